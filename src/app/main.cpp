@@ -1,0 +1,2 @@
+// Program entry (placeholder until the main window exists).
+int main() { return 0; }

@@ -1,0 +1,148 @@
+#include "formats/ParsedTransactionView.h"
+
+#include <memory>
+
+#include "model/ParsedTransactionColumnNames.h"
+
+namespace {
+
+const QString DefaultDateFormat = QStringLiteral("MM\"/\"DD\"/\"YYYY");
+const QString DefaultViewAmountFormat = QStringLiteral(",0.00;-,0.00");
+const QString DefaultViewShareFormat = QStringLiteral(",0.000000;-,0.000000");
+const QString DefaultOutputAmountFormat = QStringLiteral("0.00;-0.00");
+const QString DefaultOutputShareFormat = QStringLiteral("0.000000;-0.000000");
+
+std::unique_ptr<rtl::TStringList> HeaderList;
+
+// Appends a title and stores its position in the column's index variable.
+void AddColumn(const QString &title, quint8 &indexVariable)
+{
+    HeaderList->append(title);
+    indexVariable = static_cast<quint8>(HeaderList->size() - 1);
+}
+
+} // namespace
+
+QString TParsedTransactionView::FViewDateFormat = DefaultDateFormat;
+QString TParsedTransactionView::FViewAmountFormat = DefaultViewAmountFormat;
+QString TParsedTransactionView::FViewPriceFormat = DefaultViewShareFormat;
+QString TParsedTransactionView::FViewQuantityFormat = DefaultViewShareFormat;
+QString TParsedTransactionView::FOutputDateFormat = DefaultDateFormat;
+QString TParsedTransactionView::FOutputAmountFormat = DefaultOutputAmountFormat;
+QString TParsedTransactionView::FOutputPriceFormat = DefaultOutputShareFormat;
+QString TParsedTransactionView::FOutputQuantityFormat = DefaultOutputShareFormat;
+QString TParsedTransactionView::FActiveDateFormat = DefaultDateFormat;
+QString TParsedTransactionView::FActiveAmountFormat = DefaultViewAmountFormat;
+QString TParsedTransactionView::FActivePriceFormat = DefaultViewShareFormat;
+QString TParsedTransactionView::FActiveQuantityFormat = DefaultViewShareFormat;
+
+void TParsedTransactionView::Initialize()
+{
+    SetViewDateFormat(DefaultDateFormat);
+    SetViewAmountFormat(DefaultViewAmountFormat);
+    SetViewPriceFormat(DefaultViewShareFormat);
+    SetViewQuantityFormat(DefaultViewShareFormat);
+    SetOutputDateFormat(DefaultDateFormat);
+    SetOutputAmountFormat(DefaultOutputAmountFormat);
+    SetOutputPriceFormat(DefaultOutputShareFormat);
+    SetOutputQuantityFormat(DefaultOutputShareFormat);
+    SetFormats(false);
+}
+
+void TParsedTransactionView::Finalize()
+{
+    FViewDateFormat.clear();
+    FViewAmountFormat.clear();
+    FViewPriceFormat.clear();
+    FViewQuantityFormat.clear();
+    FOutputDateFormat.clear();
+    FOutputAmountFormat.clear();
+    FOutputPriceFormat.clear();
+    FOutputQuantityFormat.clear();
+    FActiveDateFormat.clear();
+    FActiveAmountFormat.clear();
+    FActivePriceFormat.clear();
+    FActiveQuantityFormat.clear();
+}
+
+const rtl::TStringList *TParsedTransactionView::Header()
+{
+    if (!HeaderList) {
+        HeaderList = std::make_unique<rtl::TStringList>();
+        AddColumn(RowColumnName, RowColumnIndex);
+        AddColumn(DateColumnName, DateColumnIndex);
+        AddColumn(AmountColumnName, AmountColumnIndex);
+        AddColumn(DepositColumnName, DepositColumnIndex);
+        AddColumn(WithdrawalColumnName, WithdrawalColumnIndex);
+        AddColumn(PayeeColumnName, PayeeColumnIndex);
+        AddColumn(CategoryColumnName, CategoryColumnIndex);
+        AddColumn(TagsColumnName, TagsColumnIndex);
+        AddColumn(MemoColumnName, MemoColumnIndex);
+        AddColumn(CheckNumColumnName, CheckNumColumnIndex);
+        AddColumn(AddressColumnName, AddressColumnIndex);
+        AddColumn(ClearedColumnName, ClearedColumnIndex);
+        AddColumn(ReimburseColumnName, ReimburseColumnIndex);
+        AddColumn(InvestmentActionColumnName, InvestmentActionColumnIndex);
+        AddColumn(SecurityIDColumnName, SecurityIDColumnIndex);
+        AddColumn(SecurityNameColumnName, SecurityNameColumnIndex);
+        AddColumn(TickerColumnName, TickerColumnIndex);
+        AddColumn(PriceColumnName, PriceColumnIndex);
+        AddColumn(QuantityColumnName, QuantityColumnIndex);
+        AddColumn(CommissionColumnName, CommissionColumnIndex);
+        AddColumn(DebitCreditColumnName, DebitCreditColumnIndex);
+        AddColumn(AccountNameColumnName, AccountNameColumnIndex);
+        AddColumn(AccountTypeColumnName, AccountTypeColumnIndex);
+        AddColumn(Split1ColumnName, Split1ColumnIndex);
+        AddColumn(SplitCategory1ColumnName, SplitCategory1ColumnIndex);
+        AddColumn(Split2ColumnName, Split2ColumnIndex);
+        AddColumn(SplitCategory2ColumnName, SplitCategory2ColumnIndex);
+        AddColumn(Split3ColumnName, Split3ColumnIndex);
+        AddColumn(SplitCategory3ColumnName, SplitCategory3ColumnIndex);
+        AddColumn(Split4ColumnName, Split4ColumnIndex);
+        AddColumn(SplitCategory4ColumnName, SplitCategory4ColumnIndex);
+        AddColumn(Split5ColumnName, Split5ColumnIndex);
+        AddColumn(SplitCategory5ColumnName, SplitCategory5ColumnIndex);
+        AddColumn(Split6ColumnName, Split6ColumnIndex);
+        AddColumn(SplitCategory6ColumnName, SplitCategory6ColumnIndex);
+        AddColumn(Split7ColumnName, Split7ColumnIndex);
+        AddColumn(SplitCategory7ColumnName, SplitCategory7ColumnIndex);
+        AddColumn(Split8ColumnName, Split8ColumnIndex);
+        AddColumn(SplitCategory8ColumnName, SplitCategory8ColumnIndex);
+    }
+    return HeaderList.get();
+}
+
+void TParsedTransactionView::ReleaseHeader()
+{
+    HeaderList.reset();
+}
+
+int TParsedTransactionView::ColumnCount()
+{
+    // Asked before the list exists there are no columns yet (rather than a null dereference).
+    return HeaderList ? static_cast<int>(HeaderList->size()) : 0;
+}
+
+void TParsedTransactionView::SetFormats(bool output)
+{
+    if (output) {
+        FActiveDateFormat = FOutputDateFormat;
+        FActiveAmountFormat = FOutputAmountFormat;
+        FActivePriceFormat = FOutputPriceFormat;
+        FActiveQuantityFormat = FOutputQuantityFormat;
+    } else {
+        FActiveDateFormat = FViewDateFormat;
+        FActiveAmountFormat = FViewAmountFormat;
+        FActivePriceFormat = FViewPriceFormat;
+        FActiveQuantityFormat = FViewQuantityFormat;
+    }
+}
+
+void TParsedTransactionView::SetViewDateFormat(const QString &s) { FViewDateFormat = s; }
+void TParsedTransactionView::SetViewAmountFormat(const QString &s) { FViewAmountFormat = s; }
+void TParsedTransactionView::SetViewPriceFormat(const QString &s) { FViewPriceFormat = s; }
+void TParsedTransactionView::SetViewQuantityFormat(const QString &s) { FViewQuantityFormat = s; }
+void TParsedTransactionView::SetOutputDateFormat(const QString &s) { FOutputDateFormat = s; }
+void TParsedTransactionView::SetOutputAmountFormat(const QString &s) { FOutputAmountFormat = s; }
+void TParsedTransactionView::SetOutputPriceFormat(const QString &s) { FOutputPriceFormat = s; }
+void TParsedTransactionView::SetOutputQuantityFormat(const QString &s) { FOutputQuantityFormat = s; }

@@ -1,0 +1,376 @@
+#include "formats/QIFParser.h"
+
+#include <cmath>
+#include <memory>
+
+#include "model/AmountHelper.h"
+#include "model/ParsedTransaction.h"
+#include "platform/DateTime.h"
+#include "platform/FormatSettings.h"
+#include "platform/Numbers.h"
+#include "platform/StringList.h"
+#include "platform/Text.h"
+
+namespace {
+
+const QString DefaultQIFDateFormat = QStringLiteral("MM/DD'YYYY");
+
+// The target programs, in the order of the target box.
+std::unique_ptr<rtl::TStringList> QIFTargetList;
+
+void AddTarget(const QString &name, quint8 &indexVariable)
+{
+    QIFTargetList->append(name);
+    indexVariable = static_cast<quint8>(QIFTargetList->size() - 1);
+}
+
+// Turns a QIF date format ("MM/DD'YYYY") into a date pattern whose separators are literal:
+// quotes are dropped, then every "-", ".", "/" and "'" is enclosed in double quotes.
+QString QIFDatePattern(const QString &format)
+{
+    QString pattern;
+    for (const QChar c : format) {
+        if (c == u'"')
+            continue;
+        if (c == u'-' || c == u'.' || c == u'/' || c == u'\'') {
+            pattern += u'"';
+            pattern += c;
+            pattern += u'"';
+        } else {
+            pattern += c;
+        }
+    }
+    return pattern;
+}
+
+bool IsTarget(quint8 target, std::initializer_list<quint8> targets)
+{
+    for (const quint8 t : targets)
+        if (target == t)
+            return true;
+    return false;
+}
+
+} // namespace
+
+quint8 TQIFParser::QIFTargetQuicken2018Win = 255;
+quint8 TQIFParser::QIFTargetQuicken2017Win = 255;
+quint8 TQIFParser::QIFTargetQuicken2015Win = 255;
+quint8 TQIFParser::QIFTargetQuicken2014 = 255;
+quint8 TQIFParser::QIFTargetBanktivity = 255;
+quint8 TQIFParser::QIFTargetMSMoney = 255;
+quint8 TQIFParser::QIFTargetNetSuite = 255;
+quint8 TQIFParser::QIFTargetMYOB = 255;
+quint8 TQIFParser::QIFTargetReckon = 255;
+quint8 TQIFParser::QIFTargetYNAB = 255;
+quint8 TQIFParser::QIFTargetQuickenMac2007 = 255;
+quint8 TQIFParser::QIFTargetQuickenUK = 255;
+quint8 TQIFParser::QIFTargetAccountEdge = 255;
+quint8 TQIFParser::QIFTargetMSMoneyNonUS = 255;
+quint8 TQIFParser::QIFTargetQuicken4 = 255;
+quint8 TQIFParser::QIFTargetQuickenFrench2015 = 255;
+quint8 TQIFParser::QIFTargetQuickenFrenchOld = 255;
+
+QString TQIFParser::QIFDateFormat = DefaultQIFDateFormat;
+bool TQIFParser::QIFLimitMemo = false;
+bool TQIFParser::QIFLimitCategory = false;
+bool TQIFParser::QIFPassTransactionID = false;
+bool TQIFParser::QIFBuyChangeToReinvDiv = false;
+bool TQIFParser::QIFDuplicatePayeeMemo = false;
+bool TQIFParser::QIFUseMemoForPayee = false;
+quint8 TQIFParser::QIFPayeeAs = 0;
+quint8 TQIFParser::QIFMemoAs = 0;
+quint8 TQIFParser::QIFCheckAs = 0;
+quint8 TQIFParser::QIFCategoryAs = 0;
+
+// ---------------------------------------------------------------------------------------
+// Targets and account blocks
+
+void AddQIFTargets(QStringList *list)
+{
+    if (!QIFTargetList) {
+        QIFTargetList = std::make_unique<rtl::TStringList>();
+        AddTarget(QStringLiteral("Quicken 2018+ Win"), TQIFParser::QIFTargetQuicken2018Win);
+        AddTarget(QStringLiteral("Quicken 2017 Win"), TQIFParser::QIFTargetQuicken2017Win);
+        AddTarget(QStringLiteral("Quicken 2015-16 Win"), TQIFParser::QIFTargetQuicken2015Win);
+        AddTarget(QStringLiteral("Quicken 2014 or earlier"), TQIFParser::QIFTargetQuicken2014);
+        AddTarget(QStringLiteral("Banktivity"), TQIFParser::QIFTargetBanktivity);
+        AddTarget(QStringLiteral("MS Money or other"), TQIFParser::QIFTargetMSMoney);
+        AddTarget(QStringLiteral("NetSuite"), TQIFParser::QIFTargetNetSuite);
+        AddTarget(QStringLiteral("MYOB"), TQIFParser::QIFTargetMYOB);
+        AddTarget(QStringLiteral("Reckon"), TQIFParser::QIFTargetReckon);
+        AddTarget(QStringLiteral("YNAB"), TQIFParser::QIFTargetYNAB);
+        AddTarget(QStringLiteral("Quicken 2007 for Mac"), TQIFParser::QIFTargetQuickenMac2007);
+        AddTarget(QStringLiteral("Quicken UK"), TQIFParser::QIFTargetQuickenUK);
+        AddTarget(QStringLiteral("AccountEdge"), TQIFParser::QIFTargetAccountEdge);
+        AddTarget(QStringLiteral("old MS Money non US"), TQIFParser::QIFTargetMSMoneyNonUS);
+        AddTarget(QStringLiteral("Quicken 4"), TQIFParser::QIFTargetQuicken4);
+        AddTarget(QStringLiteral("Quicken French 2015-16"), TQIFParser::QIFTargetQuickenFrench2015);
+        AddTarget(QStringLiteral("Quicken French before 2015-16"), TQIFParser::QIFTargetQuickenFrenchOld);
+    }
+    if (list)
+        *list = *QIFTargetList;
+}
+
+void TQIFParser::Initialize()
+{
+    AddQIFTargets(nullptr);
+}
+
+void TQIFParser::Finalize()
+{
+    QIFTargetList.reset();
+    QIFDateFormat.clear();
+}
+
+QString TQIFParser::OutputDateFormatForTarget(quint8 QIFTarget)
+{
+    if (IsTarget(QIFTarget, {QIFTargetQuicken2018Win, QIFTargetQuicken2017Win, QIFTargetQuicken2015Win,
+                             QIFTargetQuicken2014, QIFTargetQuickenMac2007, QIFTargetQuickenFrench2015,
+                             QIFTargetQuickenFrenchOld}))
+        return QStringLiteral("MM/DD'YYYY");
+    if (IsTarget(QIFTarget, {QIFTargetNetSuite, QIFTargetReckon, QIFTargetAccountEdge, QIFTargetMSMoneyNonUS}))
+        return QStringLiteral("DD/MM/YYYY");
+    if (QIFTarget == QIFTargetMYOB)
+        return QStringLiteral("DD/MM/YY");
+    if (QIFTarget == QIFTargetQuickenUK)
+        return QStringLiteral("DD/MM/YYYY");
+    if (QIFTarget == QIFTargetQuicken4)
+        return QStringLiteral("MM/DD/YY");
+    return QString();
+}
+
+QString TQIFParser::QIFAccountType(const QString &RawAccountType)
+{
+    switch (TParsedAccount::GetAccountType(RawAccountType)) {
+    case 2:
+        return QStringLiteral("CCard");
+    case 3:
+        return QStringLiteral("Cash");
+    case 4:
+        return QStringLiteral("Invst");
+    case 5:
+        return QStringLiteral("Oth A");
+    case 6:
+        return QStringLiteral("Oth L");
+    default:
+        return QStringLiteral("Bank");
+    }
+}
+
+QStringList &TQIFParser::QIFAccountInfo(const TParsedAccount *A, QStringList &QIFLines, QStringList &AccountLines,
+                                        quint8 QIFTarget, int AccountCount)
+{
+    QIFLines.clear();
+    const QString name = A ? A->FinalAccountName() : QString();
+    const QString typeWord = QIFAccountType(A ? A->FinalAccountRawType() : QString());
+
+    const bool wantBlock =
+        IsTarget(QIFTarget, {QIFTargetQuicken2017Win, QIFTargetQuicken2014, QIFTargetBanktivity,
+                             QIFTargetQuickenMac2007, QIFTargetQuickenFrenchOld})
+        || (QIFTarget == QIFTargetQuicken2018Win && AccountCount > 1)
+        || (IsTarget(QIFTarget, {QIFTargetQuicken2015Win, QIFTargetQuickenFrench2015})
+            && typeWord == QLatin1String("Invst"));
+
+    if (wantBlock) {
+        const QStringList block{QStringLiteral("!ACCOUNT"), QStringLiteral("N") + name,
+                                QStringLiteral("T") + typeWord, QStringLiteral("^")};
+        AccountLines.append(block);
+        QIFLines.append(block);
+    }
+    QIFLines.append(QStringLiteral("!Type:") + typeWord);
+    return QIFLines;
+}
+
+QStringList &TQIFParser::QIFAccountListInfo(const QList<TAccountEntry> &AccList, QStringList &QIFLines)
+{
+    QIFLines.insert(0, QStringLiteral("!OPTION:AUTOSWITCH"));
+    qsizetype next = 1;
+    for (const TAccountEntry &entry : AccList) {
+        const TParsedAccount *account = entry.second;
+        if (!account)
+            continue;
+        QIFLines.insert(next++, QStringLiteral("N") + account->FinalAccountName());
+        QIFLines.insert(next++, QStringLiteral("T") + QIFAccountType(account->FinalAccountRawType()));
+        QIFLines.insert(next++, QStringLiteral("^"));
+    }
+    QIFLines.insert(next++, QStringLiteral("!CLEAR:AUTOSWITCH"));
+    QIFLines.insert(next++, QStringLiteral("!OPTION:AUTOSWITCH"));
+    return QIFLines;
+}
+
+void TQIFParser::SetDateFormat(const QString &s) { QIFDateFormat = s; }
+void TQIFParser::SetLimitMemo(bool value) { QIFLimitMemo = value; }
+void TQIFParser::SetLimitCategory(bool value) { QIFLimitCategory = value; }
+void TQIFParser::SetPassTransactionID(bool value) { QIFPassTransactionID = value; }
+void TQIFParser::SetBuyChangeToReinvDiv(bool value) { QIFBuyChangeToReinvDiv = value; }
+void TQIFParser::SetDuplicatePayeeMemo(bool value) { QIFDuplicatePayeeMemo = value; }
+void TQIFParser::SetUseMemoForPayee(bool value) { QIFUseMemoForPayee = value; }
+
+void TQIFParser::SetRemap(quint8 PayeeAs, quint8 MemoAs, quint8 CheckAs, quint8 CategoryAs)
+{
+    QIFPayeeAs = PayeeAs;
+    QIFMemoAs = MemoAs;
+    QIFCheckAs = CheckAs;
+    QIFCategoryAs = CategoryAs;
+}
+
+// ---------------------------------------------------------------------------------------
+// Transaction records
+
+void TQIFParser::TransactionItemToQIF(QStringList &QIFLines, const QString &QIFType, const QString &QIFValue)
+{
+    if (!QIFValue.isEmpty())
+        QIFLines.append(QIFType + QIFValue);
+}
+
+QString TQIFParser::Cleanup(const QString &s)
+{
+    QString result = rtl::ReplaceAll(s, QStringLiteral("*"), QStringLiteral("-"));
+    result = rtl::ReplaceAll(result, QString(QChar(0x2026)), QStringLiteral("."));
+    result = rtl::ReplaceAll(result, QStringLiteral("!"), QStringLiteral("."));
+    result = rtl::ReplaceAll(result, QStringLiteral("'"), QStringLiteral(" "));
+    return result;
+}
+
+QString TQIFParser::GetInvestmentAction(const QString &RawAction)
+{
+    const QString action = rtl::Trim(rtl::UpperCaseAscii(RawAction));
+    if (action.startsWith(QLatin1String("BUY")) && action != QLatin1String("BUYX"))
+        return QStringLiteral("BUY");
+    if (action.startsWith(QLatin1String("SELL")) && action != QLatin1String("SELLX"))
+        return QStringLiteral("SELL");
+    return action;
+}
+
+QStringList &TQIFParser::TransactionToQIF(TParsedTransaction &T, QStringList &QIFLines, bool QIFDecimalComma,
+                                          int AmountDecimals, int SharesDecimals, bool AlwaysMarkCleared,
+                                          quint8 QIFTarget)
+{
+    // The record's numbers are written with the separator the target needs, passed explicitly
+    // so that the process-wide settings never hold a switched separator.
+    const QChar decimalSeparator = QIFDecimalComma ? QChar(u',') : QChar(u'.');
+    const QChar thousandSeparator = rtl::FormatSettings().ThousandSeparator;
+    const QString amountPattern = TAmountHelper::PrepareAmountFormat(static_cast<quint8>(AmountDecimals));
+    const QString sharePattern = TAmountHelper::PrepareAmountFormat(static_cast<quint8>(SharesDecimals));
+    auto formatAmount = [&](double value) {
+        return rtl::FormatFloat(amountPattern, value, decimalSeparator, thousandSeparator);
+    };
+    auto formatShares = [&](double value) {
+        return rtl::FormatFloat(sharePattern, value, decimalSeparator, thousandSeparator);
+    };
+
+    QIFLines.clear();
+
+    const QString action = GetInvestmentAction(T.InvestmentAction());
+    const bool traded = !T.SecurityName().isEmpty() && T.Quantity() != 0;
+    const bool investment = !rtl::Trim(T.SecurityName()).isEmpty();
+
+    // Split parts that carry an amount.
+    const TParsedTransactionList *parts = T.SplitList();
+    int nonZeroParts = 0;
+    if (parts)
+        for (const TParsedTransaction *part : *parts)
+            if (part->SplitAmount() != 0)
+                ++nonZeroParts;
+
+    // Date.
+    QString dateFormat = OutputDateFormatForTarget(QIFTarget);
+    if (dateFormat.isEmpty())
+        dateFormat = QIFDateFormat;
+    TransactionItemToQIF(QIFLines, QStringLiteral("D"),
+                         rtl::FormatDateTime(QIFDatePattern(dateFormat), T.Date()));
+
+    // Check number.
+    QString checkNum = T.CheckNum();
+    T.SetReference(rtl::ReplaceAll(T.Reference(), QStringLiteral("+"), QString()));
+    if (checkNum.isEmpty() && QIFPassTransactionID && !T.Reference().isEmpty())
+        checkNum = T.Reference();
+    if (QIFTarget == QIFTargetQuicken4 && checkNum.size() > 4)
+        checkNum = rtl::RightStr(checkNum, 4);
+    if (!traded)
+        TransactionItemToQIF(QIFLines, QStringLiteral("N"), checkNum);
+
+    // Amount.
+    const double amount = (traded && action == QLatin1String("BUY")) ? std::fabs(T.Amount()) : T.Amount();
+    TransactionItemToQIF(QIFLines, QStringLiteral("T"), formatAmount(amount));
+
+    TransactionItemToQIF(QIFLines, QStringLiteral("A"), T.Address());
+
+    // Payee, memo and category.
+    const int textLimit = QIFLimitMemo ? 64 : 255;
+    const QString payee = rtl::LeftStr(Cleanup(T.MappedPayee()), textLimit);
+    const QString memo = rtl::LeftStr(Cleanup(T.Memo()), textLimit);
+    QString category = rtl::LeftStr(T.RawJustCategory(), QIFLimitCategory ? 32 : 255);
+
+    if (rtl::UpperCaseAscii(T.RawCategory()) == QLatin1String("TRANSFER")) {
+        // A transfer names the other account after "Transfer from " or "Transfer to " in the payee.
+        const QString upperPayee = rtl::UpperCaseAscii(payee);
+        const QString fromPhrase = QStringLiteral("TRANSFER FROM ");
+        const QString toPhrase = QStringLiteral("TRANSFER TO ");
+        int p = rtl::Pos(fromPhrase, upperPayee);
+        if (p > 0) {
+            TransactionItemToQIF(QIFLines, QStringLiteral("L"), payee.mid(p - 1 + fromPhrase.size()));
+        } else {
+            p = rtl::Pos(toPhrase, upperPayee);
+            if (p > 0)
+                TransactionItemToQIF(QIFLines, QStringLiteral("L"), payee.mid(p - 1 + toPhrase.size()));
+        }
+    } else {
+        QString tags;
+        const QString rawTag = rtl::Trim(T.RawTag());
+        // A tag text of blanks only carries no tag.
+        if (!rawTag.isEmpty()) {
+            tags = rawTag;
+            if (tags.at(0) != u'/')
+                tags.prepend(u'/');
+            tags = rtl::ReplaceAll(tags, QStringLiteral(", "), QStringLiteral(" /"));
+            tags = rtl::ReplaceAll(tags, QStringLiteral(","), QStringLiteral(" /"));
+            tags.prepend(u' ');
+        }
+        category = rtl::ReplaceAll(category, QStringLiteral(","), QString());
+        category = rtl::ReplaceAll(category, QStringLiteral("."), QString());
+        TransactionItemToQIF(QIFLines, QStringLiteral("L"), category + rtl::LeftStr(tags, 32));
+    }
+
+    // Cleared status.
+    if (!IsTarget(QIFTarget, {QIFTargetNetSuite, QIFTargetMYOB, QIFTargetAccountEdge, QIFTargetMSMoneyNonUS}))
+        TransactionItemToQIF(QIFLines, QStringLiteral("C"), AlwaysMarkCleared ? QStringLiteral("*") : T.Cleared());
+
+    TransactionItemToQIF(QIFLines, QStringLiteral("F"), T.Reimbursed());
+
+    if (investment) {
+        QString investmentAction = action;
+        if (investmentAction == QLatin1String("BUY")
+            && rtl::UpperCaseAscii(T.Memo()) == QLatin1String("CHANGE IN MARKET VALUE"))
+            investmentAction = QStringLiteral("ReinvDiv");
+        else if (investmentAction == QLatin1String("INTEREST INCOME"))
+            investmentAction = QStringLiteral("INTINC");
+        TransactionItemToQIF(QIFLines, QStringLiteral("Y"), rtl::Trim(T.SecurityName()));
+        TransactionItemToQIF(QIFLines, QStringLiteral("N"), investmentAction);
+        TransactionItemToQIF(QIFLines, QStringLiteral("I"), formatShares(T.Price()));
+        TransactionItemToQIF(QIFLines, QStringLiteral("Q"), formatShares(T.Quantity()));
+        if (T.Commission() != 0)
+            TransactionItemToQIF(QIFLines, QStringLiteral("O"), formatShares(T.Commission()));
+        if (memo != payee)
+            TransactionItemToQIF(QIFLines, QStringLiteral("M"), memo);
+        TransactionItemToQIF(QIFLines, QStringLiteral("P"), payee);
+    } else {
+        if (action == QLatin1String("REMINDER"))
+            TransactionItemToQIF(QIFLines, QStringLiteral("N"), action);
+        TransactionItemToQIF(QIFLines, QStringLiteral("M"), memo);
+        TransactionItemToQIF(QIFLines, QStringLiteral("P"), payee);
+    }
+
+    // Splits, only when more than one part carries an amount.
+    if (nonZeroParts > 1) {
+        for (const TParsedTransaction *part : *parts) {
+            TransactionItemToQIF(QIFLines, QStringLiteral("E"), Cleanup(rtl::LeftStr(part->Memo(), 64)));
+            TransactionItemToQIF(QIFLines, QStringLiteral("S"), Cleanup(rtl::LeftStr(part->RawCategory(), 40)));
+            TransactionItemToQIF(QIFLines, QStringLiteral("$"), formatAmount(part->SplitAmount()));
+        }
+    }
+
+    QIFLines.append(QStringLiteral("^"));
+    return QIFLines;
+}

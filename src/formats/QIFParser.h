@@ -1,0 +1,119 @@
+#pragma once
+// QIF writer: the list of target programs, the date format each target imposes, the
+// account header lines of a section and the transaction records.
+//
+// All state is process-wide. Call TQIFParser::Initialize() once at start-up (it builds the
+// target list and numbers the target index variables) and TQIFParser::Finalize() at shut-down.
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <utility>
+
+class TParsedAccount;
+class TParsedTransaction;
+
+// Builds the target list on its first call and numbers the target index variables.
+// When `list` is not null its items are replaced by the 17 target names, in order.
+void AddQIFTargets(QStringList *list);
+
+class TQIFParser {
+public:
+    TQIFParser() = delete;
+
+    // Module start-up: builds the target list (AddQIFTargets(nullptr)).
+    static void Initialize();
+    // Module shut-down: frees the target list and releases the text settings.
+    static void Finalize();
+
+    // Position of each target in the target list; 255 until AddQIFTargets has run.
+    // Written only by AddQIFTargets.
+    static quint8 QIFTargetQuicken2018Win;
+    static quint8 QIFTargetQuicken2017Win;
+    static quint8 QIFTargetQuicken2015Win;
+    static quint8 QIFTargetQuicken2014;
+    static quint8 QIFTargetBanktivity;
+    static quint8 QIFTargetMSMoney;
+    static quint8 QIFTargetNetSuite;
+    static quint8 QIFTargetMYOB;
+    static quint8 QIFTargetReckon;
+    static quint8 QIFTargetYNAB;
+    static quint8 QIFTargetQuickenMac2007;
+    static quint8 QIFTargetQuickenUK;
+    static quint8 QIFTargetAccountEdge;
+    static quint8 QIFTargetMSMoneyNonUS;
+    static quint8 QIFTargetQuicken4;
+    static quint8 QIFTargetQuickenFrench2015;
+    static quint8 QIFTargetQuickenFrenchOld;
+
+    // ---- targets and account blocks ----
+
+    // The date format ("MM/DD'YYYY", "DD/MM/YYYY", ...) that the target imposes, or an
+    // empty text when the user's format applies (also for an index that names no target).
+    static QString OutputDateFormatForTarget(quint8 QIFTarget);
+    // QIF account type word ("Bank", "CCard", "Cash", "Invst", "Oth A", "Oth L") of a raw type text.
+    static QString QIFAccountType(const QString &RawAccountType);
+    // Clears QIFLines and fills it with the header lines of A's section ("!ACCOUNT" block when
+    // the target wants one, then "!Type:..."); the block is also appended to AccountLines,
+    // which is never cleared here. AccountCount: the number of account sections in the file.
+    // A null A (transactions without account) is a section without name and raw type.
+    static QStringList &QIFAccountInfo(const TParsedAccount *A, QStringList &QIFLines, QStringList &AccountLines,
+                                       quint8 QIFTarget, int AccountCount);
+    // Puts an AutoSwitch account list in front of the lines already in QIFLines. Entries
+    // without an account are skipped.
+    using TAccountEntry = std::pair<QString, const TParsedAccount *>;
+    static QStringList &QIFAccountListInfo(const QList<TAccountEntry> &AccList, QStringList &QIFLines);
+
+    // Settings; each setter stores its value and does nothing else.
+    static void SetDateFormat(const QString &s);
+    static void SetLimitMemo(bool value);
+    static void SetLimitCategory(bool value);
+    static void SetPassTransactionID(bool value);
+    static void SetBuyChangeToReinvDiv(bool value);
+    static void SetDuplicatePayeeMemo(bool value);
+    static void SetUseMemoForPayee(bool value);
+    static void SetRemap(quint8 PayeeAs, quint8 MemoAs, quint8 CheckAs, quint8 CategoryAs);
+
+    static QString DateFormat() { return QIFDateFormat; }
+    static bool LimitMemo() { return QIFLimitMemo; }
+    static bool LimitCategory() { return QIFLimitCategory; }
+    static bool PassTransactionID() { return QIFPassTransactionID; }
+    static bool BuyChangeToReinvDiv() { return QIFBuyChangeToReinvDiv; }
+    static bool DuplicatePayeeMemo() { return QIFDuplicatePayeeMemo; }
+    static bool UseMemoForPayee() { return QIFUseMemoForPayee; }
+    static quint8 PayeeAs() { return QIFPayeeAs; }
+    static quint8 MemoAs() { return QIFMemoAs; }
+    static quint8 CheckAs() { return QIFCheckAs; }
+    static quint8 CategoryAs() { return QIFCategoryAs; }
+
+    // ---- transaction records ----
+
+    // Clears QIFLines, fills it with the QIF record of T and returns it. The numbers of the
+    // record are written with "," (QIFDecimalComma) or "." as decimal separator; the
+    // process-wide format settings are not changed. T.Reference loses every "+".
+    static QStringList &TransactionToQIF(TParsedTransaction &T, QStringList &QIFLines, bool QIFDecimalComma,
+                                         int AmountDecimals, int SharesDecimals, bool AlwaysMarkCleared,
+                                         quint8 QIFTarget);
+    // Appends QIFType + QIFValue as one line when QIFValue is not empty.
+    static void TransactionItemToQIF(QStringList &QIFLines, const QString &QIFType, const QString &QIFValue);
+    // Character clean-up of payee, memo and split texts: "*" -> "-", U+2026 -> ".", "!" -> ".",
+    // "'" -> " ". The length does not change.
+    static QString Cleanup(const QString &s);
+    // Normalised investment action: upper-cased and trimmed; "BUY..." -> "BUY" (except "BUYX"),
+    // "SELL..." -> "SELL" (except "SELLX").
+    static QString GetInvestmentAction(const QString &RawAction);
+
+private:
+    static QString QIFDateFormat;
+    static bool QIFLimitMemo;
+    static bool QIFLimitCategory;
+    static bool QIFPassTransactionID;
+    static bool QIFBuyChangeToReinvDiv;
+    static bool QIFDuplicatePayeeMemo;
+    static bool QIFUseMemoForPayee;
+    static quint8 QIFPayeeAs;
+    static quint8 QIFMemoAs;
+    static quint8 QIFCheckAs;
+    static quint8 QIFCategoryAs;
+};

@@ -1,0 +1,224 @@
+#include "model/AmountHelper.h"
+
+#include "platform/FormatSettings.h"
+#include "platform/Numbers.h"
+#include "platform/Text.h"
+
+namespace {
+
+using rtl::ReplaceAll;
+using rtl::ReplaceFirst;
+
+// The character just before the last `tailLength` characters of s is not a letter (or there is
+// none): the marker at the end stands on its own and is not the tail of a word such as
+// "CAD", "AUD", "PAID" or "PERIOD".
+bool MarkerStandsAlone(const QString &s, int tailLength)
+{
+    const int before = s.size() - tailLength - 1;  // 0-based index of the preceding character
+    if (before < 0)
+        return true;
+    return !s.at(before).isLetter();
+}
+
+// The third character from the end (0 when the text is shorter than three characters).
+QChar ThirdFromEnd(const QString &s)
+{
+    return s.size() >= 3 ? s.at(s.size() - 3) : QChar();
+}
+
+bool ContainsChar(const QString &set, QChar c)
+{
+    return set.contains(c);
+}
+
+} // namespace
+
+QString TAmountHelper::PrepareAmountFormat(quint8 decimals)
+{
+    const int n = decimals > 13 ? 13 : int(decimals);
+    const QString p = QStringLiteral("0.") + QString(n, u'0');
+    return p + QStringLiteral(";-") + p;
+}
+
+QString TAmountHelper::AmountCleanup(const QString &s)
+{
+    // 1. Trim, letters a to z upper-cased.
+    QString t = rtl::UpperCaseAscii(rtl::Trim(s));
+
+    // 2. Parentheses make the amount negative.
+    if (t.contains(u'(') && t.contains(u')')) {
+        t = ReplaceFirst(t, QStringLiteral(")"), QString());
+        t = ReplaceFirst(t, QStringLiteral("("), QString());
+        t = u'-' + t;
+    }
+
+    // 3. Minus signs as some exports and damaged decodings write them.
+    t = ReplaceAll(t, QStringLiteral("\u00AF$"), QStringLiteral("-"));
+    t = ReplaceAll(t, QStringLiteral("_$"), QStringLiteral("-"));
+    t = ReplaceAll(t, QString(QChar(0x0096)), QStringLiteral("-"));
+
+    // 4. A doubled minus cancels out.
+    t = ReplaceAll(t, QStringLiteral("--"), QString());
+
+    // 5. Signs, currency codes and symbols (also the euro sign's UTF-8 bytes read as Windows-1252).
+    static const QString kTokens[] = {
+        QStringLiteral("+"),   QStringLiteral("#"),   QStringLiteral("("),
+        QStringLiteral(")"),   QStringLiteral("US$"), QStringLiteral("USD"),
+        QStringLiteral("GBP"), QStringLiteral("EUR"), QStringLiteral("AED"),
+        QStringLiteral("\u00E2\u201A\u00AC"),
+        QStringLiteral("$"),   QStringLiteral("\u20AC"), QStringLiteral("\u00A3"),
+        QStringLiteral("\u00A5"), QStringLiteral("\u00C2"), QStringLiteral("\u00A8"),
+        QStringLiteral("\u00A4"), QStringLiteral("POS"),
+    };
+    for (const QString &token : kTokens)
+        t = ReplaceAll(t, token, QString());
+
+    // 6.-9. Debit markers. A marker counts only when it stands on its own after the number,
+    // never as the last letters of a word or currency code ("CAD", "AUD", "PAID", "PERIOD").
+    if (t.endsWith(QStringLiteral(" DR")))
+        t = ReplaceAll(t, QStringLiteral(" DR"), QStringLiteral("-"));
+    // "100.00DR" is the same debit as "100.00 DR": without this the later steps dropped the
+    // R, then the D, and the debit came out as money in.
+    if (t.size() >= 3 && t.endsWith(QStringLiteral("DR")) && rtl::IsDigit(t.at(t.size() - 3))) {
+        t.chop(2);
+        t += u'-';
+    }
+    if (t.endsWith(QStringLiteral("OD")) && MarkerStandsAlone(t, 2))
+        t = ReplaceAll(t, QStringLiteral("OD"), QStringLiteral("-"));
+    if (t.endsWith(QStringLiteral(" D")))
+        t = ReplaceAll(t, QStringLiteral(" D"), QStringLiteral("-"));
+    if (t.endsWith(u'D') && MarkerStandsAlone(t, 1)) {
+        t.chop(1);
+        t = u'-' + t;
+    }
+
+    // 10. A trailing credit letter is dropped.
+    if (t.endsWith(u'C'))
+        t.chop(1);
+
+    // 11.-13. Credit/debit abbreviations that make the amount negative.
+    t = ReplaceFirst(t, QStringLiteral(" CR"), QStringLiteral("-"));
+    t = ReplaceFirst(t, QStringLiteral("CR "), QStringLiteral("-"));
+    if (t.endsWith(QStringLiteral("CR")))
+        t = ReplaceFirst(t, QStringLiteral("CR"), QStringLiteral("-"));
+    if (t.endsWith(QStringLiteral("DB")))
+        t = ReplaceFirst(t, QStringLiteral("DB"), QStringLiteral("-"));
+
+    // 14. Leftover letters and grouping characters.
+    t = ReplaceAll(t, QStringLiteral("R"), QString());
+    t = ReplaceAll(t, QStringLiteral("KT"), QString());
+    t = ReplaceAll(t, QString(QChar(0x00A0)), QString());
+    t = ReplaceAll(t, QStringLiteral("'"), QString());
+
+    // 15. A comma before the last two digits is the decimal separator: 1.234,56 -> 1234.56.
+    if (ThirdFromEnd(t) == u',') {
+        t = ReplaceAll(t, QStringLiteral("."), QString());
+        if (t.size() >= 3)
+            t[t.size() - 3] = u'.';
+    }
+    return t;
+}
+
+bool TAmountHelper::TryConvertAmount(const QString &s, double &value, bool strict)
+{
+    value = 0;
+    if (s.size() > MaxAmountTextLength)
+        return false;
+
+    QString t = AmountCleanup(s);
+
+    // Two points where the second one stands before the last two digits: 1.234.56 is no amount.
+    if (ThirdFromEnd(t) == u'.') {
+        const int lastPoint = t.size() - 2;  // 1-based position of that point
+        const int firstComma = rtl::Pos(QStringLiteral(","), t);
+        const int firstPoint = rtl::Pos(QStringLiteral("."), t);
+        if ((firstComma == 0 || firstComma < lastPoint) && firstPoint < lastPoint)
+            return false;
+    }
+
+    // A trailing minus moves to the front.
+    if (t.size() >= 1 && t.size() <= 119 && t.endsWith(u'-'))
+        t = u'-' + t.left(t.size() - 1);
+
+    if (!strict) {
+        static const QString kLeading = QStringLiteral("+,-.0123456789");
+        int cut = 0;
+        while (cut < t.size() && !ContainsChar(kLeading, t.at(cut)))
+            ++cut;
+        t.remove(0, cut);
+    }
+
+    t = rtl::Trim(t);
+
+    // Separators written in the text.
+    const int pp = rtl::Pos(QStringLiteral("."), t);
+    const int pc = rtl::Pos(QStringLiteral(","), t);
+    const int ps = rtl::Pos(QStringLiteral(" "), t);
+    if (pp > 0 && pc > 0 && pc < pp) {
+        t = ReplaceAll(t, QStringLiteral(","), QString());                  // 1,234.56
+    } else if (pp > 0 && pc > 0 && pp < pc) {
+        t = ReplaceAll(t, QStringLiteral("."), QString());                  // 1.234,56
+        t = ReplaceAll(t, QStringLiteral(","), QStringLiteral("."));
+    } else if (ps > 0 && pc > 0 && ps < pc) {
+        t = ReplaceAll(t, QStringLiteral(" "), QString());                  // 1 234,56
+        t = ReplaceAll(t, QStringLiteral(","), QStringLiteral("."));
+    } else if (pc > 0 && pp == 0) {
+        const int after = t.size() - pc;                                    // 12,5 12,50 12,3456
+        if (after == 1 || after == 2 || after == 4)
+            t = ReplaceAll(t, QStringLiteral(","), QStringLiteral("."));
+    }
+
+    // Adapt to the decimal separator of the format settings.
+    const QChar d = rtl::FormatSettings().DecimalSeparator;
+    const QString ds(d);
+    if (d != u' ')
+        t = ReplaceAll(t, QStringLiteral(" "), QString());
+    if (d != u',')
+        t = ReplaceAll(t, QStringLiteral(","), QString());
+    if (d != u'.')
+        t = ReplaceFirst(t, QStringLiteral("."), ds);
+
+    if (!strict) {
+        static const QString kTrailing = QStringLiteral("-0123456789Ee");
+        int keep = t.size();
+        while (keep > 0 && !ContainsChar(kTrailing, t.at(keep - 1)) && t.at(keep - 1) != d)
+            --keep;
+        t.truncate(keep);
+    }
+
+    if (t.isEmpty() || t == ds || t.contains(u'E') || t.contains(u'e'))
+        return false;
+
+    double v = 0;
+    if (!rtl::TryStrToFloat(t, v, d, false))
+        return false;
+    if (v > MaxAmount)
+        return false;
+    value = v;
+    return true;
+}
+
+double TAmountHelper::ConvertAmount(const QString &s)
+{
+    double v = 0;
+    TryConvertAmount(s, v, false);
+    return v;
+}
+
+bool TAmountHelper::isThisAmount(const QString &s)
+{
+    if (s.isEmpty())
+        return false;
+    double v = 0;
+    return TryConvertAmount(s, v, true);
+}
+
+bool TAmountHelper::isThisEAmount(const QString &s)
+{
+    if (!rtl::UpperCaseAscii(s).contains(u'E'))
+        return false;
+    double v = 0;
+    if (!rtl::TryStrToFloat(s, v, rtl::FormatSettings().DecimalSeparator, true))
+        return false;
+    return v > MaxAmount;
+}

@@ -1,0 +1,41 @@
+#pragma once
+// Recognition and conversion of amounts as bank statements write them: currency codes and
+// symbols (also damaged by a wrong decoding), the sign as parentheses, a trailing minus or a
+// debit/credit marker, a comma or a point as the decimal separator and points, commas, spaces
+// or apostrophes between the thousands.
+//
+// Stateless: the only outside input is the process-wide decimal separator, read at each call.
+
+#include <QString>
+
+class TAmountHelper {
+public:
+    TAmountHelper() = delete;
+
+    // The greatest amount accepted (applies to the signed value).
+    static constexpr double MaxAmount = 999999999999.99;
+    // A text longer than this is never an amount.
+    static constexpr int MaxAmountTextLength = 120;
+
+    // Number-format pattern for amounts with the given number of decimals (at most 13):
+    // 2 gives "0.00;-0.00", 0 gives "0.;-0.".
+    static QString PrepareAmountFormat(quint8 decimals);
+
+    // Reduces an amount text to a signed plain number text (markers, currencies and
+    // grouping characters removed; a decimal comma before two digits becomes a point).
+    static QString AmountCleanup(const QString &s);
+
+    // True when the text is an amount; `value` receives it, or 0 on failure.
+    // Strict mode rejects leading and trailing words ("Total: 12.50" is no amount);
+    // the non-strict mode drops them.
+    static bool TryConvertAmount(const QString &s, double &value, bool strict);
+
+    // Non-strict conversion; 0 when the text is no amount.
+    static double ConvertAmount(const QString &s);
+
+    // True when the text is an amount in strict mode.
+    static bool isThisAmount(const QString &s);
+
+    // True when the text (as it is) is a number in exponent notation greater than MaxAmount.
+    static bool isThisEAmount(const QString &s);
+};

@@ -1,0 +1,850 @@
+#include "model/DateHelper.h"
+
+#include "model/MatchHelper.h"
+
+#include <bitset>
+#include <memory>
+
+#include "platform/Clock.h"
+#include "platform/FormatSettings.h"
+#include "platform/Numbers.h"
+#include "platform/Text.h"
+
+namespace {
+
+using rtl::Copy;
+using rtl::Pos;
+using rtl::PosEx;
+using rtl::ReplaceAll;
+using rtl::ReplaceFirst;
+
+constexpr int kMaxLen = 0x3FFFFFFF;  // "to the end" for Copy
+
+const QString kEnglishLongMonths[12] = {
+    QStringLiteral("January"), QStringLiteral("February"), QStringLiteral("March"),
+    QStringLiteral("April"),   QStringLiteral("May"),      QStringLiteral("June"),
+    QStringLiteral("July"),    QStringLiteral("August"),   QStringLiteral("September"),
+    QStringLiteral("October"), QStringLiteral("November"), QStringLiteral("December"),
+};
+const QString kEnglishShortMonths[12] = {
+    QStringLiteral("Jan"), QStringLiteral("Feb"), QStringLiteral("Mar"), QStringLiteral("Apr"),
+    QStringLiteral("May"), QStringLiteral("Jun"), QStringLiteral("Jul"), QStringLiteral("Aug"),
+    QStringLiteral("Sep"), QStringLiteral("Oct"), QStringLiteral("Nov"), QStringLiteral("Dec"),
+};
+const QString kShortWeekdays[7] = {
+    QStringLiteral("MON"), QStringLiteral("TUE"), QStringLiteral("WED"), QStringLiteral("THU"),
+    QStringLiteral("FRI"), QStringLiteral("SAT"), QStringLiteral("SUN"),
+};
+const QString kLongWeekdays[7] = {
+    QStringLiteral("MONDAY"),   QStringLiteral("TUESDAY"), QStringLiteral("WEDNESDAY"),
+    QStringLiteral("THURSDAY"), QStringLiteral("FRIDAY"),  QStringLiteral("SATURDAY"),
+    QStringLiteral("SUNDAY"),
+};
+
+struct DateHelperState {
+    bool initialized = false;
+    std::unique_ptr<rtl::TStringList> formats;     // canonical orders, built on first use
+    std::unique_ptr<rtl::TStringList> separators;  // date separators, built on first use
+    int defaultYear = 0;
+    int currentYear = 0;
+    QString preferred;
+    QString confirmed;
+    bool dots = true;
+};
+
+DateHelperState &State()
+{
+    static DateHelperState state;
+    return state;
+}
+
+// The state is set up by the start-up step; a call before it (or after shut-down) runs it.
+DateHelperState &Ready()
+{
+    DateHelperState &st = State();
+    if (!st.initialized)
+        TDateHelper::Initialize();
+    return st;
+}
+
+// N(t, x): the decimal integer of t (leading blanks and a sign allowed), or x.
+int N(const QString &t, int x)
+{
+    return rtl::StrToIntDef(t, x);
+}
+
+const QString kMonthKeywords = QStringLiteral(
+    "\"JAN\",\"FEB\",\"MAR\",\"APR\",\"MAY\",\"JUN\",\"JUL\",\"AUG\",\"SEP\",\"OCT\",\"NOV\",\"DEC\"");
+const QString kDateStartKeywords = QStringLiteral(
+    "\"JAN\",\"FEB\",\"MAR\",\"APR\",\"MAY\",\"JUN\",\"JUL\",\"AUG\",\"SEP\",\"OCT\",\"NOV\",\"DEC\",\"DIC\"");
+
+// A month word: the English form of t equals one of the twelve English abbreviations in
+// keyword matching (JAN, jan., Jan and fev are month words; JANUARY and JAN 2019 are not).
+bool IsMonthWord(const QString &t)
+{
+    return TMatchHelper::Match(TDateHelper::MonthToEnglish(t), kMonthKeywords, true, false);
+}
+
+// A month word or a number below 13.
+bool IsMonthLike(const QString &t)
+{
+    return IsMonthWord(t) || N(t, 99) < 13;
+}
+
+enum class CharKind { Digit, Separator, Letter };
+
+CharKind KindOf(QChar c)
+{
+    if (rtl::IsDigit(c))
+        return CharKind::Digit;
+    if (c == u' ' || c == u',' || c == u'-' || c == u'.' || c == u'/')
+        return CharKind::Separator;
+    return CharKind::Letter;
+}
+
+// The 1-based position of the order letter (d, m or y) among the three parts of an order text.
+int PartIndex(const QStringList &orderLetters, QChar letter)
+{
+    for (int i = 0; i < orderLetters.size(); ++i) {
+        if (rtl::LowerCaseAscii(rtl::Trim(orderLetters.at(i))).startsWith(letter))
+            return i;
+    }
+    return -1;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------
+// Start-up and shut-down
+
+void TDateHelper::Initialize()
+{
+    DateHelperState &st = State();
+    st.initialized = true;
+    st.formats.reset();
+    st.separators.reset();
+    st.dots = true;
+    st.preferred.clear();
+    st.confirmed.clear();
+    InitCurrentYear();
+    st.defaultYear = st.currentYear;
+    const QString shortFormat = rtl::FormatSettings().ShortDateFormat;
+    if (!shortFormat.isEmpty() && (shortFormat.at(0) == u'Y' || shortFormat.at(0) == u'y'))
+        SetPreferredDateFormat(QStringLiteral("M/D/Y"));
+    else
+        SetPreferredDateFormat(shortFormat);
+}
+
+void TDateHelper::Finalize()
+{
+    DateHelperState &st = State();
+    st.formats.reset();
+    st.separators.reset();
+    st.preferred.clear();
+    st.confirmed.clear();
+    st.initialized = false;
+}
+
+// ---------------------------------------------------------------------------------------
+// Conversion
+
+bool TDateHelper::ConvertDate(const QString &s, rtl::TDate &aDate, const QString &aDateFormat, int YearToUse)
+{
+    DateHelperState &st = Ready();
+
+    // 1.-4. Preparation.
+    aDate = 0;
+    bool confirm = true;
+    QString t = rtl::UpperCaseLocale(s);
+    if (t.contains(QStringLiteral("BALANCE")))
+        return false;
+    if (YearToUse == 0)
+        YearToUse = st.defaultYear;
+    const QString dateFormat = aDateFormat.isEmpty() ? st.preferred : aDateFormat;
+
+    // 5. A time of day after the date (after a blank or the "T" of ISO forms) is cut off.
+    if (t.contains(u':')) {
+        const int colon = Pos(QStringLiteral(":"), t);
+        int last = 0;
+        for (int i = 1; i < colon; ++i) {
+            const QChar c = t.at(i - 1);
+            if (c == u' ' || c == u'T')
+                last = i;
+        }
+        if (last < colon && colon - last <= 3)
+            t = Copy(t, 1, last - 1);
+    }
+
+    // 6. "... (UTC...)" suffixes.
+    {
+        const int blank = Pos(QStringLiteral(" "), t);
+        if (blank > 0) {
+            const int paren = PosEx(QStringLiteral("("), t, blank + 1);
+            if (paren > 0 && PosEx(QStringLiteral("UTC"), t, paren + 1) > 0)
+                t = Copy(t, 1, blank - 1);
+        }
+    }
+
+    // 7. Weekday names.
+    for (int i = 0; i < 7; ++i) {
+        t = ReplaceFirst(t, kLongWeekdays[i], QString());
+        t = ReplaceFirst(t, kShortWeekdays[i], QString());
+    }
+
+    // 8.
+    t = rtl::Trim(t);
+
+    // 9. hh:mm:ss left inside the text.
+    {
+        const int c1 = Pos(QStringLiteral(":"), t);
+        if (c1 >= 3 && PosEx(QStringLiteral(":"), t, c1 + 1) == c1 + 3) {
+            if (N(Copy(t, c1 - 2, 2), -1) >= 0 && N(Copy(t, c1 + 1, 2), -1) >= 0
+                && N(Copy(t, c1 + 4, 2), -1) >= 0) {
+                t = Copy(t, 1, c1 - 3) + u' ' + Copy(t, c1 + 6, kMaxLen);
+            }
+        }
+    }
+
+    // 10. Time-zone words.
+    static const QString kZones[] = {
+        QStringLiteral("AST"),  QStringLiteral("EST"),  QStringLiteral("EDT"),  QStringLiteral("CST"),
+        QStringLiteral("CDT"),  QStringLiteral("MST"),  QStringLiteral("MDT"),  QStringLiteral("PST"),
+        QStringLiteral("PDT"),  QStringLiteral("AKST"), QStringLiteral("AKDT"), QStringLiteral("HST"),
+        QStringLiteral("HAST"), QStringLiteral("HADT"), QStringLiteral("SST"),  QStringLiteral("SDT"),
+        QStringLiteral("CHST"),
+    };
+    for (const QString &zone : kZones)
+        t = ReplaceFirst(t, zone, QStringLiteral(" "));
+
+    // 11. Marks, ordinal suffixes and connecting words.
+    t = ReplaceAll(t, QStringLiteral("#"), QString());
+    t = ReplaceFirst(t, QStringLiteral(" - "), QStringLiteral("/"));
+    t = ReplaceFirst(t, QStringLiteral("-"), QStringLiteral("/"));
+    t = ReplaceFirst(t, QStringLiteral("/ "), QStringLiteral("/"));
+    t = ReplaceFirst(t, QStringLiteral("ST"), QString());
+    t = ReplaceAll(t, QStringLiteral("DE C"), QStringLiteral("DEC"));
+    t = ReplaceFirst(t, QStringLiteral("DE "), QString());
+    t = ReplaceFirst(t, QStringLiteral("ND"), QString());
+    t = ReplaceFirst(t, QStringLiteral("RD"), QString());
+    t = ReplaceFirst(t, QStringLiteral("THURSDAY"), QString());
+    t = ReplaceFirst(t, QStringLiteral("THUR"), QString());
+    t = ReplaceFirst(t, QStringLiteral("THU"), QString());
+    t = ReplaceFirst(t, QStringLiteral("TH"), QString());
+    t = ReplaceFirst(t, QStringLiteral("' "), QStringLiteral("/"));
+    t = ReplaceFirst(t, QStringLiteral("'"), QStringLiteral("/"));
+    t = ReplaceFirst(t, QStringLiteral("'"), QStringLiteral("/"));
+    t = ReplaceAll(t, QStringLiteral("\u00C2"), QString());
+    t = ReplaceAll(t, QStringLiteral("\u00A0"), QString());
+    t = ReplaceAll(t, QStringLiteral("*"), QString());
+    t = ReplaceAll(t, QStringLiteral(", "), QStringLiteral(","));
+
+    const auto hasSlashOrComma = [&t] { return t.contains(u'/') || t.contains(u','); };
+
+    // 12. Dotted form.
+    {
+        const int p = Pos(QStringLiteral("."), t);
+        if (p > 1 && !hasSlashOrComma()) {
+            const QString f = Copy(t, 1, p - 1);
+            if ((IsMonthWord(f) || (N(f, 99) < 13 && st.dots))
+                && N(rtl::Trim(Copy(t, p + 2, kMaxLen)), 0) < 32)
+                t = ReplaceAll(t, QStringLiteral("."), QStringLiteral("/"));
+        }
+    }
+
+    // 13. Day and month separated by a blank.
+    {
+        const int p = Pos(QStringLiteral(" "), t);
+        if (p > 1 && !hasSlashOrComma()) {
+            const QString r = Copy(t, p + 1, kMaxLen);
+            if (IsMonthLike(r) && (Pos(QStringLiteral(" "), r) > 1 || N(Copy(t, 1, p - 1), 99) < 32))
+                t = ReplaceAll(t, QStringLiteral(" "), QStringLiteral("/"));
+        }
+    }
+
+    // 14. Month, day and year separated by blanks.
+    {
+        const int p = Pos(QStringLiteral(" "), t);
+        if (p > 1) {
+            const QString f = Copy(t, 1, p - 1);
+            const QString r = Copy(t, p + 1, kMaxLen);
+            const int rb = Pos(QStringLiteral(" "), r);
+            if (IsMonthLike(f) && rb > 0 && N(Copy(r, rb + 1, kMaxLen), 0) > 0)
+                t = ReplaceAll(t, QStringLiteral(" "), QStringLiteral("/"));
+        }
+    }
+
+    // 15. Two parts separated by a blank.
+    {
+        const int p = Pos(QStringLiteral(" "), t);
+        if (p > 1) {
+            const QString f = Copy(t, 1, p - 1);
+            const QString r = Copy(t, p + 1, kMaxLen);
+            if ((IsMonthLike(f) && N(r, 99) < 32) || (IsMonthLike(r) && N(f, 99) < 32))
+                t = ReplaceAll(t, QStringLiteral(" "), QStringLiteral("/"));
+        }
+    }
+
+    // 16.
+    t.remove(u' ');
+
+    // 17. A repeated month (JAN15/JAN16 keeps JAN15).
+    {
+        const int q = Pos(QStringLiteral("/"), t);
+        if ((q == 5 || q == 6 || q == 7) && Copy(t, 1, 3) == Copy(t, q + 1, 3) && IsMonthWord(Copy(t, 1, 3)))
+            t = Copy(t, 1, q - 1);
+    }
+
+    // 18. Currency signs before the first significant digit: an amount, not a date.
+    {
+        bool digitFound = false;
+        for (QChar c : t) {
+            if (c >= u'1' && c <= u'9') {
+                digitFound = true;
+                break;
+            }
+            if (c == u'$' || c == u'+' || c == QChar(0x0080) || c == QChar(0x00A3) || c == QChar(0x00A4)
+                || c == QChar(0x00A5))
+                return false;
+        }
+        if (!digitFound)
+            return false;
+    }
+
+    // 19.
+    t = MonthToEnglish(t);
+
+    // 20. "/" between digits and letters (15JAN2019 -> 15/JAN/2019).
+    {
+        QString r;
+        r.reserve(t.size() + 4);
+        for (int i = 0; i < t.size(); ++i) {
+            r += t.at(i);
+            if (i + 1 < t.size()) {
+                const CharKind a = KindOf(t.at(i));
+                const CharKind b = KindOf(t.at(i + 1));
+                if ((a == CharKind::Digit && b == CharKind::Letter) || (a == CharKind::Letter && b == CharKind::Digit))
+                    r += u'/';
+            }
+        }
+        t = r;
+    }
+
+    // 21. Remaining dots.
+    if (t.contains(u'.')) {
+        if (!st.dots)
+            return false;
+        const int p = Pos(QStringLiteral("."), t);
+        if (LocateMonth(Copy(t, 1, p - 1)) > 0)
+            t[p - 1] = u'/';
+        if (Pos(QStringLiteral("."), t) == 3)
+            t = ReplaceAll(t, QStringLiteral("."), QStringLiteral("/"));
+    }
+
+    // 22.-23. Commas and the other separators become "/".
+    t = ReplaceAll(t, QStringLiteral(", "), QStringLiteral("/"));
+    t = ReplaceAll(t, QStringLiteral(","), QStringLiteral("/"));
+    for (const QString &sep : GetDateSeparators()) {
+        if (sep != QStringLiteral("/"))
+            t = ReplaceAll(t, sep, QStringLiteral("/"));
+    }
+
+    // 24. Eight digits, year first (20190115).
+    if (!t.contains(u'/') && t.size() == 8 && N(Copy(t, 1, 4), -1) > 1900)
+        t = Copy(t, 1, 4) + u'/' + Copy(t, 5, 2) + u'/' + Copy(t, 7, 2);
+    const QString t24 = t;
+
+    // 25.-28. The three parts.
+    QStringList parts = rtl::SplitDelimitedText(t, u'/', u'"');
+    if (parts.size() == 2) {
+        if (YearToUse > 0)
+            parts.append(QString::number(YearToUse));
+        else
+            return false;
+    } else if (parts.size() != 3) {
+        if (t.size() == 6) {
+            parts = QStringList{Copy(t, 1, 2), Copy(t, 3, 2), Copy(t, 5, 2)};
+        } else if (t.size() == 8) {
+            if (dateFormat.startsWith(u'Y'))
+                parts = QStringList{Copy(t, 1, 4), Copy(t, 5, 2), Copy(t, 7, 2)};
+            else
+                parts = QStringList{Copy(t, 1, 2), Copy(t, 3, 2), Copy(t, 5, 4)};
+        } else {
+            return false;
+        }
+    }
+    if (parts.size() != 3)
+        return false;
+
+    // 29.-34. Try the three orders, the given one first.
+    const rtl::TStringList &orders = GetDefaultDateFormats();
+    int start = orders.IndexOf(dateFormat);
+    if (start < 0)
+        start = 0;
+    for (int k = 0; k < orders.size(); ++k) {
+        const QString order = orders.at((start + k) % orders.size());
+        const QStringList letters = order.split(u'/');
+        const int di = PartIndex(letters, u'd');
+        const int mi = PartIndex(letters, u'm');
+        const int yi = PartIndex(letters, u'y');
+        if (di < 0 || mi < 0 || yi < 0)
+            continue;
+
+        // 30. Day.
+        const QString dayPart = rtl::Trim(parts.at(di));
+        const int day = N(dayPart, 0);
+        if (dayPart.size() > 2 || day <= 0)
+            continue;
+
+        // 31. Year, with the two-digit window around the current year.
+        const QString yearPart = parts.at(yi);
+        if (yearPart.isEmpty() || yearPart.size() >= 5)
+            continue;
+        int year = N(rtl::Trim(yearPart), -1);
+        const int yearWritten = year;
+        if (year >= 9999 || year < 0)
+            continue;
+        if (year <= 1901) {
+            const int c = st.currentYear;
+            const bool accepted = year < 70 ? (2000 + year < c + 30) : (1900 + year < c + 30);
+            if (!accepted)
+                continue;
+        }
+        if (year < 100)
+            year = year < 50 ? 2000 + year : 1900 + year;
+
+        // 32. Month, as a number or a name.
+        const QString monthPart = rtl::Trim(parts.at(mi));
+        if (monthPart.isEmpty())
+            continue;
+        int month = N(monthPart, -1);
+        if (month == -1) {
+            month = LocateMonth(monthPart);
+            if (month > 0)
+                confirm = false;
+        }
+        if (month <= 0)
+            continue;
+        rtl::TDate value = 0;
+        if (!rtl::TryEncodeDate(year, month, day, value)) {
+            // 29 February of a year without it is no date at all: stop here rather than
+            // report a date without a value or read the text in yet another order.
+            if (day == 29 && month == 2)
+                return false;
+            continue;
+        }
+
+        // 33. Success; an unambiguous date proves its order. The calendar year of today
+        // (not the current-year value of the window) judges the written year.
+        aDate = value;
+        const int calendarYear = rtl::CurrentYear();
+        const int lastTwoDigits = calendarYear % 100;
+        bool plausibleYear;
+        if (s.contains(u'/') || s.contains(u'.') || s.contains(u'-'))
+            plausibleYear = yearWritten > 2000
+                || (yearWritten >= lastTwoDigits - 4 && yearWritten <= lastTwoDigits);
+        else
+            plausibleYear = yearWritten > 2000 && yearWritten < calendarYear + 100;
+        if (day >= 13 && day <= 31 && N(t24, 0) == 0 && plausibleYear && confirm)
+            SetConfirmedDateFormat(order);
+
+        // 34. Dates carry the time 13:00.
+        if (aDate > 0)
+            aDate = rtl::DateOf(aDate) + 13.0 / 24.0;
+        return true;
+    }
+    return false;
+}
+
+bool TDateHelper::ConvertDate(const QString &s, rtl::TDate &aDate, int YearToUse)
+{
+    return ConvertDate(s, aDate, GetCurrentDateFormat(), YearToUse);
+}
+
+bool TDateHelper::IsDate(const QString &s, bool ignorealphas)
+{
+    Q_UNUSED(ignorealphas);
+    rtl::TDate d = 0;
+    return ConvertDate(s, d, 0);
+}
+
+// ---------------------------------------------------------------------------------------
+// Orders
+
+int TDateHelper::GetDateFormatIndex(const QString &aShortDateFormat)
+{
+    DateHelperState &st = Ready();
+    const QString f = aShortDateFormat.isEmpty() ? rtl::Trim(st.preferred) : aShortDateFormat;
+    if (f.isEmpty())
+        return -1;
+    const QString first = rtl::LowerCaseLocale(f.left(1));
+    const rtl::TStringList &orders = GetDefaultDateFormats();
+    for (int i = 0; i < orders.size(); ++i) {
+        if (orders.at(i).left(1) == first)
+            return i;
+    }
+    return -1;
+}
+
+QString TDateHelper::GetDateFormatByIndex(int i, const QStringList *list)
+{
+    const QStringList &l = list ? *list : static_cast<const QStringList &>(GetDefaultDateFormats());
+    if (i < 0)
+        i = 0;
+    if (i >= l.size())
+        return QString();
+    return l.at(i);
+}
+
+QString TDateHelper::PreferredDateFormat()
+{
+    return Ready().preferred;
+}
+
+void TDateHelper::SetPreferredDateFormat(const QString &s)
+{
+    DateHelperState &st = Ready();
+    st.preferred = GetDateFormatByIndex(GetDateFormatIndex(s));
+    st.confirmed = st.preferred;
+}
+
+QString TDateHelper::ConfirmedDateFormat()
+{
+    return Ready().confirmed;
+}
+
+void TDateHelper::SetConfirmedDateFormat(const QString &s)
+{
+    DateHelperState &st = Ready();
+    if (st.confirmed != s)
+        st.confirmed = s;
+}
+
+void TDateHelper::SetConfirmedAsPreferredDateFormat()
+{
+    DateHelperState &st = Ready();
+    st.preferred = st.confirmed;
+}
+
+bool TDateHelper::RescanNeeded()
+{
+    DateHelperState &st = Ready();
+    return GetDateFormatIndex(st.preferred) != GetDateFormatIndex(st.confirmed);
+}
+
+// ---------------------------------------------------------------------------------------
+// Separators and years
+
+void TDateHelper::ConsiderDotAsSeparator(bool value)
+{
+    DateHelperState &st = Ready();
+    st.dots = value;
+    st.separators.reset();
+}
+
+bool TDateHelper::IsDotConsideredAsSeparator()
+{
+    return Ready().dots;
+}
+
+int TDateHelper::CurrentYear()
+{
+    return Ready().currentYear;
+}
+
+void TDateHelper::InitCurrentYear()
+{
+    State().currentYear = rtl::CurrentYear();
+}
+
+void TDateHelper::SetCurrentYear(int y)
+{
+    Ready().currentYear = y;
+}
+
+int TDateHelper::DefaultYear()
+{
+    return Ready().defaultYear;
+}
+
+void TDateHelper::SetDefaultYear(int y)
+{
+    Ready().defaultYear = y;
+}
+
+// ---------------------------------------------------------------------------------------
+// Month names and format helpers
+
+QString TDateHelper::MonthToEnglish(const QString &s)
+{
+    struct Pair {
+        QString from;
+        QString to;
+    };
+    // Replaced in this order, each only at its first occurrence, ignoring case.
+    static const Pair kBefore[] = {
+        // Afrikaans
+        {QStringLiteral("Januarie"), QStringLiteral("January")},
+        {QStringLiteral("Februarie"), QStringLiteral("February")},
+        {QStringLiteral("Maart"), QStringLiteral("March")},
+        {QStringLiteral("Mei"), QStringLiteral("May")},
+        {QStringLiteral("Junie"), QStringLiteral("June")},
+        {QStringLiteral("Julie"), QStringLiteral("July")},
+        {QStringLiteral("Augustus"), QStringLiteral("August")},
+        {QStringLiteral("Desember"), QStringLiteral("December")},
+        // Portuguese
+        {QStringLiteral("janeiro"), QStringLiteral("January")},
+        {QStringLiteral("fevereiro"), QStringLiteral("February")},
+        {QStringLiteral("mar\u00E7o"), QStringLiteral("March")},
+        {QStringLiteral("abril"), QStringLiteral("April")},
+        {QStringLiteral("maio"), QStringLiteral("May")},
+        {QStringLiteral("junho"), QStringLiteral("June")},
+        {QStringLiteral("julho"), QStringLiteral("July")},
+        {QStringLiteral("agosto"), QStringLiteral("August")},
+        {QStringLiteral("setembro"), QStringLiteral("September")},
+        {QStringLiteral("outubro"), QStringLiteral("October")},
+        {QStringLiteral("novembro"), QStringLiteral("November")},
+        {QStringLiteral("dezembro"), QStringLiteral("December")},
+        // Spanish
+        {QStringLiteral("enero"), QStringLiteral("January")},
+        {QStringLiteral("febrero"), QStringLiteral("February")},
+        {QStringLiteral("marzo"), QStringLiteral("March")},
+        {QStringLiteral("abril"), QStringLiteral("April")},
+        {QStringLiteral("mayo"), QStringLiteral("May")},
+        {QStringLiteral("junio"), QStringLiteral("June")},
+        {QStringLiteral("julio"), QStringLiteral("July")},
+        {QStringLiteral("agosto"), QStringLiteral("August")},
+        {QStringLiteral("septiembre"), QStringLiteral("September")},
+        {QStringLiteral("octubre"), QStringLiteral("October")},
+        {QStringLiteral("noviembre"), QStringLiteral("November")},
+        {QStringLiteral("diciembre"), QStringLiteral("December")},
+        // French
+        {QStringLiteral("janvier"), QStringLiteral("January")},
+        {QStringLiteral("f\u00E9vrier"), QStringLiteral("February")},
+        {QStringLiteral("mars"), QStringLiteral("March")},
+        {QStringLiteral("avril"), QStringLiteral("April")},
+        {QStringLiteral("mai"), QStringLiteral("May")},
+        {QStringLiteral("juin"), QStringLiteral("June")},
+        {QStringLiteral("juillet"), QStringLiteral("July")},
+        {QStringLiteral("ao\u00FBt"), QStringLiteral("August")},
+        {QStringLiteral("septembre"), QStringLiteral("September")},
+        {QStringLiteral("octobre"), QStringLiteral("October")},
+        {QStringLiteral("novembre"), QStringLiteral("November")},
+        {QStringLiteral("d\u00E9cembre"), QStringLiteral("December")},
+        // Abbreviations, and forms of Mac Roman text decoded as Windows-1252
+        {QStringLiteral("f\u017Dvr"), QStringLiteral("Feb")},
+        {QStringLiteral("f\u00E9v"), QStringLiteral("Feb")},
+        {QStringLiteral("fev"), QStringLiteral("Feb")},
+        {QStringLiteral("avr"), QStringLiteral("Apr")},
+        {QStringLiteral("ao\u00FB"), QStringLiteral("Aug")},
+        {QStringLiteral("ao\u017Et"), QStringLiteral("Aug")},
+        {QStringLiteral("aou"), QStringLiteral("Aug")},
+        {QStringLiteral("ago"), QStringLiteral("Aug")},
+        {QStringLiteral("d\u00E9c"), QStringLiteral("Dec")},
+        {QStringLiteral("d\u017Dc"), QStringLiteral("Dec")},
+        {QStringLiteral("dic"), QStringLiteral("Dec")},
+        {QStringLiteral("juin"), QStringLiteral("Jun")},
+        {QStringLiteral("juil"), QStringLiteral("Jul")},
+        {QStringLiteral("abr"), QStringLiteral("apr")},
+        {QStringLiteral("marzo"), QStringLiteral("mar")},
+    };
+    static const Pair kAfter[] = {
+        // German and one more
+        {QStringLiteral("M\u00E4rz"), QStringLiteral("March")},
+        {QStringLiteral("MYE"), QStringLiteral("May")},
+        {QStringLiteral("Juni"), QStringLiteral("June")},
+        {QStringLiteral("Juli"), QStringLiteral("July")},
+        {QStringLiteral("Oktober"), QStringLiteral("October")},
+        {QStringLiteral("Dezember"), QStringLiteral("December")},
+    };
+
+    // A quick filter in front of each case-insensitive search: the case-folded characters
+    // that the text holds (Latin range). A name whose folded first character is not among
+    // them cannot occur; the set only grows as replacements add characters.
+    std::bitset<0x180> present;
+    const auto note = [&present](const QString &text) {
+        for (QChar c : text) {
+            const char16_t f = c.toCaseFolded().unicode();
+            if (f < present.size())
+                present.set(f);
+        }
+    };
+    const auto mayContain = [&present](const QString &name) {
+        const char16_t f = name.at(0).toCaseFolded().unicode();
+        return f >= present.size() || present.test(f);
+    };
+    const auto replaceFirst = [&](QString &t, const QString &from, const QString &to) {
+        if (from.size() > t.size() || !mayContain(from))
+            return;
+        const QString replaced = ReplaceFirst(t, from, to, true);
+        if (replaced.constData() != t.constData()) {  // a copy of t itself when nothing was found
+            t = replaced;
+            note(to);
+        }
+    };
+
+    note(s);
+    QString t = s;
+    for (const Pair &p : kBefore)
+        replaceFirst(t, p.from, p.to);
+    // German January and February, unless the English name is there already (no "Januaryy").
+    if (!rtl::UpperCaseAscii(t).contains(QStringLiteral("JANUARY")))
+        replaceFirst(t, QStringLiteral("Januar"), QStringLiteral("January"));
+    if (!rtl::UpperCaseAscii(t).contains(QStringLiteral("FEBRUARY")))
+        replaceFirst(t, QStringLiteral("Februar"), QStringLiteral("February"));
+    for (const Pair &p : kAfter)
+        replaceFirst(t, p.from, p.to);
+    return t;
+}
+
+int TDateHelper::LocateMonth(const QString &s)
+{
+    const QString t = rtl::Trim(rtl::UpperCaseAscii(MonthToEnglish(s)));
+    if (t.size() < 3)
+        return 0;
+    const rtl::TFormatSettings &fs = rtl::FormatSettings();
+    const auto startsWithName = [&t](const QString &name) {
+        return !name.isEmpty() && t.startsWith(rtl::UpperCaseAscii(name));
+    };
+    for (int m = 0; m < 12; ++m) {
+        if (startsWithName(kEnglishShortMonths[m]) || startsWithName(kEnglishLongMonths[m]))
+            return m + 1;
+        if (m < fs.ShortMonthNames.size() && startsWithName(fs.ShortMonthNames.at(m)))
+            return m + 1;
+        if (m < fs.LongMonthNames.size() && startsWithName(fs.LongMonthNames.at(m)))
+            return m + 1;
+    }
+    return 0;
+}
+
+bool TDateHelper::HasMonth(const QString &s)
+{
+    const int m = LocateMonth(s);
+    return m >= 1 && m <= 12;
+}
+
+QString TDateHelper::NormalizeDateFormat(const QString &s)
+{
+    QString src = s;
+    src.remove(u'"');
+    QString r;
+    r.reserve(src.size() * 3);
+    for (QChar c : src) {
+        const QChar u = rtl::UpperCaseAscii(QString(c)).at(0);
+        if (u == u'D' || u == u'M' || u == u'Y') {
+            r += c;
+        } else {
+            r += u'"';
+            r += c;
+            r += u'"';
+        }
+    }
+    return r;
+}
+
+bool TDateHelper::FindDate(const QString &s, rtl::TDate &d1)
+{
+    QString rest = s;
+    int blank;
+    while ((blank = Pos(QStringLiteral(" "), rest)) > 0) {
+        const QString word = Copy(rest, 1, blank - 1);
+        if ((!word.isEmpty() && rtl::IsDigit(word.at(0))) || TMatchHelper::Match(word, kDateStartKeywords, false, true))
+            return ConvertDate(rest, d1, -1);
+        rest = Copy(rest, blank + 1, kMaxLen);
+    }
+    return ConvertDate(rest, d1, -1);
+}
+
+bool TDateHelper::FindDateRange(const QString &s, rtl::TDate &d1, rtl::TDate &d2)
+{
+    QString t = rtl::UpperCaseAscii(s);
+    const int from = Pos(QStringLiteral("FROM"), t);
+    if (from > 0)
+        t = rtl::Trim(Copy(t, from + 4, kMaxLen));
+
+    struct RangeWord {
+        QString word;
+        int skip;          // the second date starts this many characters after the word's position
+        bool eitherDate;   // one date is enough (the other takes its value)
+    };
+    static const RangeWord kWords[] = {
+        {QStringLiteral("TO"), 3, true},
+        {QStringLiteral("THROUGH"), 8, false},
+        {QStringLiteral("THRU"), 5, false},
+        {QStringLiteral("-"), 1, false},
+        {QStringLiteral("AU"), 3, true},
+    };
+    for (const RangeWord &w : kWords) {
+        d1 = 0;
+        d2 = 0;
+        const int p = Pos(w.word, t);
+        if (p <= 1)
+            continue;
+        FindDate(Copy(t, 1, p - 1), d1);
+        FindDate(Copy(t, p + w.skip, kMaxLen), d2);
+        const bool found = w.eitherDate ? (d1 > 0 || d2 > 0) : (d1 > 0 && d2 > 0);
+        if (found) {
+            if (d1 == 0)
+                d1 = d2;
+            if (d2 == 0)
+                d2 = d1;
+            return true;
+        }
+    }
+    d1 = 0;
+    d2 = 0;
+    return false;
+}
+
+bool TDateHelper::TwoDatesTogether(const QString &s, QString &d1, QString &d2)
+{
+    const QStringList parts = rtl::SplitDelimitedText(s, u' ', u'"');
+    if (parts.size() != 4)
+        return false;
+    int n1 = 0;
+    int n3 = 0;
+    if (!rtl::TryStrToInt(parts.at(0), n1) || n1 <= 0 || !rtl::TryStrToInt(parts.at(2), n3) || n3 <= 0)
+        return false;
+    const QString first = parts.at(0) + u' ' + parts.at(1);
+    const QString second = parts.at(2) + u' ' + parts.at(3);
+    if (!IsDate(first) || !IsDate(second))
+        return false;
+    d1 = first;
+    d2 = second;
+    return true;
+}
+
+QString TDateHelper::GetCurrentDateFormat()
+{
+    return GetDateFormatByIndex(GetDateFormatIndex(QString()));
+}
+
+const rtl::TStringList &TDateHelper::GetDefaultDateFormats()
+{
+    DateHelperState &st = State();
+    if (!st.formats) {
+        st.formats = std::make_unique<rtl::TStringList>();
+        st.formats->SetDelimitedText(QStringLiteral("m/d/y,d/m/y,y/m/d"), u',', u'"');
+    }
+    return *st.formats;
+}
+
+const rtl::TStringList &TDateHelper::GetDateSeparators()
+{
+    DateHelperState &st = Ready();
+    if (!st.separators) {
+        st.separators = std::make_unique<rtl::TStringList>();
+        const QChar localeSeparator = rtl::FormatSettings().DateSeparator;
+        if (!localeSeparator.isNull())
+            st.separators->append(QString(localeSeparator));
+        const auto add = [&st](const QString &sep) {
+            if (st.separators->IndexOf(sep) < 0)
+                st.separators->append(sep);
+        };
+        add(QStringLiteral("/"));
+        add(QStringLiteral("-"));
+        if (st.dots)
+            add(QStringLiteral("."));
+        add(QStringLiteral("'"));
+    }
+    return *st.separators;
+}

@@ -1,0 +1,1024 @@
+#include "model/ParsedTransaction.h"
+
+#include <unordered_map>
+
+#include <algorithm>
+#include <cmath>
+
+#include "model/MatchHelper.h"
+#include "model/ParserCommons.h"
+#include "platform/Clock.h"
+#include "platform/Numbers.h"
+#include "platform/Text.h"
+
+const QString DefaultAccountLabel = QStringLiteral("Default");
+
+// =======================================================================================
+// Process-wide state
+
+namespace {
+
+std::unique_ptr<TParsedAccountList> g_accounts;
+std::unique_ptr<TSecurityRegistry> g_securities;
+
+TParsedAccountList &AccountsList()
+{
+    if (!g_accounts)
+        g_accounts = std::make_unique<TParsedAccountList>();
+    return *g_accounts;
+}
+
+const QString kInternal = QStringLiteral("INTERNAL");
+
+} // namespace
+
+const TParsedAccountList &ParsedAccounts()
+{
+    return AccountsList();
+}
+
+void ModelStartup()
+{
+    AccountsList();
+}
+
+void ModelShutdown()
+{
+    ReleaseSecurities();
+    if (!g_accounts)
+        return;
+    // Each account removes itself from the list in its destructor.
+    while (!g_accounts->empty()) {
+        TParsedAccount *last = g_accounts->back();
+        delete last;
+        if (!g_accounts->empty() && g_accounts->back() == last)
+            g_accounts->pop_back();  // never loop on an entry that failed to leave
+    }
+    g_accounts.reset();
+}
+
+// =======================================================================================
+// TParsedTransactionList
+
+TParsedTransactionList::~TParsedTransactionList()
+{
+    Clear();
+}
+
+TParsedTransactionList::TParsedTransactionList(TParsedTransactionList &&other) noexcept
+    : FItems(std::move(other.FItems))
+{
+    other.FItems.clear();
+}
+
+TParsedTransactionList &TParsedTransactionList::operator=(TParsedTransactionList &&other) noexcept
+{
+    if (this != &other) {
+        Clear();
+        FItems = std::move(other.FItems);
+        other.FItems.clear();
+    }
+    return *this;
+}
+
+int TParsedTransactionList::Add(std::unique_ptr<TParsedTransaction> T)
+{
+    if (!T)
+        return -1;
+    FItems.push_back(std::move(T));
+    return int(FItems.size()) - 1;
+}
+
+int TParsedTransactionList::Add(TParsedTransaction *T)
+{
+    return Add(std::unique_ptr<TParsedTransaction>(T));
+}
+
+TParsedTransaction *TParsedTransactionList::Items(int i) const
+{
+    if (i < 0 || i >= int(FItems.size()))
+        return nullptr;
+    return FItems[size_t(i)].get();
+}
+
+int TParsedTransactionList::IndexOf(const TParsedTransaction *T) const
+{
+    for (size_t i = 0; i < FItems.size(); ++i)
+        if (FItems[i].get() == T)
+            return int(i);
+    return -1;
+}
+
+void TParsedTransactionList::Clear()
+{
+    // Take the items out first, so that the list is consistent while they are destroyed.
+    std::vector<std::unique_ptr<TParsedTransaction>> items = std::move(FItems);
+    FItems.clear();
+    // Unlink them from their accounts in one pass per account: removing them one by one
+    // would cost a search and a date-range refresh per transaction.
+    std::unordered_map<TParsedAccount *, std::unordered_set<const TParsedTransaction *>> byAccount;
+    for (const auto &item : items)
+        if (item && item->Account())
+            byAccount[item->Account()].insert(item.get());
+    for (auto &[account, members] : byAccount)
+        account->DetachTransactions(members);
+    for (auto &item : items)
+        item.reset();
+}
+
+void TParsedTransactionList::Delete(int i)
+{
+    std::unique_ptr<TParsedTransaction> item = Extract(i);
+    item.reset();
+}
+
+std::unique_ptr<TParsedTransaction> TParsedTransactionList::Extract(int i)
+{
+    if (i < 0 || i >= int(FItems.size()))
+        return nullptr;
+    std::unique_ptr<TParsedTransaction> item = std::move(FItems[size_t(i)]);
+    FItems.erase(FItems.begin() + i);
+    return item;
+}
+
+void TParsedTransactionList::Sort(const TParsedTransactionComparer &Comparer)
+{
+    if (!Comparer)
+        return;
+    std::stable_sort(FItems.begin(), FItems.end(),
+                     [&Comparer](const std::unique_ptr<TParsedTransaction> &a, const std::unique_ptr<TParsedTransaction> &b) {
+                         return Comparer(a.get(), b.get()) < 0;
+                     });
+}
+
+TParsedTransactionRefList TParsedTransactionList::ToRefList() const
+{
+    TParsedTransactionRefList result;
+    result.reserve(FItems.size());
+    for (const auto &item : FItems)
+        result.push_back(item.get());
+    return result;
+}
+
+void SortParsedTransactions(TParsedTransactionRefList &list, const TParsedTransactionComparer &Comparer)
+{
+    if (!Comparer)
+        return;
+    std::stable_sort(list.begin(), list.end(), [&Comparer](const TParsedTransaction *a, const TParsedTransaction *b) {
+        return Comparer(a, b) < 0;
+    });
+}
+
+int CompareParsedTransactionsByAccount(const TParsedTransaction *Left, const TParsedTransaction *Right)
+{
+    const TParsedAccount *la = Left ? Left->Account() : nullptr;
+    const TParsedAccount *ra = Right ? Right->Account() : nullptr;
+    if (!la && !ra)
+        return 0;
+    if (!la)
+        return -1;
+    if (!ra)
+        return 1;
+
+    // Only the sign counts; compare instead of subtracting so that no value overflows.
+    const int lo = Left->AccountOrderId();
+    const int ro = Right->AccountOrderId();
+    if (lo != ro)
+        return lo < ro ? -1 : 1;
+
+    const QString ln = Left->AccountName();
+    const QString rn = Right->AccountName();
+    if (ln == rn) {
+        if (Left->Date() == Right->Date()) {
+            const int lr = Left->Row();
+            const int rr = Right->Row();
+            return lr == rr ? 0 : (lr < rr ? -1 : 1);
+        }
+        return Left->Date() < Right->Date() ? -1 : 1;
+    }
+    // QString::compare is an ordinal comparison of UTF-16 code units.
+    return QString::compare(ln, rn, Qt::CaseSensitive) < 0 ? -1 : 1;
+}
+
+TParsedTransactionComparer ParsedTransactionByAccount()
+{
+    return &CompareParsedTransactionsByAccount;
+}
+
+// =======================================================================================
+// TParsedTransaction
+
+TParsedTransaction::TParsedTransaction() = default;
+
+TParsedTransaction::TParsedTransaction(TParsedAccount *anAccount)
+{
+    if (anAccount) {
+        FAccount = anAccount;
+        anAccount->AddTransaction(this);
+    }
+}
+
+TParsedTransaction::TParsedTransaction(const QString &anAccountLabel, const QString &AFileName)
+{
+    AssignAccount(anAccountLabel, AFileName);
+}
+
+TParsedTransaction::~TParsedTransaction()
+{
+    FSplit.reset();
+    if (FAccount) {
+        TParsedAccount *account = FAccount;
+        FAccount = nullptr;
+        account->RemoveTransaction(this);
+    }
+}
+
+void TParsedTransaction::DestroyButKeepAccount(std::unique_ptr<TParsedTransaction> T)
+{
+    if (!T)
+        return;
+    // Leave the account's list so that it never names a destroyed transaction.
+    if (T->FAccount) {
+        TParsedAccount *account = T->FAccount;
+        T->FAccount = nullptr;
+        account->RemoveTransaction(T.get());
+    }
+    T.reset();
+}
+
+// --- plain setters ---
+
+void TParsedTransaction::SetRow(int value) { FRow = value; Touch(); }
+void TParsedTransaction::SetId(int value) { FId = value; Touch(); }
+void TParsedTransaction::SetRawDate(const QString &value) { FRawDate = value; Touch(); }
+
+void TParsedTransaction::SetDate(rtl::TDate value)
+{
+    FDate = value;
+    if (FInitiatedDate == 0)
+        FInitiatedDate = value;
+    if (FAccount)
+        FAccount->UpdateMinMaxDateForTransaction(this);
+    Touch();
+}
+
+void TParsedTransaction::SetSettleDate(rtl::TDate value) { FSettleDate = value; Touch(); }
+void TParsedTransaction::SetTradeDate(rtl::TDate value) { FTradeDate = value; Touch(); }
+void TParsedTransaction::SetInitiatedDate(rtl::TDate value) { FInitiatedDate = value; Touch(); }
+void TParsedTransaction::SetTransactionType(int value) { FTransactionType = value; Touch(); }
+
+void TParsedTransaction::SetAmountIn(double value)
+{
+    FAmountIn = value;
+    FHasAmount = true;
+    Touch();
+}
+
+void TParsedTransaction::SetAmountOut(double value)
+{
+    FAmountOut = value;
+    FHasAmount = true;
+    Touch();
+}
+
+void TParsedTransaction::SetRate(double value) { FRate = value; Touch(); }
+
+double TParsedTransaction::GetAmount() const
+{
+    return FAmountIn - FAmountOut;
+}
+
+void TParsedTransaction::SetAmount(double value)
+{
+    FAmountIn = 0;
+    FAmountOut = 0;
+    if (value > 0)
+        FAmountIn = value;
+    else
+        FAmountOut = -value;
+    if (FAmountOut == 0)
+        FAmountOut = 0;  // no negative zero from -0.0
+    FHasAmount = true;
+    Touch();
+}
+
+void TParsedTransaction::SetCategory(int value) { FCategory = value; Touch(); }
+
+QString TParsedTransaction::GetRawCategory() const
+{
+    const QString tag = rtl::Trim(FRawTag);
+    if (tag.isEmpty())
+        return FRawJustCategory;
+    return FRawJustCategory + QStringLiteral(" /") + tag;
+}
+
+void TParsedTransaction::SetRawCategory(const QString &value)
+{
+    FRawJustCategory = CleanupText(value);
+    FHasCategory = true;
+    Touch();
+}
+
+void TParsedTransaction::SetRawClass(const QString &value) { FRawClass = value; Touch(); }
+void TParsedTransaction::SetParentClass(const QString &value) { FParentClass = value; Touch(); }
+void TParsedTransaction::SetIIFType(const QString &value) { FIIFType = value; Touch(); }
+
+void TParsedTransaction::SetRawTag(const QString &value)
+{
+    QString t = CleanupText(value);
+    t = rtl::ReplaceAll(t, QStringLiteral(" , "), QStringLiteral(","));
+    t = rtl::ReplaceAll(t, QStringLiteral(", "), QStringLiteral(","));
+    t = rtl::ReplaceAll(t, QStringLiteral(" ,"), QStringLiteral(","));
+    t = rtl::ReplaceAll(t, QStringLiteral(","), QStringLiteral(" /"));
+    FRawTag = t;
+    Touch();
+}
+
+QString TParsedTransaction::GetClassTag() const
+{
+    return FRawClass.isEmpty() ? FRawTag : FRawClass;
+}
+
+QString TParsedTransaction::GetNotes() const
+{
+    return rtl::Trim(FMemo + QStringLiteral(" ") + FReference2);
+}
+
+void TParsedTransaction::SetInvItem(const QString &value) { FInvItem = value; Touch(); }
+
+QString TParsedTransaction::GetDescription() const
+{
+    return FPayee.isEmpty() ? FMemo : FPayee;
+}
+
+QString TParsedTransaction::GetDescriptionOriginal() const
+{
+    return GetDescription();
+}
+
+QString TParsedTransaction::GetNotesWithoutCategory() const
+{
+    if (!FPayee.isEmpty() && !FMemo.isEmpty())
+        return FPayee + QStringLiteral(": ") + FMemo;
+    if (!FPayee.isEmpty())
+        return FPayee;
+    return FMemo;
+}
+
+// --- cleaned texts ---
+
+void TParsedTransaction::SetPayee(const QString &value)
+{
+    FPayee = CleanupText(value);
+    FMappedPayee = FPayee;
+    Touch();
+}
+
+void TParsedTransaction::SetRawName(const QString &value) { FRawName = CleanupText(value); Touch(); }
+void TParsedTransaction::SetMappedPayee(const QString &value) { FMappedPayee = CleanupText(value); Touch(); }
+void TParsedTransaction::SetMappedCategory(const QString &value) { FMappedCategory = value; Touch(); }
+void TParsedTransaction::SetNameType(const QString &value) { FNameType = CleanupText(value); Touch(); }
+
+void TParsedTransaction::SetMemo(const QString &value)
+{
+    FMemo = CleanupText(value);
+    FHasMemo = true;
+    Touch();
+}
+
+void TParsedTransaction::SetRawMemo(const QString &value) { FRawMemo = CleanupText(value); Touch(); }
+void TParsedTransaction::SetReference(const QString &value) { FReference = CleanupText(value); Touch(); }
+void TParsedTransaction::SetReference2(const QString &value) { FReference2 = CleanupText(value); Touch(); }
+void TParsedTransaction::SetAlreadyAdded(int value) { FAlreadyAdded = value; Touch(); }
+void TParsedTransaction::SetCheckNum(const QString &value) { FCheckNum = CleanupText(value); Touch(); }
+void TParsedTransaction::SetTransType(const QString &value) { FTransType = value; Touch(); }
+void TParsedTransaction::SetOptionSellType(const QString &value) { FOptionSellType = value; Touch(); }
+void TParsedTransaction::SetOptionBuyType(const QString &value) { FOptionBuyType = value; Touch(); }
+
+// --- reads through the account ---
+
+QString TParsedTransaction::GetFileName() const { return FAccount ? FAccount->FileName() : QString(); }
+QString TParsedTransaction::GetAccountName() const { return FAccount ? FAccount->AccountName() : QString(); }
+int TParsedTransaction::GetAccountOrderId() const { return FAccount ? FAccount->OrderID() : 0; }
+QString TParsedTransaction::GetAccountID() const { return FAccount ? FAccount->GetAccountID() : QString(); }
+QString TParsedTransaction::GetBankID() const { return FAccount ? FAccount->BankID() : QString(); }
+QString TParsedTransaction::GetBranchID() const { return FAccount ? FAccount->BranchID() : QString(); }
+QString TParsedTransaction::GetAccountRawType() const { return FAccount ? FAccount->AccountRawType() : QString(); }
+quint8 TParsedTransaction::GetAccountType() const { return FAccount ? FAccount->AccountType() : quint8(0); }
+QString TParsedTransaction::GetIntuBID() const { return FAccount ? FAccount->IntuBID() : QString(); }
+
+QString TParsedTransaction::GetFinancialOrganization() const
+{
+    return FAccount ? FAccount->FinancialOrganization() : QString();
+}
+
+QString TParsedTransaction::GetFinancialOrganizationID() const
+{
+    return FAccount ? FAccount->FinancialOrganizationID() : QString();
+}
+
+double TParsedTransaction::GetAccountBalance() const { return FAccount ? FAccount->Balance() : 0.0; }
+
+QString TParsedTransaction::GetParentAccountType() const
+{
+    return (FAccount && FAccount->ParentAccount()) ? FAccount->ParentAccount()->AccountRawType() : QString();
+}
+
+QString TParsedTransaction::GetParentAccountName() const
+{
+    return (FAccount && FAccount->ParentAccount()) ? FAccount->ParentAccount()->AccountName() : QString();
+}
+
+QString TParsedTransaction::GetParentAccountID() const
+{
+    return (FAccount && FAccount->ParentAccount()) ? FAccount->ParentAccount()->AccountID() : QString();
+}
+
+QString TParsedTransaction::GetCurrency() const
+{
+    if (!FCurrency.isEmpty())
+        return FCurrency;
+    return FAccount ? FAccount->Currency() : QString();
+}
+
+void TParsedTransaction::SetCurrency(const QString &value) { FCurrency = CleanupText(value); Touch(); }
+void TParsedTransaction::SetBalance(double value) { FBalance = value; Touch(); }
+void TParsedTransaction::SetEntry(const QString &value) { FEntry = value; Touch(); }
+void TParsedTransaction::SetIsAdjustment(bool value) { FIsAdjustment = value; Touch(); }
+void TParsedTransaction::SetBillable(bool value) { FBillable = value; Touch(); }
+void TParsedTransaction::SetAddress(const QString &value) { FAddress = CleanupText(value); Touch(); }
+void TParsedTransaction::SetAddress2(const QString &value) { FAddress2 = CleanupText(value); Touch(); }
+void TParsedTransaction::SetCleared(const QString &value) { FCleared = value; Touch(); }
+void TParsedTransaction::SetReimbursed(const QString &value) { FReimbursed = value; Touch(); }
+
+// --- investment fields ---
+
+void TParsedTransaction::SetInvestmentAction(const QString &value) { FInvestmentAction = value; Touch(); }
+void TParsedTransaction::SetRawInvestmentAction(const QString &value) { FRawInvestmentAction = value; }
+void TParsedTransaction::SetSecurityName(const QString &value) { FSecurityName = value; Touch(); }
+void TParsedTransaction::SetSecurityID(const QString &value) { FSecurityID = value; Touch(); }
+void TParsedTransaction::SetTicker(const QString &value) { FTicker = value; Touch(); }
+void TParsedTransaction::SetSecurityType(const QString &value) { FSecurityType = value; Touch(); }
+
+double TParsedTransaction::GetPrice() const
+{
+    if (FPrice != 0)
+        return FPrice;
+    const double amount = GetAmount();
+    if (FQuantity != 0 && amount != 0) {
+        const double price = (std::fabs(amount) - std::fabs(FCommission)) / std::fabs(FQuantity);
+        return rtl::RoundHalfEven(price * 10000) / 10000;
+    }
+    return 0;
+}
+
+void TParsedTransaction::SetPrice(double value) { FPrice = value; Touch(); }
+void TParsedTransaction::SetQuantity(double value) { FQuantity = value; Touch(); }
+void TParsedTransaction::SetCommission(double value) { FCommission = value; Touch(); }
+void TParsedTransaction::SetAmountTransferred(double value) { FAmountTransferred = value; Touch(); }
+void TParsedTransaction::SetFees(double value) { FFees = value; Touch(); }
+void TParsedTransaction::SetMarkup(double value) { FMarkup = value; Touch(); }
+
+// --- split parts ---
+
+TParsedTransactionList &TParsedTransaction::GetSplit()
+{
+    if (!FSplit)
+        FSplit = std::make_unique<TParsedTransactionList>();
+    return *FSplit;
+}
+
+void TParsedTransaction::SetSplitPart(bool value) { FSplitPart = value; Touch(); }
+void TParsedTransaction::SetSplitParent(bool value) { FSplitParent = value; Touch(); }
+
+double TParsedTransaction::GetSplitAmount() const
+{
+    if (FSplitParent)
+        return 0;
+    if (FSplitPart)
+        return FSplitAmount;
+    return GetAmount();
+}
+
+void TParsedTransaction::SetSplitAmount(double value) { FSplitAmount = value; Touch(); }
+
+double TParsedTransaction::GetOutputAmount() const
+{
+    return FSplitPart ? GetSplitAmount() : GetAmount();
+}
+
+int TParsedTransaction::AddSplitTransaction(TParsedTransaction *T)
+{
+    // Never take a second ownership of a part already held, nor of this transaction itself.
+    if (!T || T == this)
+        return -1;
+    if (FSplit) {
+        const int existing = FSplit->IndexOf(T);
+        if (existing >= 0)
+            return existing;
+    }
+    SetSplitParent(true);
+    T->SetSplitPart(true);
+    return GetSplit().Add(T);
+}
+
+int TParsedTransaction::AddSplitTransaction(std::unique_ptr<TParsedTransaction> T)
+{
+    // Ownership passes to the split list; a part already held (or this transaction itself)
+    // is left alone, never freed here.
+    return AddSplitTransaction(T.release());
+}
+
+double TParsedTransaction::GetSplitAmounts(int part)
+{
+    TParsedTransactionList &split = GetSplit();
+    if (part >= 0 && part < split.Count())
+        return split[part]->GetSplitAmount();
+    return 0;
+}
+
+QString TParsedTransaction::GetSplitCategory(int part)
+{
+    TParsedTransactionList &split = GetSplit();
+    if (part >= 0 && part < split.Count())
+        return split[part]->GetRawCategory();
+    return QString();
+}
+
+// --- touched flag ---
+
+void TParsedTransaction::SetTouched() { FTouched = true; }
+void TParsedTransaction::SetNotTouched() { FTouched = false; }
+
+// --- account links ---
+
+TParsedAccount *TParsedTransaction::AssignAccount(const QString &anAccountLabel, const QString &AFileName)
+{
+    TParsedAccount *found = nullptr;
+    for (TParsedAccount *A : ParsedAccounts()) {
+        if (A->AccountLabel() == anAccountLabel) {
+            found = A;
+            break;
+        }
+    }
+    if (!found)
+        found = new TParsedAccount(AFileName);  // joins ParsedAccounts(), which keeps it
+    if (FAccount != found) {
+        if (FAccount)
+            FAccount->RemoveTransaction(this);
+        found->AddTransaction(this);
+    }
+    Touch();
+    return found;
+}
+
+TParsedAccount *TParsedTransaction::SwitchAccount(TParsedAccount *A)
+{
+    if (!A)
+        return nullptr;
+    if (FAccount != A) {
+        if (FAccount)
+            FAccount->RemoveTransaction(this);
+        A->AddTransaction(this);
+    }
+    Touch();
+    return A;
+}
+
+// --- other operations ---
+
+void TParsedTransaction::EnhanceMemo()
+{
+    static const QString kPhrases = QStringLiteral(
+        "\"DEBIT PURCHASE\",\"DEBIT CARD PURCHASE\",\"Mobile Purchase Sign Based\",\"DEBIT PIN PURCHASE\","
+        "\"POS PURCHASE\",\"BILL PAYMENT\",\"ACH ELECTRONIC CREDIT\",\"OTHER DECREASE\",\"INCOMING WIRE TRANSFER\"");
+
+    const QString payee = FPayee;
+    const QString memo = FMemo;
+    if (TMatchHelper::Match(payee, kPhrases, true, false)) {
+        FPayee = memo;
+    } else if (TMatchHelper::Match(payee, kPhrases, false, true) && !memo.isEmpty() && payee != memo) {
+        FPayee = memo;
+        FMemo = memo + QStringLiteral(" ") + payee;
+    } else if (payee != memo && TMatchHelper::Match(memo, kPhrases, false, true)) {
+        FMemo = payee + QStringLiteral(" ") + memo;
+    }
+    FPayee = rtl::ReplaceUntilGone(FPayee, QStringLiteral("  "), QStringLiteral(" "));
+    FMemo = rtl::ReplaceUntilGone(FMemo, QStringLiteral("  "), QStringLiteral(" "));
+}
+
+int TParsedTransaction::NeedReverse() const
+{
+    const QString s = rtl::UpperCaseLocale(FMemo + FPayee);
+    const double amount = GetAmount();
+    int result = 0;
+    if (amount != 0 && std::fabs(amount) < 200
+        && TMatchHelper::Match(s, QStringLiteral("\"STARBUCKS\",\"DONALDS\",\"SHELL\",\"EXXO\""), false, false)) {
+        result = amount > 0 ? 1 : -1;
+    }
+    if (TMatchHelper::Match(s, QStringLiteral("\"PAYMENTTHANK\""), false, false)) {
+        if (amount < 0)
+            result = 1;
+        else if (amount > 0)
+            result = -1;
+    }
+    return result;
+}
+
+// --- security registry operations ---
+
+void TParsedTransaction::RegisterSecurityByName()
+{
+    const QString key = SecurityNameKey(FSecurityName);
+    if (key.isEmpty())
+        return;
+    TSecurityRegistry &registry = Securities();
+    TSecurity *S = registry.Find(key);
+    if (!S) {
+        auto entry = std::make_unique<TSecurity>();
+        S = entry.get();
+        const int index = registry.Add(key, std::move(entry));
+        S->ID = QString::number(index + 1);
+        S->TypeID = kInternal;
+        S->Name = FSecurityName;
+        if (!FTicker.isEmpty())
+            S->Ticker = FTicker;
+    } else if (!FTicker.isEmpty()) {
+        S->Ticker = FTicker;
+    } else {
+        SetTicker(S->Ticker);
+    }
+    SetSecurityID(S->ID);
+    SetSecurityType(S->TypeID);
+}
+
+void TParsedTransaction::PopulateSecurityByName()
+{
+    if (!SecuritiesExist())
+        return;
+    if (FSecurityName.isEmpty()) {
+        FSecurityID.clear();
+        FSecurityType.clear();
+        return;
+    }
+    if (const TSecurity *S = Securities().Find(SecurityNameKey(FSecurityName))) {
+        FSecurityID = S->ID;
+        FSecurityType = S->TypeID;
+        FTicker = S->Ticker;
+    }
+}
+
+void TParsedTransaction::PopulateSecurityById()
+{
+    if (!SecuritiesExist() || FSecurityID.isEmpty())
+        return;
+    if (const TSecurity *S = Securities().Find(FSecurityType + QStringLiteral(":") + FSecurityID)) {
+        FSecurityName = S->Name;
+        FTicker = S->Ticker;
+    }
+}
+
+// =======================================================================================
+// TParsedAccount
+
+TParsedAccount::TParsedAccount(const QString &AFileName)
+    : FFileName(AFileName)
+{
+    TParsedAccountList &accounts = AccountsList();
+    accounts.push_back(this);
+    FListID = QStringLiteral("A") + QString::number(accounts.size()) + QStringLiteral("-")
+        + QString::number(quint32(rtl::TickCount()));
+}
+
+TParsedAccount::~TParsedAccount()
+{
+    // The transactions belong to their lists: unlink them, never free them here.
+    TParsedTransactionRefList transactions = std::move(FTransactions);
+    FTransactions.clear();
+    for (TParsedTransaction *T : transactions)
+        if (T && T->FAccount == this)
+            T->FAccount = nullptr;
+
+    if (g_accounts) {
+        TParsedAccountList &accounts = *g_accounts;
+        const auto it = std::find(accounts.begin(), accounts.end(), this);
+        if (it != accounts.end())
+            accounts.erase(it);
+        // No account keeps a parent link to a destroyed account.
+        for (TParsedAccount *A : accounts)
+            if (A->FParentAccount == this)
+                A->FParentAccount = nullptr;
+    }
+
+    const std::vector<TAccountNotifyProc> notifiers = std::move(FNotifiers);
+    for (const TAccountNotifyProc &notify : notifiers)
+        if (notify)
+            notify(this);
+}
+
+void TParsedAccount::AddTransaction(TParsedTransaction *T)
+{
+    if (!T)
+        return;
+    // A transaction already listed here is linked here; only then is the list searched.
+    if (T->FAccount == this && std::find(FTransactions.rbegin(), FTransactions.rend(), T) != FTransactions.rend())
+        return;
+    FTransactions.push_back(T);
+    T->FAccount = this;
+    UpdateMinMaxDateForTransaction(T);
+}
+
+void TParsedAccount::RemoveTransaction(TParsedTransaction *T)
+{
+    // Newer transactions are removed more often than old ones: search from the end.
+    const auto it = std::find(FTransactions.rbegin(), FTransactions.rend(), T);
+    if (it == FTransactions.rend()) {
+        if (!FTransactions.empty())
+            RefreshMinMaxDate();
+        return;
+    }
+    FTransactions.erase(std::next(it).base());
+    if (!FTransactions.empty())
+        RefreshMinMaxDate();
+}
+
+void TParsedAccount::DetachTransactions(const std::unordered_set<const TParsedTransaction *> &items)
+{
+    if (items.empty())
+        return;
+    std::vector<TParsedTransaction *> kept;
+    kept.reserve(FTransactions.size());
+    for (TParsedTransaction *T : FTransactions) {
+        if (items.count(T)) {
+            if (T->FAccount == this)
+                T->FAccount = nullptr;
+        } else {
+            kept.push_back(T);
+        }
+    }
+    FTransactions.assign(kept.begin(), kept.end());
+    if (!FTransactions.empty())
+        RefreshMinMaxDate();
+}
+
+void TParsedAccount::RefreshMinMaxDate()
+{
+    FMinDate = 0;
+    FMaxDate = 0;
+    for (const TParsedTransaction *T : FTransactions)
+        UpdateMinMaxDateForTransaction(T);
+}
+
+void TParsedAccount::UpdateMinMaxDateForTransaction(const TParsedTransaction *T)
+{
+    if (!T)
+        return;
+    const rtl::TDate d = T->Date();
+    if (d < FMinDate || FMinDate == 0)
+        FMinDate = d;
+    if (d > FMaxDate)
+        FMaxDate = d;
+}
+
+QString TParsedAccount::AccountLabel() const
+{
+    return GetAccountLabel(FAccountName, FAccountID, FAccountRawType);
+}
+
+QString TParsedAccount::GetAccountLabel(const QString &AName, const QString &AId, const QString &ARawType)
+{
+    if (!AName.isEmpty() && !AId.isEmpty())
+        return AName + QStringLiteral(":") + AId;
+    if (!AId.isEmpty())
+        return AId;
+    if (!AName.isEmpty())
+        return AName;
+    if (!ARawType.isEmpty())
+        return ARawType;
+    return DefaultAccountLabel;
+}
+
+QString TParsedAccount::GetAccountID() const
+{
+    if (FSubAccountID.isEmpty() || FSubAccountID == FAccountID)
+        return FAccountID;
+    if (FAccountID.isEmpty())
+        return FSubAccountID;
+    return FAccountID + QStringLiteral("-") + FSubAccountID;
+}
+
+QString TParsedAccount::QBJAccountName() const
+{
+    QString result;
+    if (!FAccountName.isEmpty() && !FAccountID.isEmpty())
+        result = FAccountName + QStringLiteral("#") + FAccountID;
+    else if (!FAccountName.isEmpty())
+        result = FAccountName;
+    else
+        result = FAccountID;
+    return rtl::UpperCaseAscii(result);
+}
+
+QString TParsedAccount::FinalAccountName() const
+{
+    return FTargetAccountName.isEmpty() ? FAccountName : FTargetAccountName;
+}
+
+QString TParsedAccount::FinalAccountID() const
+{
+    return FTargetAccountID.isEmpty() ? FAccountID : FTargetAccountID;
+}
+
+QString TParsedAccount::FinalAccountRawType() const
+{
+    return FTargetAccountRawType.isEmpty() ? FAccountRawType : FTargetAccountRawType;
+}
+
+quint8 TParsedAccount::FinalAccountType() const
+{
+    return FTargetAccountRawType.isEmpty() ? FAccountType : GetAccountType(FTargetAccountRawType);
+}
+
+quint8 TParsedAccount::GetAccountType(const QString &s)
+{
+    struct Row {
+        quint8 code;
+        const char *words[6];
+    };
+    // Tested in this order; the first word found decides.
+    static const Row rows[] = {
+        {ACCOUNT_TYPE_CHEQUING, {"DEBIT", "BANK", "CREDITUNION", "CHECKING", "CHEQUING", nullptr}},
+        {ACCOUNT_TYPE_CASH, {"CASH", nullptr}},
+        {ACCOUNT_TYPE_CREDITLINE, {"CREDITLINE", nullptr}},
+        {ACCOUNT_TYPE_SAVING, {"SAVING", nullptr}},
+        {ACCOUNT_TYPE_INVESTMENT, {"INVESTMENT", "INVST", nullptr}},
+        {ACCOUNT_TYPE_CREDITCARD, {"VISA", "MASTER", "AMERICAN EXPRESS", "CREDITCARD", "CREDIT CARD", "CCARD"}},
+    };
+    const QString u = rtl::UpperCaseAscii(s);
+    for (const Row &row : rows) {
+        for (const char *word : row.words) {
+            if (!word)
+                break;
+            if (u.contains(QLatin1String(word)))
+                return row.code;
+        }
+    }
+    return ACCOUNT_TYPE_UNKNOWN;
+}
+
+QString TParsedAccount::GetAccountRawType(quint8 a)
+{
+    static const char *const texts[] = {"UNKNOWN", "CHEQUING", "CREDITCARD", "CASH", "INVESTMENT",
+                                        "ASSET", "LIABILITY", "CREDITLINE", "SAVING"};
+    if (a > 8)
+        return QStringLiteral("UNKNOWN");
+    return QString::fromLatin1(texts[a]);
+}
+
+void TParsedAccount::ApplyBalance(bool FromBeginning, bool Backwards)
+{
+    double number = 0;
+    if (rtl::TryStrToFloat(FRawBalance, number))
+        FBalance = number;
+    double bal = FBalance;
+    // Setting a balance changes no list, but walk a copy all the same.
+    const TParsedTransactionRefList transactions = FTransactions;
+    if (FromBeginning) {
+        for (TParsedTransaction *T : transactions) {
+            T->SetBalance(bal);
+            if (Backwards)
+                bal -= T->Amount() * T->Rate();
+            else
+                bal += T->Amount() * T->Rate();
+        }
+    } else {
+        for (auto it = transactions.rbegin(); it != transactions.rend(); ++it) {
+            TParsedTransaction *T = *it;
+            T->SetBalance(bal);
+            if (Backwards)
+                bal += T->AmountIn() - T->AmountOut();
+            else
+                bal -= T->AmountIn() - T->AmountOut();
+        }
+    }
+}
+
+void TParsedAccount::PopulateSecurities()
+{
+    if (!SecuritiesExist())
+        return;
+    for (TParsedTransaction *T : FTransactions)
+        T->PopulateSecurityById();
+}
+
+TParsedAccount *TParsedAccount::AssignParentAccount(const QString &anAccountLabel, const QString &AFileName)
+{
+    TParsedAccount *found = nullptr;
+    for (TParsedAccount *A : ParsedAccounts()) {
+        if (A->AccountLabel() == anAccountLabel) {
+            found = A;
+            break;
+        }
+    }
+    if (!found)
+        found = new TParsedAccount(AFileName);
+    FParentAccount = found;
+    return found;
+}
+
+void TParsedAccount::AddViewNotify(TAccountNotifyProc NotifyProc)
+{
+    FNotifiers.push_back(std::move(NotifyProc));
+}
+
+// =======================================================================================
+// Securities
+
+QString TSecurityRegistry::Key(int i) const
+{
+    return (i >= 0 && i < Count()) ? FItems[size_t(i)].first : QString();
+}
+
+TSecurity *TSecurityRegistry::Item(int i) const
+{
+    return (i >= 0 && i < Count()) ? FItems[size_t(i)].second.get() : nullptr;
+}
+
+int TSecurityRegistry::IndexOf(const QString &key) const
+{
+    for (size_t i = 0; i < FItems.size(); ++i)
+        if (rtl::SameText(FItems[i].first, key))
+            return int(i);
+    return -1;
+}
+
+TSecurity *TSecurityRegistry::Find(const QString &key) const
+{
+    return Item(IndexOf(key));
+}
+
+int TSecurityRegistry::Add(const QString &key, std::unique_ptr<TSecurity> S)
+{
+    FItems.emplace_back(key, std::move(S));
+    return Count() - 1;
+}
+
+TSecurityRegistry &Securities()
+{
+    if (!g_securities)
+        g_securities = std::make_unique<TSecurityRegistry>();
+    return *g_securities;
+}
+
+bool SecuritiesExist()
+{
+    return g_securities != nullptr;
+}
+
+void ReleaseSecurities()
+{
+    g_securities.reset();
+}
+
+QString SecurityNameKey(const QString &name)
+{
+    return rtl::Trim(rtl::UpperCaseAscii(name));
+}
+
+void RegisterSecurityLookup(const QString &AId, const QString &AIdType, const QString &AName, const QString &ATicker)
+{
+    const QString type = AIdType.isEmpty() ? kInternal : AIdType;
+    if (AId.isEmpty())
+        return;  // an empty identifier registers nothing
+    const QString key = rtl::UpperCaseAscii(type) + QStringLiteral(":") + AId;
+    TSecurityRegistry &registry = Securities();
+    TSecurity *S = registry.Find(key);
+    if (!S) {
+        auto entry = std::make_unique<TSecurity>();
+        S = entry.get();
+        S->TypeID = type;
+        registry.Add(key, std::move(entry));
+    }
+    S->Name = AName;
+    S->Ticker = ATicker;
+}
+
+void RegisterSecurityLookup(const QString &AName, const QString &ATicker, const QString &AIdType)
+{
+    const QString key = SecurityNameKey(AName);
+    if (key.isEmpty())
+        return;  // an empty name registers nothing
+    TSecurityRegistry &registry = Securities();
+    TSecurity *S = registry.Find(key);
+    if (!S) {
+        auto entry = std::make_unique<TSecurity>();
+        S = entry.get();
+        const int index = registry.Add(key, std::move(entry));
+        S->ID = QString::number(index + 1);
+        S->TypeID = kInternal;
+    }
+    S->Name = AName;
+    if (!ATicker.isEmpty())
+        S->Ticker = ATicker;
+    S->TypeID = AIdType;
+}

@@ -1,0 +1,343 @@
+#include "model/ParserCommons.h"
+
+#include "model/DateHelper.h"
+#include "model/MatchHelper.h"
+#include "model/ParsedTransaction.h"
+#include "platform/Numbers.h"
+#include "platform/StringList.h"
+#include "platform/Text.h"
+
+namespace {
+
+using rtl::Copy;
+using rtl::ReplaceAll;
+
+constexpr int kMaxLen = 0x3FFFFFFF;  // "to the end" for Copy
+
+// Noise tokens of the payee clean-up, tried in this order (note the blank of "AT ").
+const QStringList &PayeeNoiseTokens()
+{
+    static const QStringList tokens = {
+        QStringLiteral("REF NO"), QStringLiteral("PURCHASE-VISA"), QStringLiteral("VISA DDA PUR AUT"),
+        QStringLiteral("VISA DDA REF AUT"), QStringLiteral("VISA DDA PUR"), QStringLiteral("VISA DDA REF"),
+        QStringLiteral("ACH DEPOSIT"), QStringLiteral("ACH DEBITT"), QStringLiteral("TELLER DEPOSIT"),
+        QStringLiteral("MOBILE DEPOSIT"), QStringLiteral("CASH WITHDRAWAL"), QStringLiteral("DDA WITHDRAW AUT"),
+        QStringLiteral("DDA PURCHASE AUT"), QStringLiteral("VISA DEBIT AUTHORIZATION EXPIRED"),
+        QStringLiteral("VISA DEBIT AUTHORIZATION"), QStringLiteral("VISA DEBIT PURCHASE"),
+        QStringLiteral("VISA DEBIT AUTH REVERSAL EXPIRED"), QStringLiteral("ONLINE BANKING PAYMENT"),
+        QStringLiteral("ONLINE BANKING INTERAC PURCHASE"), QStringLiteral("ONLINE BANKING PURCHASE"),
+        QStringLiteral("ONLINE BANKING 3RD PARTY DEPOSIT"), QStringLiteral("ONLINE BANKING THIRD PARTY DEPOSIT"),
+        QStringLiteral("CONTACTLESS INTERAC PURCHASE"), QStringLiteral("INTERAC PURCHASE"),
+        QStringLiteral("DEBIT CARD PURCHASE, AUT"), QStringLiteral("DEBIT CARD PAYMENT, AUT"),
+        QStringLiteral("DEBIT CARD PURCHASE"), QStringLiteral("PENDING DEBIT PIN PURCHASE"),
+        QStringLiteral("PENDING MOBILE WALLET AUTHORIZATION"), QStringLiteral("PENDING MOBILE WALLET PURCHASE"),
+        QStringLiteral("MOBILE PURCHASE SIGN BASED"), QStringLiteral("MOBILE PURCHASE"),
+        QStringLiteral("DEBIT POS, AUT"), QStringLiteral("DIRECT DEPOSIT"), QStringLiteral("RETURNED MERCHANDISE"),
+        QStringLiteral("POS PURCHASE RECORD NO"), QStringLiteral("POS PURCHASE W/PIN RECORD NO"),
+        QStringLiteral("POS PURCHASE"), QStringLiteral("CHECK CRD PURCHASE"), QStringLiteral("RECURRING CARD PURCHASE"),
+        QStringLiteral("CARD PURCHASE RETURN"), QStringLiteral("CARD PURCHASE"), QStringLiteral("PAYPAL TRANSFER"),
+        QStringLiteral("ONLINE TRANSFER FROM"), QStringLiteral("ONLINE TRANSFER TO"), QStringLiteral("ONLINE TRANSFER"),
+        QStringLiteral("ONLINE PURCHASE"), QStringLiteral("RECURRING TRANSFER FROM"),
+        QStringLiteral("RECURRING TRANSFER TO"), QStringLiteral("ONLINE WIRE TRANSFER VIA"),
+        QStringLiteral("KARTU DEBIT"), QStringLiteral("TRSF E-BANKING DB"), QStringLiteral("REF. NO."),
+        QStringLiteral("ABM DEPOSIT"), QStringLiteral("ABM WITHDRAWAL"), QStringLiteral("XXXXXX"),
+        QStringLiteral("DBT CRD"), QStringLiteral("CARD NO"), QStringLiteral("DEPOSIT"), QStringLiteral("MACH ID"),
+        QStringLiteral("CHECKCARD"), QStringLiteral("NO."), QStringLiteral("AUT"), QStringLiteral("AT "),
+        QStringLiteral("JAN"), QStringLiteral("FEB"), QStringLiteral("MAR"), QStringLiteral("APR"),
+        QStringLiteral("MAY"), QStringLiteral("JUN"), QStringLiteral("JUL"), QStringLiteral("AUG"),
+        QStringLiteral("SEP"), QStringLiteral("OCT"), QStringLiteral("NOV"), QStringLiteral("DEC"),
+        QStringLiteral("EUR"), QStringLiteral("MYR"), QStringLiteral("GBP"), QStringLiteral("KRW"),
+        QStringLiteral("USD"), QStringLiteral("AUD"), QStringLiteral("?MCC="), QStringLiteral("REF"),
+    };
+    return tokens;
+}
+
+// Keywords before a check number, tried in this order.
+const QStringList &CheckKeywords()
+{
+    static const QStringList keywords = {
+        QStringLiteral("CHECK"), QStringLiteral("CHEQUE"), QStringLiteral("CHQ"), QStringLiteral("CHK"),
+    };
+    return keywords;
+}
+
+bool IsBlank(QChar c)
+{
+    return c == u' ';
+}
+
+// Removes the first occurrence of a noise token together with the numbers, codes and times
+// that follow it (and an "AT " after them). A token followed by nothing that qualifies stays.
+QString RemoveNoiseToken(const QString &t, const QString &token)
+{
+    const qsizetype found = rtl::UpperCaseAscii(t).indexOf(token);
+    if (found < 0)
+        return t;
+    static const QString kWalked = QStringLiteral(" #,-./:");
+    qsizetype j = found + token.size();
+    int walked = 0;
+    while (j < t.size()) {
+        const QChar c = t.at(j);
+        const QChar prev = t.at(j - 1);
+        const bool hasNext = j + 1 < t.size();
+        const QChar next = hasNext ? t.at(j + 1) : QChar();
+        bool take = kWalked.contains(c) || rtl::IsDigit(c);
+        if (!take && walked > 0) {
+            // the A or P of a time such as 10:23A
+            if ((c == u'A' || c == u'P' || c == u'a' || c == u'p') && !IsBlank(prev) && hasNext && IsBlank(next))
+                take = true;
+            // a code such as X1234
+            else if (rtl::IsAsciiLetter(c) && IsBlank(prev) && hasNext && rtl::IsDigit(next))
+                take = true;
+        }
+        if (!take)
+            break;
+        ++j;
+        ++walked;
+    }
+    if (walked == 0)
+        return t;
+    if (t.mid(j, 3) == QStringLiteral("AT "))
+        j += 3;
+    return t.left(found) + u' ' + t.mid(j);
+}
+
+bool IsNumberRunChar(QChar c)
+{
+    return c == u'-' || c == u'/' || rtl::IsDigit(c);
+}
+
+// Removes runs of digits, "-" and "/" of three or more characters after the first word.
+QString RemoveNumberRuns(QString t)
+{
+    qsizetype anchor = -1;
+    for (qsizetype i = 0; i < t.size(); ++i) {
+        if (t.at(i) == u' ' || t.at(i) == u',') {
+            anchor = i;
+            break;
+        }
+    }
+    if (anchor < 0)
+        return t;  // a single word keeps all its digits
+
+    qsizetype runStart = -1;
+    qsizetype runEnd = -1;
+    qsizetype i = anchor + 1;
+    while (i < t.size()) {
+        const QChar c = t.at(i);
+        if (c == u' ' || c == u',') {
+            if (runStart >= 0) {
+                const qsizetype start = runStart;
+                const qsizetype end = runEnd;
+                runStart = -1;
+                if (end - start >= 2) {
+                    t.remove(start, end - start + 1);
+                    i = start;  // go on from the place of the deletion (the separator)
+                }
+            }
+            ++i;
+            continue;
+        }
+        if (IsNumberRunChar(c)) {
+            if (runStart < 0)
+                runStart = i;
+            runEnd = i;
+        }
+        ++i;
+    }
+    // A run that reaches the end goes, whatever its length.
+    if (runStart >= 0 && !t.isEmpty() && t.size() - 1 > anchor && IsNumberRunChar(t.at(t.size() - 1)))
+        t.truncate(runStart);
+    return t;
+}
+
+} // namespace
+
+QString CleanupText(const QString &s)
+{
+    QString result = s;
+    result.replace(QChar(0x00B7), u'-');
+    result.replace(QChar(0x2022), u'-');
+    result.replace(QChar(0x2018), u'\'');
+    return result;
+}
+
+QString CleanupMemoForPayee(const QString &memo)
+{
+    static const QString kPhrases[] = {
+        QStringLiteral("On-line Banking bill payment to"), QStringLiteral("DIRECT DEBIT PAYMENT TO"),
+        QStringLiteral("BILL PAYMENT TO"), QStringLiteral("TRANSFER REFERENCE"), QStringLiteral("CARD PAYMENT TO"),
+        QStringLiteral("BILL PAYMENT VIA FASTER PAYMENT TO"), QStringLiteral("Direct Debit to"),
+        QStringLiteral("Credit Payment to"), QStringLiteral("Debit Card Purchase at"),
+        QStringLiteral("Debit Card Purchase,"), QStringLiteral("Online Bill Payment,"),
+    };
+    QString t = memo;
+    for (const QString &phrase : kPhrases)
+        t = ReplaceAll(t, phrase, QString(), true);
+    t.remove(u'^');
+    t.replace(u'#', u' ');
+    t = rtl::Trim(t);
+
+    // A leading date (a first word of 8 or more characters).
+    const int blank = rtl::Pos(QStringLiteral(" "), t);
+    if (blank >= 9 && TDateHelper::IsDate(Copy(t, 1, blank - 1), false))
+        t = Copy(t, blank + 1, kMaxLen);
+
+    // A trailing date of 10 characters after a blank.
+    if (t.size() > 11 && t.at(t.size() - 11) == u' ' && TDateHelper::IsDate(rtl::RightStr(t, 10), false))
+        t = t.left(t.size() - 11);
+
+    return rtl::Trim(t);
+}
+
+QString CleanupPayee(const QString &raw)
+{
+    // 1.-2. Bank phrases and dates; the fallback is the last non-empty stage.
+    QString t = CleanupMemoForPayee(CleanupText(raw));
+    if (t.isEmpty())
+        return raw;
+    QString fallback = t;
+    if (rtl::UpperCaseAscii(raw).startsWith(QStringLiteral("LOAN PAYMENT NO")))
+        fallback = raw;
+
+    // 3.-4. Noise tokens with the numbers that follow them.
+    for (const QString &token : PayeeNoiseTokens())
+        t = RemoveNoiseToken(t, token);
+    t = rtl::Trim(t);
+    if (t.isEmpty())
+        t = fallback;
+    fallback = t;
+
+    // 5.-6. Transaction-type phrases.
+    static const QString kPhrasesBefore[] = {
+        QStringLiteral("*"), QStringLiteral("VISA DDA REF AUT"), QStringLiteral("VISA DDA PUR AUT"),
+        QStringLiteral("VISA DDA PUR"), QStringLiteral("DDA PURCHASE AUT"), QStringLiteral("DDA WITHDRAW AUT"),
+        QStringLiteral("DDA WITHDRAW"), QStringLiteral("DDA PURCHASE"), QStringLiteral("CCD DEBIT"),
+        QStringLiteral("WITHDRAWAL DEBIT CARD VISA CHECK"), QStringLiteral("RECURRING WITHDRAWAL"),
+        QStringLiteral("CCD DEPOSIT"), QStringLiteral("CCD DEBIT"), QStringLiteral("ACH DEBIT"),
+        QStringLiteral("ACH CREDIT"), QStringLiteral("POS DEBIT"), QStringLiteral("ACH ELECTRONIC DEBIT"),
+        QStringLiteral("ACH ELECTRONIC CREDIT"), QStringLiteral("Bill Payment"), QStringLiteral("Incoming wire Transfer"),
+        QStringLiteral("Incoming Wire Transactions"), QStringLiteral("Wire From"), QStringLiteral("ELECTRONIC PMT-WEB"),
+        QStringLiteral("eTransfer Debit"), QStringLiteral("Store Purchase"), QStringLiteral("DEBIT CARD PURCHASE"),
+        QStringLiteral("CARD PURCHASE RETURN"), QStringLiteral("CARD PURCHASE"), QStringLiteral("DEBIT PIN PURCHASE"),
+        QStringLiteral("ACH PMT"), QStringLiteral("Pending DEBIT PURCHASE"), QStringLiteral("DIRECT DEBIT"),
+        QStringLiteral("PENDING AUTHORIZATION"), QStringLiteral("PENDING DEBIT PIN PURCHASE"),
+        QStringLiteral("PENDING PIN PURCHASE"), QStringLiteral("PENDING MOBILE WALLET AUTHORIZATION"),
+        QStringLiteral("ACB CREDIT"), QStringLiteral("IBANK PAYMENT TO ABSA BANK"), QStringLiteral("LOAN PAYMENT"),
+        QStringLiteral("CREDIT TRANSFER"), QStringLiteral("PAYMENT RECEIVED"), QStringLiteral("PAYMENT FROM"),
+        QStringLiteral("PAYMENT TO"), QStringLiteral("CHECKCARD"), QStringLiteral("CKCD"), QStringLiteral("XXXX"),
+        QStringLiteral("DEBIT"), QStringLiteral("CARD"),
+    };
+    static const QString kPhrasesAfter[] = {
+        QStringLiteral("OUTWARD"), QStringLiteral("INWARD"), QStringLiteral("RECEIVED"), QStringLiteral(")))"),
+    };
+    for (const QString &phrase : kPhrasesBefore)
+        t = ReplaceAll(t, phrase, QString(), true);
+    if (!TMatchHelper::Match(t, QStringLiteral("\"PURCHASES\""), false, false, QString()))
+        t = ReplaceAll(t, QStringLiteral("PURCHASE"), QString(), true);
+    for (const QString &phrase : kPhrasesAfter)
+        t = ReplaceAll(t, phrase, QString(), true);
+    t = rtl::Trim(t);
+    if (t.isEmpty())
+        t = fallback;
+    fallback = t;
+
+    // 7.-8.
+    if (t.startsWith(QStringLiteral("AT ")))
+        t.remove(0, 3);
+    if (t.startsWith(u','))
+        t.remove(0, 1);
+
+    // 9. Card, reference and other numbers after the first word.
+    t = RemoveNumberRuns(t);
+
+    // 10.-13. Commas, leading dashes, double blanks and a trailing dash.
+    t.replace(u',', u' ');
+    t = rtl::Trim(t);
+    while (t.startsWith(u'-'))
+        t.remove(0, 1);
+    t = rtl::Trim(rtl::ReplaceUntilGone(t, QStringLiteral("  "), QStringLiteral(" ")));
+    if (t.endsWith(u'-')) {
+        t.chop(1);
+        t = rtl::Trim(t);
+    }
+
+    // 14.
+    return t.isEmpty() ? fallback : t;
+}
+
+QString CleanUpCheck(const QString &s)
+{
+    QString t = rtl::Trim(s);
+    t.remove(u'*');
+    t = ReplaceAll(t, QStringLiteral(" T"), QString(), true);
+    t.remove(u'^');
+    t.remove(u'<');
+    t.remove(u'>');
+    t.remove(u'|');
+    t.remove(QChar(0x2022));
+    return rtl::Trim(t);
+}
+
+QString ExtractCheckFromMemo(const QString &memo)
+{
+    QString result;
+    QString m = rtl::UpperCaseAscii(memo);
+    if (m.contains(QStringLiteral(" FOR CHE")))
+        return QString();
+
+    static const QString kNumberWords[] = {
+        QStringLiteral("NUMBER"), QStringLiteral("NBR"), QStringLiteral("NUM"), QStringLiteral("NO"),
+        QStringLiteral("."), QStringLiteral(","), QStringLiteral("#"), QStringLiteral(":"),
+        QStringLiteral("-"), QStringLiteral("/"),
+    };
+    for (const QString &word : kNumberWords)
+        m = ReplaceAll(m, word, QStringLiteral(" "));
+
+    for (const QString &keyword : CheckKeywords()) {
+        const int p = rtl::Pos(keyword, m);
+        if (p <= 0)
+            continue;
+        m = rtl::Trim(Copy(m, p + keyword.size(), kMaxLen));
+        const int blank = rtl::Pos(QStringLiteral(" "), m);
+        const QString candidate = blank > 0 ? Copy(m, 1, blank - 1) : m;
+        int value = 0;
+        if (rtl::TryStrToInt(candidate, value) && value != 0) {
+            result = candidate;
+            break;
+        }
+    }
+    return CleanUpCheck(result);
+}
+
+void RemapTransaction(TParsedTransaction *T, quint8 payeeSource, quint8 memoSource, quint8 checkNumSource,
+                      quint8 categorySource)
+{
+    if (!T)
+        return;
+    const QString checkNum = T->CheckNum();
+    const QString memo = T->Memo();
+    const QString payee = T->Payee();
+    const QString rawCategory = T->RawCategory();
+
+    // The value a source code stands for; false for "leave the field as it is".
+    const auto source = [&](quint8 code, QString &value) {
+        switch (code) {
+        case RemapFromCheckNum: value = checkNum; return true;
+        case RemapFromMemo: value = memo; return true;
+        case RemapFromPayee: value = payee; return true;
+        case RemapFromRawCategory: value = rawCategory; return true;
+        case RemapToEmpty: value.clear(); return true;
+        default: return false;
+        }
+    };
+    QString value;
+    if (source(payeeSource, value))
+        T->SetPayee(value);
+    if (source(memoSource, value))
+        T->SetMemo(value);
+    if (source(checkNumSource, value))
+        T->SetCheckNum(value);
+    if (source(categorySource, value))
+        T->SetRawCategory(value);
+}

@@ -1,0 +1,252 @@
+#include "platform/Text.h"
+
+namespace rtl {
+
+namespace {
+
+inline bool IsTrimmed(QChar c) { return c.unicode() <= 0x20; }
+
+Qt::CaseSensitivity Sensitivity(bool ignoreCase) { return ignoreCase ? Qt::CaseInsensitive : Qt::CaseSensitive; }
+
+} // namespace
+
+QString Trim(const QString &s)
+{
+    qsizetype first = 0;
+    qsizetype last = s.size();
+    while (first < last && IsTrimmed(s.at(first)))
+        ++first;
+    while (last > first && IsTrimmed(s.at(last - 1)))
+        --last;
+    if (first == 0 && last == s.size())
+        return s;
+    return s.mid(first, last - first);
+}
+
+QString TrimLeft(const QString &s)
+{
+    qsizetype first = 0;
+    while (first < s.size() && IsTrimmed(s.at(first)))
+        ++first;
+    return first == 0 ? s : s.mid(first);
+}
+
+QString TrimRight(const QString &s)
+{
+    qsizetype last = s.size();
+    while (last > 0 && IsTrimmed(s.at(last - 1)))
+        --last;
+    return last == s.size() ? s : s.left(last);
+}
+
+int Pos(const QString &needle, const QString &s)
+{
+    if (needle.isEmpty())
+        return 0;
+    return int(s.indexOf(needle, 0, Qt::CaseSensitive)) + 1;
+}
+
+int PosEx(const QString &needle, const QString &s, int offset)
+{
+    if (needle.isEmpty())
+        return 0;
+    if (offset < 1)
+        offset = 1;
+    if (offset > s.size())
+        return 0;
+    return int(s.indexOf(needle, offset - 1, Qt::CaseSensitive)) + 1;
+}
+
+int PosText(const QString &needle, const QString &s)
+{
+    if (needle.isEmpty())
+        return 0;
+    return int(s.indexOf(needle, 0, Qt::CaseInsensitive)) + 1;
+}
+
+QString Copy(const QString &s, int index, int count)
+{
+    if (index < 1)
+        index = 1;
+    if (count <= 0 || index > s.size())
+        return QString();
+    return s.mid(index - 1, count);
+}
+
+QString Delete(const QString &s, int index, int count)
+{
+    if (index < 1)
+        index = 1;
+    if (count <= 0 || index > s.size())
+        return s;
+    QString result = s;
+    result.remove(index - 1, qMin<qsizetype>(count, s.size() - (index - 1)));
+    return result;
+}
+
+QString Insert(const QString &sub, const QString &s, int index)
+{
+    if (index < 1)
+        index = 1;
+    if (index > s.size())
+        return s + sub;
+    QString result = s;
+    result.insert(index - 1, sub);
+    return result;
+}
+
+QString LeftStr(const QString &s, int count)
+{
+    if (count <= 0)
+        return QString();
+    return s.left(count);
+}
+
+QString RightStr(const QString &s, int count)
+{
+    if (count <= 0)
+        return QString();
+    return s.right(count);
+}
+
+QString UpperCaseAscii(const QString &s)
+{
+    QString result = s;
+    for (QChar &c : result) {
+        if (c >= u'a' && c <= u'z')
+            c = QChar(c.unicode() - 32);
+    }
+    return result;
+}
+
+QString LowerCaseAscii(const QString &s)
+{
+    QString result = s;
+    for (QChar &c : result) {
+        if (c >= u'A' && c <= u'Z')
+            c = QChar(c.unicode() + 32);
+    }
+    return result;
+}
+
+QString UpperCaseLocale(const QString &s) { return s.toUpper(); }
+
+QString LowerCaseLocale(const QString &s) { return s.toLower(); }
+
+bool SameTextAscii(const QString &a, const QString &b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        QChar x = a.at(i);
+        QChar y = b.at(i);
+        if (x >= u'a' && x <= u'z')
+            x = QChar(x.unicode() - 32);
+        if (y >= u'a' && y <= u'z')
+            y = QChar(y.unicode() - 32);
+        if (x != y)
+            return false;
+    }
+    return true;
+}
+
+bool SameText(const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
+
+bool StartsText(const QString &prefix, const QString &s) { return s.startsWith(prefix, Qt::CaseInsensitive); }
+
+bool EndsText(const QString &suffix, const QString &s) { return s.endsWith(suffix, Qt::CaseInsensitive); }
+
+bool ContainsText(const QString &s, const QString &sub)
+{
+    if (sub.isEmpty())
+        return false;
+    return s.contains(sub, Qt::CaseInsensitive);
+}
+
+QString ReplaceAll(const QString &s, const QString &from, const QString &to, bool ignoreCase)
+{
+    if (from.isEmpty())
+        return s;
+    const Qt::CaseSensitivity cs = Sensitivity(ignoreCase);
+    qsizetype found = s.indexOf(from, 0, cs);
+    if (found < 0)
+        return s;
+    QString result;
+    result.reserve(s.size());
+    qsizetype start = 0;
+    while (found >= 0) {
+        result += QStringView(s).mid(start, found - start);
+        result += to;
+        start = found + from.size();
+        found = s.indexOf(from, start, cs);
+    }
+    result += QStringView(s).mid(start);
+    return result;
+}
+
+QString ReplaceFirst(const QString &s, const QString &from, const QString &to, bool ignoreCase)
+{
+    if (from.isEmpty())
+        return s;
+    const qsizetype found = s.indexOf(from, 0, Sensitivity(ignoreCase));
+    if (found < 0)
+        return s;
+    QString result = s;
+    result.replace(found, from.size(), to);
+    return result;
+}
+
+QString ReplaceUntilGone(const QString &s, const QString &from, const QString &to, bool ignoreCase)
+{
+    if (from.isEmpty())
+        return s;
+    const Qt::CaseSensitivity cs = Sensitivity(ignoreCase);
+    // A replacement that holds the searched text would never finish: replace once.
+    if (to.contains(from, cs))
+        return ReplaceAll(s, from, to, ignoreCase);
+    QString result = s;
+    // Each pass removes at least one occurrence; the bound only guards against
+    // pathological growth of the text.
+    const qsizetype limit = qMax<qsizetype>(s.size(), 1) * 64 + 4096;
+    while (result.contains(from, cs)) {
+        result = ReplaceAll(result, from, to, ignoreCase);
+        if (result.size() > limit)
+            break;
+    }
+    return result;
+}
+
+bool IsAsciiLetter(QChar c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); }
+
+bool IsAllDigits(const QString &s)
+{
+    if (s.isEmpty())
+        return false;
+    for (QChar c : s) {
+        if (!IsDigit(c))
+            return false;
+    }
+    return true;
+}
+
+QString DupeString(const QString &s, int count)
+{
+    if (count <= 0)
+        return QString();
+    return s.repeated(count);
+}
+
+QString ZeroPad(qint64 value, int width)
+{
+    const bool negative = value < 0;
+    // Magnitude as unsigned so that the most negative value does not overflow.
+    const quint64 magnitude = negative ? quint64(0) - quint64(value) : quint64(value);
+    QString digits = QString::number(magnitude);
+    if (digits.size() < width)
+        digits.prepend(QString(width - digits.size(), u'0'));
+    if (negative)
+        digits.prepend(u'-');
+    return digits;
+}
+
+} // namespace rtl

@@ -1,0 +1,65 @@
+#pragma once
+// Text helpers with the run-time semantics the whole program relies on:
+// 1-based positions, clamping copies, trimming of characters <= U+0020 only,
+// and two distinct upper-casings.
+
+#include <QString>
+#include <QStringList>
+
+namespace rtl {
+
+// Removes characters <= U+0020 (blank, TAB, CR, LF, controls) from the ends; U+00A0 stays.
+QString Trim(const QString &s);
+QString TrimLeft(const QString &s);
+QString TrimRight(const QString &s);
+
+// 1-based position of needle in s, 0 when absent; an empty needle gives 0.
+int Pos(const QString &needle, const QString &s);
+// As Pos, searching from the 1-based position offset (offset < 1 counts as 1); 0 when absent.
+int PosEx(const QString &needle, const QString &s, int offset);
+// Case-insensitive (locale-aware) Pos.
+int PosText(const QString &needle, const QString &s);
+
+// count characters from the 1-based index; index < 1 counts as 1, count < 0 as 0;
+// clamps at the end of s.
+QString Copy(const QString &s, int index, int count);
+// Removes count characters from the 1-based index (clamped like Copy).
+QString Delete(const QString &s, int index, int count);
+// Inserts sub before the 1-based index (index < 1 counts as 1, past the end appends).
+QString Insert(const QString &sub, const QString &s, int index);
+// The first / last count characters (clamped).
+QString LeftStr(const QString &s, int count);
+QString RightStr(const QString &s, int count);
+
+// Letters a to z only; every other character (accented letters included) stays.
+QString UpperCaseAscii(const QString &s);
+QString LowerCaseAscii(const QString &s);
+// Locale-aware: full Unicode case mapping (QString::toUpper), no Turkish special case.
+QString UpperCaseLocale(const QString &s);
+QString LowerCaseLocale(const QString &s);
+
+// Equality ignoring the case of a to z only / locale-aware.
+bool SameTextAscii(const QString &a, const QString &b);
+bool SameText(const QString &a, const QString &b);
+bool StartsText(const QString &prefix, const QString &s);   // locale-aware, case-insensitive
+bool EndsText(const QString &suffix, const QString &s);     // locale-aware, case-insensitive
+bool ContainsText(const QString &s, const QString &sub);    // false for an empty sub
+
+// Left to right, non-overlapping, no rescan of the result. An empty "from" changes nothing.
+QString ReplaceAll(const QString &s, const QString &from, const QString &to, bool ignoreCase = false);
+QString ReplaceFirst(const QString &s, const QString &from, const QString &to, bool ignoreCase = false);
+// Replaces until no occurrence remains (guarded against a "to" that contains "from").
+QString ReplaceUntilGone(const QString &s, const QString &from, const QString &to, bool ignoreCase = false);
+
+// Decimal digit 0-9 only (not other Unicode digits).
+inline bool IsDigit(QChar c) { return c >= u'0' && c <= u'9'; }
+bool IsAsciiLetter(QChar c);
+// All characters are 0-9 and the text is not empty.
+bool IsAllDigits(const QString &s);
+
+// Repeats s count times (count <= 0 gives the empty text).
+QString DupeString(const QString &s, int count);
+// Zero-padded decimal text of a non-negative number, at least width digits.
+QString ZeroPad(qint64 value, int width);
+
+} // namespace rtl

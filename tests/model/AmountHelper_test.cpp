@@ -1,0 +1,263 @@
+// Amount recognition: clean-up of markers, currencies and separators, strict and non-strict
+// conversion, the amount limit and the decimal separator of the format settings.
+#include <gtest/gtest.h>
+
+#include <optional>
+
+#include "model/AmountHelper.h"
+#include "platform/FormatSettings.h"
+
+namespace {
+
+class AmountHelperTest : public ::testing::Test {
+protected:
+    // Every test starts from en_US (decimal point); tests about the comma set it themselves.
+    rtl::ScopedFormatSettings settings_{rtl::TFormatSettings::EnglishUS()};
+};
+
+struct AmountCase {
+    const char16_t *text;
+    std::optional<double> strict;     // nullopt: no amount
+    std::optional<double> nonStrict;
+};
+
+void ExpectConversion(const QString &text, bool strict, std::optional<double> expected)
+{
+    double value = 12345.0;  // any garbage: a failure must reset it to 0
+    const bool ok = TAmountHelper::TryConvertAmount(text, value, strict);
+    SCOPED_TRACE(QStringLiteral("'%1' strict=%2").arg(text).arg(strict).toStdString());
+    if (expected) {
+        EXPECT_TRUE(ok);
+        EXPECT_DOUBLE_EQ(value, *expected);
+    } else {
+        EXPECT_FALSE(ok);
+        EXPECT_EQ(value, 0.0);
+    }
+}
+
+void RunTable(const std::initializer_list<AmountCase> &cases)
+{
+    for (const AmountCase &c : cases) {
+        const QString text = QString::fromUtf16(c.text);
+        ExpectConversion(text, true, c.strict);
+        ExpectConversion(text, false, c.nonStrict);
+    }
+}
+
+const std::nullopt_t no = std::nullopt;
+
+TEST_F(AmountHelperTest, NationalFormsWithDecimalPoint)
+{
+    RunTable({
+        {u"(1,234.56)", -1234.56, -1234.56},
+        {u"(1.234,56)", -1234.56, -1234.56},
+        {u"1.234,56", 1234.56, 1234.56},
+        {u"1.234.567,89", 1234567.89, 1234567.89},
+        {u"1,234", 1234, 1234},
+        {u"1,234,567", 1234567, 1234567},
+        {u"12,5", 12.5, 12.5},
+        {u"12,3456", 12.3456, 12.3456},
+        {u",5", 0.5, 0.5},
+        {u"\u00A3 1 234,56", 1234.56, 1234.56},
+        {u"1\u00A0234,56", 1234.56, 1234.56},
+        {u"1'234.50", 1234.5, 1234.5},
+        {u"1.234.56", no, no},
+        {u"--5", 5, 5},
+        {u"  42  ", 42, 42},
+        {u"0", 0, 0},
+    });
+}
+
+TEST_F(AmountHelperTest, CurrencyCodesAndSymbols)
+{
+    RunTable({
+        {u"12.50 USD", 12.5, 12.5},
+        {u"US$12.50", 12.5, 12.5},
+        {u"$-12.50", -12.5, -12.5},
+        {u"GBP 5.00", 5, 5},
+        {u"EUR 7,25", 7.25, 7.25},
+        {u"7,25 \u20AC", 7.25, 7.25},
+        {u"\u00E2\u201A\u00AC7.25", 7.25, 7.25},  // euro sign's UTF-8 bytes read as Windows-1252
+        {u"\u00A5100", 100, 100},
+        {u"AED 3.10", 3.1, 3.1},
+        {u"12.50 KT", 12.5, 12.5},
+        {u"#12.50", 12.5, 12.5},
+        {u"+12.50", 12.5, 12.5},
+        // Minus signs of damaged exports.
+        {u"\u00AF$12.50", -12.5, -12.5},
+        {u"_$12.50", -12.5, -12.5},
+        {u"\u0096 12.50", -12.5, -12.5},
+    });
+}
+
+TEST_F(AmountHelperTest, SignMarkers)
+{
+    RunTable({
+        {u"12.50-", -12.5, -12.5},
+        {u"100.00 DR", -100, -100},
+        {u"100.00D", -100, -100},
+        {u"12.50 D", -12.5, -12.5},
+        {u"12.50d", -12.5, -12.5},
+        {u"100.00 CR", -100, -100},
+        {u"100.00CR", -100, -100},
+        {u"50.00 OD", -50, -50},
+        {u"100.00C", 100, 100},
+        {u"25.00 DB", -25, -25},
+        {u"100.00DR", -100, -100},  // a debit marker right after the number
+        {u"-12.50 CR", no, no},
+    });
+}
+
+TEST_F(AmountHelperTest, WordOrCurrencyEndingInDNeverFlipsTheSign)
+{
+    RunTable({
+        {u"100.00 CAD", no, 100},
+        {u"25.00 AUD", no, 25},
+        {u"12.50 PAID", no, 12.5},
+        {u"12.50 GOOD", no, 12.5},
+        {u"12.50 FOOD", no, 12.5},
+        {u"-12.50 CAD", no, -12.5},
+    });
+}
+
+TEST_F(AmountHelperTest, LeadingAndTrailingWordsOnlyInNonStrictMode)
+{
+    RunTable({
+        {u"Total: 12.50", no, 12.5},
+        {u"12.50 EACH", no, no},  // the trimming stops at the E, which is rejected
+        {u"Amount 1,234.56 paid", no, 1234.56},
+    });
+}
+
+TEST_F(AmountHelperTest, NotAnAmount)
+{
+    RunTable({
+        {u"", no, no},
+        {u"-", no, no},
+        {u".", no, no},
+        {u"abc", no, no},
+        {u"1.5E+10", no, no},
+        {u"1e5", no, no},
+        {u"nan", no, no},
+        {u"NaN", no, no},
+        {u"inf", no, no},
+        {u"-inf", no, no},
+        {u"Infinity", no, no},
+        {u"0x1A", no, no},
+        {u"1/2", no, no},
+    });
+}
+
+TEST_F(AmountHelperTest, UpperLimitAppliesToTheSignedValue)
+{
+    RunTable({
+        {u"999999999999.99", 999999999999.99, 999999999999.99},
+        {u"999999999999.991", no, no},
+        {u"1000000000000", no, no},
+        {u"-1000000000000", -1e12, -1e12},
+        {u"(1,000,000,000,000.00)", -1e12, -1e12},
+    });
+}
+
+TEST_F(AmountHelperTest, TextLengthLimit)
+{
+    const QString at120 = QStringLiteral("12.50") + QString(115, u' ');
+    const QString at121 = QStringLiteral("12.50") + QString(116, u' ');
+    ExpectConversion(at120, true, 12.5);
+    ExpectConversion(at120, false, 12.5);
+    ExpectConversion(at121, true, std::nullopt);
+    ExpectConversion(at121, false, std::nullopt);
+}
+
+TEST_F(AmountHelperTest, DecimalCommaInTheFormatSettings)
+{
+    rtl::TFormatSettings fs = rtl::TFormatSettings::EnglishUS();
+    fs.DecimalSeparator = u',';
+    fs.ThousandSeparator = u'.';
+    rtl::ScopedFormatSettings comma(fs);
+    RunTable({
+        {u"1,234", 1.234, 1.234},  // a comma before three characters is the locale's decimal comma
+        {u"1,234,567", no, no},
+        {u"1.234,56", 1234.56, 1234.56},
+        {u"1,234.56", 1234.56, 1234.56},
+        {u"(1,234.56)", -1234.56, -1234.56},
+        {u"12,50 D", -12.5, -12.5},
+        {u"12.5", 12.5, 12.5},
+        {u"1 234,56", 1234.56, 1234.56},
+        {u"999999999999,99", 999999999999.99, 999999999999.99},
+        {u",", no, no},
+        {u"1,5E+10", no, no},
+    });
+}
+
+TEST_F(AmountHelperTest, DecimalSeparatorIsReadAtEachCall)
+{
+    double v = 0;
+    ASSERT_TRUE(TAmountHelper::TryConvertAmount(QStringLiteral("1,234"), v, true));
+    EXPECT_DOUBLE_EQ(v, 1234);
+    rtl::FormatSettings().DecimalSeparator = u',';
+    ASSERT_TRUE(TAmountHelper::TryConvertAmount(QStringLiteral("1,234"), v, true));
+    EXPECT_DOUBLE_EQ(v, 1.234);
+}
+
+TEST_F(AmountHelperTest, CleanupSteps)
+{
+    struct Case {
+        const char16_t *in;
+        const char16_t *out;
+    };
+    const Case cases[] = {
+        {u" (1,234.56) ", u"-1,234.56"},
+        {u"1.234,56", u"1234.56"},
+        {u"100.00 DR", u"100.00-"},
+        {u"100.00D", u"-100.00"},
+        {u"100.00DR", u"100.00-"},
+        {u"100.00 CAD", u"100.00 CAD"},
+        {u"12.50 paid", u"12.50 PAID"},
+        {u"-12.50 CR", u"-12.50-"},
+        {u"50.00 OD", u"50.00 -"},
+        {u"1'234.50", u"1234.50"},
+        {u"EUR 12.50", u" 12.50"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(TAmountHelper::AmountCleanup(QString::fromUtf16(c.in)), QString::fromUtf16(c.out))
+            << QString::fromUtf16(c.in).toStdString();
+}
+
+TEST_F(AmountHelperTest, ConvenienceFunctions)
+{
+    EXPECT_DOUBLE_EQ(TAmountHelper::ConvertAmount(QStringLiteral("Total: 12.50")), 12.5);
+    EXPECT_EQ(TAmountHelper::ConvertAmount(QStringLiteral("1.234.56")), 0.0);
+    EXPECT_TRUE(TAmountHelper::isThisAmount(QStringLiteral("(1,234.56)")));
+    EXPECT_FALSE(TAmountHelper::isThisAmount(QStringLiteral("Total: 12.50")));
+    EXPECT_FALSE(TAmountHelper::isThisAmount(QString()));
+}
+
+TEST_F(AmountHelperTest, ExponentAmounts)
+{
+    EXPECT_TRUE(TAmountHelper::isThisEAmount(QStringLiteral("1.5E+13")));
+    EXPECT_TRUE(TAmountHelper::isThisEAmount(QStringLiteral("2e12")));
+    EXPECT_FALSE(TAmountHelper::isThisEAmount(QStringLiteral("1.5E+10")));  // below the limit
+    EXPECT_FALSE(TAmountHelper::isThisEAmount(QStringLiteral("1.5E+5")));
+    EXPECT_FALSE(TAmountHelper::isThisEAmount(QStringLiteral("150000")));
+    EXPECT_FALSE(TAmountHelper::isThisEAmount(QStringLiteral("1000000000000")));  // no exponent
+    EXPECT_FALSE(TAmountHelper::isThisEAmount(QStringLiteral("-1.5E+13")));
+    EXPECT_FALSE(TAmountHelper::isThisEAmount(QStringLiteral("1E999")));  // overflow is no number
+    EXPECT_FALSE(TAmountHelper::isThisEAmount(QStringLiteral("inf")));
+    EXPECT_FALSE(TAmountHelper::isThisEAmount(QStringLiteral("INFE")));
+    EXPECT_FALSE(TAmountHelper::isThisEAmount(QStringLiteral(" 1.5E+13")));
+
+    rtl::FormatSettings().DecimalSeparator = u',';
+    EXPECT_TRUE(TAmountHelper::isThisEAmount(QStringLiteral("1,5E+13")));
+    EXPECT_FALSE(TAmountHelper::isThisEAmount(QStringLiteral("1.5E+13")));
+}
+
+TEST_F(AmountHelperTest, AmountFormatPattern)
+{
+    EXPECT_EQ(TAmountHelper::PrepareAmountFormat(2), QStringLiteral("0.00;-0.00"));
+    EXPECT_EQ(TAmountHelper::PrepareAmountFormat(0), QStringLiteral("0.;-0."));
+    EXPECT_EQ(TAmountHelper::PrepareAmountFormat(13), QStringLiteral("0.0000000000000;-0.0000000000000"));
+    EXPECT_EQ(TAmountHelper::PrepareAmountFormat(200), TAmountHelper::PrepareAmountFormat(13));
+}
+
+} // namespace

@@ -1,0 +1,471 @@
+// Date recognition: the written forms, the three orders, two-digit years, the order book,
+// dots as separators, month names and the date-format helpers.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "model/DateHelper.h"
+#include "platform/Clock.h"
+#include "platform/DateTime.h"
+#include "platform/FormatSettings.h"
+
+namespace {
+
+constexpr double k13h = 13.0 / 24.0;
+
+rtl::TDate Day(int y, int m, int d)
+{
+    return rtl::EncodeDate(y, m, d) + k13h;
+}
+
+// Today is 10 March 2026 (current year 2026), en_US settings (M/d/yyyy, "/"), and the date
+// helper's process-wide state freshly started; it is reset again after each test.
+class DateHelperTest : public ::testing::Test {
+protected:
+    void SetUp() override { Restart(rtl::TFormatSettings::EnglishUS()); }
+    void TearDown() override { TDateHelper::Finalize(); }
+
+    void Restart(const rtl::TFormatSettings &fs)
+    {
+        settings_.reset();
+        settings_ = std::make_unique<rtl::ScopedFormatSettings>(fs);
+        TDateHelper::Initialize();
+    }
+
+    rtl::ScopedFixedClock clock_{rtl::EncodeDate(2026, 3, 10) + 10.5 / 24.0};
+    std::unique_ptr<rtl::ScopedFormatSettings> settings_;
+};
+
+struct DateCase {
+    const char16_t *text;
+    const char *order;
+    int yearToUse;
+    int y, m, d;            // y == 0: not a date
+    const char *confirmed;  // "none": nothing proven; nullptr: not checked
+};
+
+void RunDateTable(const std::initializer_list<DateCase> &cases)
+{
+    for (const DateCase &c : cases) {
+        const QString text = QString::fromUtf16(c.text);
+        SCOPED_TRACE(QStringLiteral("'%1' order %2 year %3").arg(text, QLatin1String(c.order)).arg(c.yearToUse).toStdString());
+        TDateHelper::SetConfirmedDateFormat(QStringLiteral("none"));
+        rtl::TDate d = 77;
+        const bool ok = TDateHelper::ConvertDate(text, d, QLatin1String(c.order), c.yearToUse);
+        if (c.y == 0) {
+            EXPECT_FALSE(ok);
+            EXPECT_EQ(d, 0.0);
+            EXPECT_EQ(TDateHelper::ConfirmedDateFormat(), QStringLiteral("none"));
+            continue;
+        }
+        EXPECT_TRUE(ok);
+        EXPECT_DOUBLE_EQ(d, Day(c.y, c.m, c.d));
+        if (c.confirmed) {
+            EXPECT_EQ(TDateHelper::ConfirmedDateFormat(), QLatin1String(c.confirmed));
+        }
+    }
+}
+
+TEST_F(DateHelperTest, WrittenFormsAndOrders)
+{
+    RunDateTable({
+        {u"01/15/2019", "m/d/y", 0, 2019, 1, 15, "m/d/y"},
+        {u"15/01/2019", "m/d/y", 0, 2019, 1, 15, "d/m/y"},
+        {u"03/04/2019", "m/d/y", 0, 2019, 3, 4, "none"},
+        {u"03/04/2019", "d/m/y", 0, 2019, 4, 3, "none"},
+        {u"03/04/2019", "D/M/Y", 0, 2019, 4, 3, "none"},
+        {u"2019/03/04", "y/m/d", 0, 2019, 3, 4, "none"},
+        {u"2019-01-15", "m/d/y", 0, 2019, 1, 15, "y/m/d"},
+        {u"2019-01-15T10:30:00", "m/d/y", 0, 2019, 1, 15, "y/m/d"},
+        {u"01/15/2019 10:30:00 AM", "m/d/y", 0, 2019, 1, 15, "m/d/y"},
+        {u"1/15/2019 10:30 EST", "m/d/y", 0, 2019, 1, 15, nullptr},
+        {u"1/15/2019 9:30", "m/d/y", 0, 2019, 1, 15, nullptr},
+        {u"15.01.2019", "m/d/y", 0, 2019, 1, 15, "d/m/y"},
+        {u"12.31.2019", "m/d/y", 0, 2019, 12, 31, nullptr},
+        {u"15 01 2019", "m/d/y", 0, 2019, 1, 15, "none"},  // bare digits never prove an order
+        {u"20190115", "m/d/y", 0, 2019, 1, 15, "y/m/d"},
+        {u"150119", "m/d/y", 0, 2019, 1, 15, "none"},
+        {u"01152019", "m/d/y", 0, 2019, 1, 15, "none"},
+        {u"Tue 01/15/2019", "m/d/y", 0, 2019, 1, 15, "m/d/y"},
+        {u"Tuesday 15/01/2019", "m/d/y", 0, 2019, 1, 15, "d/m/y"},
+        {u"Tuesday, 15/01/2019", "m/d/y", 0, 0, 0, 0, nullptr},  // the comma left in front splits off an empty part
+    });
+}
+
+TEST_F(DateHelperTest, MonthNamesOrdinalsAndLanguages)
+{
+    RunDateTable({
+        {u"Jan 15, 2019", "m/d/y", 0, 2019, 1, 15, "none"},
+        {u"August 15, 2019", "m/d/y", 0, 2019, 8, 15, "none"},
+        {u"15-Jan-19", "m/d/y", 0, 2019, 1, 15, "none"},
+        {u"15 janvier 2019", "m/d/y", 0, 2019, 1, 15, "none"},
+        {u"15 de enero de 2019", "m/d/y", 0, 2019, 1, 15, "none"},
+        {u"31. Dezember 2019", "m/d/y", 0, 2019, 12, 31, "none"},
+        {u"15 MAR\u00C7O 2019", "m/d/y", 0, 2019, 3, 15, "none"},
+        {u"1st Jan 2019", "m/d/y", 0, 2019, 1, 1, "none"},
+        {u"22nd Feb 2019", "m/d/y", 0, 2019, 2, 22, "none"},
+        {u"3rd Mar 2019", "m/d/y", 0, 2019, 3, 3, "none"},
+        {u"15JAN2019", "m/d/y", 0, 2019, 1, 15, "none"},
+        {u"DEC.31.2019", "m/d/y", 0, 2019, 12, 31, "none"},
+    });
+}
+
+TEST_F(DateHelperTest, DatesWithoutYear)
+{
+    RunDateTable({
+        {u"01/15", "m/d/y", 0, 2026, 1, 15, "m/d/y"},
+        {u"15 Jan", "m/d/y", 0, 2026, 1, 15, nullptr},
+        {u"JAN15", "m/d/y", 0, 2026, 1, 15, nullptr},
+        {u"15JAN", "m/d/y", 0, 2026, 1, 15, nullptr},
+        {u"JAN15/JAN16", "m/d/y", 0, 2026, 1, 15, nullptr},
+        {u"01/15", "m/d/y", 2019, 2019, 1, 15, nullptr},
+        {u"01/15", "m/d/y", -1, 0, 0, 0, nullptr},
+    });
+
+    // The default year completes a date when the caller passes 0.
+    TDateHelper::SetDefaultYear(2021);
+    RunDateTable({{u"01/15", "m/d/y", 0, 2021, 1, 15, nullptr}});
+}
+
+TEST_F(DateHelperTest, TwoDigitYearWindow)
+{
+    RunDateTable({
+        {u"01/15/00", "m/d/y", 0, 2000, 1, 15, nullptr},
+        {u"01/15/49", "m/d/y", 0, 2049, 1, 15, nullptr},
+        {u"01/15/55", "m/d/y", 0, 1955, 1, 15, nullptr},
+        {u"01/15/56", "m/d/y", 0, 0, 0, 0, nullptr},
+        {u"01/15/69", "m/d/y", 0, 0, 0, 0, nullptr},
+        {u"01/15/70", "m/d/y", 0, 1970, 1, 15, nullptr},
+        {u"01/15/99", "m/d/y", 0, 1999, 1, 15, nullptr},
+        {u"01/15/156", "m/d/y", 0, 0, 0, 0, nullptr},
+        {u"01/15/1901", "m/d/y", 0, 0, 0, 0, nullptr},
+        {u"01/15/1902", "m/d/y", 0, 1902, 1, 15, nullptr},
+        {u"01/15/9998", "m/d/y", 0, 9998, 1, 15, nullptr},
+        {u"01/15/9999", "m/d/y", 0, 0, 0, 0, nullptr},
+        {u"01/15/20190", "m/d/y", 0, 0, 0, 0, nullptr},
+    });
+
+    // Years 100 to 155 stay as written; such a date lies before the day count's origin
+    // and carries no time.
+    rtl::TDate d = 0;
+    ASSERT_TRUE(TDateHelper::ConvertDate(QStringLiteral("01/15/155"), d, QStringLiteral("m/d/y"), 0));
+    EXPECT_DOUBLE_EQ(d, rtl::EncodeDate(155, 1, 15));
+
+    // The window moves with the current year.
+    TDateHelper::SetCurrentYear(2030);
+    RunDateTable({{u"01/15/59", "m/d/y", 0, 1959, 1, 15, nullptr}, {u"01/15/60", "m/d/y", 0, 0, 0, 0, nullptr}});
+}
+
+TEST_F(DateHelperTest, TwoDigitYearsConfirmOnlyWhenRecent)
+{
+    // Written years within the five years up to today's (22 to 26 in 2026) prove the order.
+    RunDateTable({
+        {u"15/01/26", "m/d/y", 0, 2026, 1, 15, "d/m/y"},
+        {u"15/01/22", "m/d/y", 0, 2022, 1, 15, "d/m/y"},
+        {u"15/01/21", "m/d/y", 0, 2021, 1, 15, "none"},
+        {u"15/01/27", "m/d/y", 0, 2027, 1, 15, "none"},
+        {u"15/01/1999", "m/d/y", 0, 1999, 1, 15, "none"},
+        // Without "/", "." or "-" in the text: a four-digit year below a century ahead.
+        {u"15,01,2125", "m/d/y", 0, 2125, 1, 15, "d/m/y"},
+        {u"15,01,2126", "m/d/y", 0, 2126, 1, 15, "none"},
+        {u"15,01,24", "m/d/y", 0, 2024, 1, 15, "none"},
+        {u"15/01/24", "m/d/y", 0, 2024, 1, 15, "d/m/y"},
+        {u"15/01/2125", "m/d/y", 0, 2125, 1, 15, "d/m/y"},
+    });
+}
+
+TEST_F(DateHelperTest, NotDates)
+{
+    RunDateTable({
+        {u"", "m/d/y", 0, 0, 0, 0, nullptr},
+        {u"2019-13-01", "m/d/y", 0, 0, 0, 0, nullptr},
+        {u"13/13/2019", "m/d/y", 0, 0, 0, 0, nullptr},
+        {u"12.50", "m/d/y", 0, 0, 0, 0, nullptr},
+        {u"9:30", "m/d/y", 0, 0, 0, 0, nullptr},
+        {u"Balance 01/15/2019", "d/m/y", 0, 0, 0, 0, nullptr},
+        {u"\u00A315/01/2019", "m/d/y", 0, 0, 0, 0, nullptr},
+        {u"$15/01/2019", "m/d/y", 0, 0, 0, 0, nullptr},
+        {u"EUR 15/01/2019", "y/m/d", 0, 0, 0, 0, nullptr},
+        {u"MON, 15 JAN 2019", "m/d/y", 0, 0, 0, 0, nullptr},
+        {u"hello", "m/d/y", 0, 0, 0, 0, nullptr},
+        {u"0/0/0", "m/d/y", 0, 0, 0, 0, nullptr},
+        {u"1/2/3/4", "m/d/y", 0, 0, 0, 0, nullptr},
+        {u"1234567", "m/d/y", 0, 0, 0, 0, nullptr},
+        {u"\"01/15/2019", "m/d/y", 0, 0, 0, 0, nullptr},
+    });
+}
+
+TEST_F(DateHelperTest, TwentyNinthOfFebruaryOnlyInLeapYears)
+{
+    RunDateTable({
+        {u"02/29/2024", "m/d/y", 0, 2024, 2, 29, nullptr},
+        {u"29/02/2024", "m/d/y", 0, 2024, 2, 29, nullptr},
+        {u"02/29/2019", "m/d/y", 0, 0, 0, 0, nullptr},
+        {u"29/02/2019", "m/d/y", 0, 0, 0, 0, nullptr},
+        {u"29/02/19", "d/m/y", 0, 0, 0, 0, nullptr},  // not read as 19 February 2029 either
+        {u"29 Feb 2023", "m/d/y", 0, 0, 0, 0, nullptr},
+        {u"02/29", "m/d/y", 2023, 0, 0, 0, nullptr},
+        {u"02/29", "m/d/y", 2024, 2024, 2, 29, nullptr},
+        {u"02/29/1900", "m/d/y", 0, 0, 0, 0, nullptr},
+        {u"02/29/2000", "m/d/y", 0, 2000, 2, 29, nullptr},
+    });
+    // A day and month completed with the default year.
+    RunDateTable({{u"02/29", "m/d/y", 0, 0, 0, 0, nullptr}});  // 2026
+    TDateHelper::SetDefaultYear(2028);
+    RunDateTable({{u"02/29", "m/d/y", 0, 2028, 2, 29, nullptr}});
+}
+
+TEST_F(DateHelperTest, DotsAsSeparatorsSwitch)
+{
+    TDateHelper::ConsiderDotAsSeparator(false);
+    EXPECT_FALSE(TDateHelper::IsDotConsideredAsSeparator());
+    RunDateTable({
+        {u"15.01.2019", "m/d/y", 0, 0, 0, 0, nullptr},
+        {u"12.31.2019", "m/d/y", 0, 0, 0, 0, nullptr},
+        {u"DEC.31.2019", "m/d/y", 0, 2019, 12, 31, nullptr},
+        {u"01/15/2019", "m/d/y", 0, 2019, 1, 15, nullptr},
+    });
+    EXPECT_EQ(TDateHelper::GetDateSeparators(), (QStringList{"/", "-", "'"}));
+
+    TDateHelper::ConsiderDotAsSeparator(true);
+    EXPECT_EQ(TDateHelper::GetDateSeparators(), (QStringList{"/", "-", ".", "'"}));
+    RunDateTable({{u"15.01.2019", "m/d/y", 0, 2019, 1, 15, "d/m/y"}});
+}
+
+TEST_F(DateHelperTest, LocaleDateSeparatorComesFirst)
+{
+    rtl::TFormatSettings fs = rtl::TFormatSettings::EnglishUS();
+    fs.ShortDateFormat = QStringLiteral("dd.mm.yyyy");
+    fs.DateSeparator = u'.';
+    Restart(fs);
+    EXPECT_EQ(TDateHelper::GetDateSeparators(), (QStringList{".", "/", "-", "'"}));
+    TDateHelper::ConsiderDotAsSeparator(false);
+    EXPECT_EQ(TDateHelper::GetDateSeparators(), (QStringList{".", "/", "-", "'"}));
+}
+
+TEST_F(DateHelperTest, StartUpTakesYearAndOrderFromClockAndLocale)
+{
+    EXPECT_EQ(TDateHelper::CurrentYear(), 2026);
+    EXPECT_EQ(TDateHelper::DefaultYear(), 2026);
+    EXPECT_EQ(TDateHelper::PreferredDateFormat(), QStringLiteral("m/d/y"));
+    EXPECT_EQ(TDateHelper::ConfirmedDateFormat(), QStringLiteral("m/d/y"));
+    EXPECT_TRUE(TDateHelper::IsDotConsideredAsSeparator());
+
+    struct Case {
+        const char *shortFormat;
+        const char *preferred;
+    };
+    const Case cases[] = {
+        {"dd.MM.yyyy", "d/m/y"}, {"d/m/yyyy", "d/m/y"}, {"M/d/yyyy", "m/d/y"},
+        {"yyyy-MM-dd", "m/d/y"},  // a year-first locale starts with m/d/y
+        {"YY/MM/DD", "m/d/y"},    {"Q", "m/d/y"},        {"", "m/d/y"},
+    };
+    for (const Case &c : cases) {
+        rtl::TFormatSettings fs = rtl::TFormatSettings::EnglishUS();
+        fs.ShortDateFormat = QLatin1String(c.shortFormat);
+        Restart(fs);
+        EXPECT_EQ(TDateHelper::PreferredDateFormat(), QLatin1String(c.preferred)) << c.shortFormat;
+        EXPECT_FALSE(TDateHelper::RescanNeeded()) << c.shortFormat;
+    }
+
+    // Initialising again forgets what the previous run changed.
+    TDateHelper::ConsiderDotAsSeparator(false);
+    TDateHelper::SetDefaultYear(2001);
+    {
+        rtl::ScopedFixedClock later(rtl::EncodeDate(2031, 1, 2));
+        TDateHelper::Initialize();
+        EXPECT_EQ(TDateHelper::CurrentYear(), 2031);
+        EXPECT_EQ(TDateHelper::DefaultYear(), 2031);
+        EXPECT_TRUE(TDateHelper::IsDotConsideredAsSeparator());
+    }
+}
+
+TEST_F(DateHelperTest, OrderBook)
+{
+    TDateHelper::SetPreferredDateFormat(QStringLiteral("dd.MM.yyyy"));
+    EXPECT_EQ(TDateHelper::PreferredDateFormat(), QStringLiteral("d/m/y"));
+    EXPECT_EQ(TDateHelper::GetCurrentDateFormat(), QStringLiteral("d/m/y"));
+    TDateHelper::SetPreferredDateFormat(QString());  // keeps the current order
+    EXPECT_EQ(TDateHelper::PreferredDateFormat(), QStringLiteral("d/m/y"));
+    TDateHelper::SetPreferredDateFormat(QStringLiteral("yyyy-MM-dd"));
+    EXPECT_EQ(TDateHelper::PreferredDateFormat(), QStringLiteral("y/m/d"));
+    TDateHelper::SetPreferredDateFormat(QStringLiteral("Q"));
+    EXPECT_EQ(TDateHelper::PreferredDateFormat(), QStringLiteral("m/d/y"));
+    EXPECT_EQ(TDateHelper::ConfirmedDateFormat(), QStringLiteral("m/d/y"));
+    EXPECT_FALSE(TDateHelper::RescanNeeded());
+
+    // An unambiguous date proves its order; adopting it ends the need to rescan.
+    rtl::TDate d = 0;
+    ASSERT_TRUE(TDateHelper::ConvertDate(QStringLiteral("15/01/2019"), d, 0));
+    EXPECT_EQ(TDateHelper::ConfirmedDateFormat(), QStringLiteral("d/m/y"));
+    EXPECT_TRUE(TDateHelper::RescanNeeded());
+    TDateHelper::SetConfirmedAsPreferredDateFormat();
+    EXPECT_EQ(TDateHelper::PreferredDateFormat(), QStringLiteral("d/m/y"));
+    EXPECT_FALSE(TDateHelper::RescanNeeded());
+
+    // The preferred order is now tried first for ambiguous dates (two-argument form, IsDate).
+    ASSERT_TRUE(TDateHelper::ConvertDate(QStringLiteral("03/04/2019"), d, 0));
+    EXPECT_DOUBLE_EQ(d, Day(2019, 4, 3));
+    EXPECT_TRUE(TDateHelper::IsDate(QStringLiteral("03/04/2019")));
+    EXPECT_TRUE(TDateHelper::IsDate(QStringLiteral("03/04/2019"), true));
+
+    // A failed conversion leaves the confirmed order alone.
+    EXPECT_FALSE(TDateHelper::ConvertDate(QStringLiteral("31/31/2019"), d, 0));
+    EXPECT_EQ(TDateHelper::ConfirmedDateFormat(), QStringLiteral("d/m/y"));
+
+    EXPECT_EQ(TDateHelper::GetDateFormatIndex(QStringLiteral("M/d/yyyy")), 0);
+    EXPECT_EQ(TDateHelper::GetDateFormatIndex(QStringLiteral("Dd")), 1);
+    EXPECT_EQ(TDateHelper::GetDateFormatIndex(QStringLiteral("Y")), 2);
+    EXPECT_EQ(TDateHelper::GetDateFormatIndex(QStringLiteral("Q")), -1);
+    EXPECT_EQ(TDateHelper::GetDateFormatIndex(QString()), 1);  // the preferred order
+    EXPECT_EQ(TDateHelper::GetDateFormatByIndex(-5), QStringLiteral("m/d/y"));
+    EXPECT_EQ(TDateHelper::GetDateFormatByIndex(0), QStringLiteral("m/d/y"));
+    EXPECT_EQ(TDateHelper::GetDateFormatByIndex(2), QStringLiteral("y/m/d"));
+    EXPECT_EQ(TDateHelper::GetDateFormatByIndex(3), QString());
+    const QStringList own{"a", "b"};
+    EXPECT_EQ(TDateHelper::GetDateFormatByIndex(1, &own), QStringLiteral("b"));
+    EXPECT_EQ(TDateHelper::GetDefaultDateFormats(), (QStringList{"m/d/y", "d/m/y", "y/m/d"}));
+    EXPECT_EQ(&TDateHelper::GetDefaultDateFormats(), &TDateHelper::GetDefaultDateFormats());
+}
+
+TEST_F(DateHelperTest, MonthToEnglish)
+{
+    struct Case {
+        const char16_t *in;
+        const char16_t *out;
+    };
+    const Case cases[] = {
+        {u"15 janvier 2019", u"15 January 2019"},
+        {u"1 M\u00E4rz 2019", u"1 March 2019"},
+        {u"Januar 2019", u"January 2019"},
+        {u"January 2019", u"January 2019"},
+        {u"Februar 2019", u"February 2019"},
+        {u"1 abril \u2013 30 abril", u"1 April \u2013 30 April"},
+        {u"15 DIC 2019", u"15 Dec 2019"},
+        {u"15 MAR\u00C7O", u"15 March"},
+        {u"3 f\u00E9v", u"3 Feb"},
+        {u"3 f\u017Dvr", u"3 Feb"},
+        {u"Maart", u"March"},
+        {u"14 juillet", u"14 July"},
+        {u"1 juin - 2 juin", u"1 June - 2 Jun"},
+        {u"", u""},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(TDateHelper::MonthToEnglish(QString::fromUtf16(c.in)), QString::fromUtf16(c.out))
+            << QString::fromUtf16(c.in).toStdString();
+}
+
+TEST_F(DateHelperTest, LocateMonth)
+{
+    struct Case {
+        const char16_t *in;
+        int month;
+    };
+    const Case cases[] = {
+        {u"", 0},          {u"JA", 0},          {u"f\u00E9vrier 2019", 2}, {u"Dezember", 12},
+        {u"2019 JAN", 0},  {u"SEPT 15", 9},     {u"AUGU", 8},              {u"15 JAN", 0},
+        {u"MAYO", 5},      {u"  oct ", 10},     {u"december", 12},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(TDateHelper::LocateMonth(QString::fromUtf16(c.in)), c.month) << QString::fromUtf16(c.in).toStdString();
+    EXPECT_TRUE(TDateHelper::HasMonth(QStringLiteral("Nov 3")));
+    EXPECT_FALSE(TDateHelper::HasMonth(QStringLiteral("3 Nov")));
+
+    // The locale's own month names count too.
+    rtl::TFormatSettings fs = rtl::TFormatSettings::EnglishUS();
+    fs.ShortMonthNames = QStringList{"jan", "feb", "mrt", "apr", "mei", "jun", "jul", "aug", "sep", "okt", "nov", "dec"};
+    fs.LongMonthNames = QStringList{"januari", "februari", "maart", "april", "mei", "juni", "juli", "augustus",
+                                    "september", "oktober", "november", "december"};
+    rtl::ScopedFormatSettings dutch(fs);
+    EXPECT_EQ(TDateHelper::LocateMonth(QStringLiteral("mrt 2019")), 3);
+    EXPECT_EQ(TDateHelper::LocateMonth(QStringLiteral("okt")), 10);
+    rtl::TDate d = 0;
+    ASSERT_TRUE(TDateHelper::ConvertDate(QStringLiteral("15-okt-2019"), d, QStringLiteral("d/m/y"), 0));
+    EXPECT_DOUBLE_EQ(d, Day(2019, 10, 15));
+}
+
+TEST_F(DateHelperTest, NormalizeDateFormat)
+{
+    EXPECT_EQ(TDateHelper::NormalizeDateFormat(QString()), QString());
+    EXPECT_EQ(TDateHelper::NormalizeDateFormat(QStringLiteral("MM/DD/YYYY")), QStringLiteral("MM\"/\"DD\"/\"YYYY"));
+    EXPECT_EQ(TDateHelper::NormalizeDateFormat(QStringLiteral("\"MM/DD/YYYY\"")), QStringLiteral("MM\"/\"DD\"/\"YYYY"));
+    EXPECT_EQ(TDateHelper::NormalizeDateFormat(QStringLiteral("dd.mm.yyyy")), QStringLiteral("dd\".\"mm\".\"yyyy"));
+    EXPECT_EQ(TDateHelper::NormalizeDateFormat(QStringLiteral("MM/DD'YYYY")), QStringLiteral("MM\"/\"DD\"'\"YYYY"));
+    EXPECT_EQ(TDateHelper::NormalizeDateFormat(QStringLiteral("hh:nn")), QStringLiteral("\"h\"\"h\"\":\"\"n\"\"n\""));
+}
+
+TEST_F(DateHelperTest, FindDate)
+{
+    rtl::TDate d = 1;
+    EXPECT_TRUE(TDateHelper::FindDate(QStringLiteral("Paid on 15/01/2019"), d));
+    EXPECT_DOUBLE_EQ(d, Day(2019, 1, 15));
+    EXPECT_TRUE(TDateHelper::FindDate(QStringLiteral("Posted Jan 15, 2019"), d));
+    EXPECT_DOUBLE_EQ(d, Day(2019, 1, 15));
+
+    const char *misses[] = {"Paid on 15/01/2019 ref 7", "Statement JAN 15", "Marketing fee 15/01/2019", "", "no date"};
+    for (const char *s : misses) {
+        d = 1;
+        EXPECT_FALSE(TDateHelper::FindDate(QLatin1String(s), d)) << s;
+        EXPECT_EQ(d, 0.0) << s;
+    }
+}
+
+TEST_F(DateHelperTest, FindDateRange)
+{
+    rtl::TDate d1 = 0, d2 = 0;
+    const char *ranges[] = {"From 01/01/2019 to 01/31/2019", "01/01/2019 through 01/31/2019",
+                            "01/01/2019 thru 01/31/2019", "01/01/2019 - 01/31/2019", "du 01/01/2019 au 01/31/2019"};
+    for (const char *s : ranges) {
+        d1 = d2 = 0;
+        EXPECT_TRUE(TDateHelper::FindDateRange(QLatin1String(s), d1, d2)) << s;
+        EXPECT_DOUBLE_EQ(d1, Day(2019, 1, 1)) << s;
+        EXPECT_DOUBLE_EQ(d2, Day(2019, 1, 31)) << s;
+    }
+
+    // One date before TO stands for both ends.
+    EXPECT_TRUE(TDateHelper::FindDateRange(QStringLiteral("01/15/2019 to later"), d1, d2));
+    EXPECT_DOUBLE_EQ(d1, Day(2019, 1, 15));
+    EXPECT_DOUBLE_EQ(d2, Day(2019, 1, 15));
+
+    // THROUGH needs both dates; a failure leaves both at 0.
+    d1 = d2 = 5;
+    EXPECT_FALSE(TDateHelper::FindDateRange(QStringLiteral("01/15/2019 through later"), d1, d2));
+    EXPECT_EQ(d1, 0.0);
+    EXPECT_EQ(d2, 0.0);
+    EXPECT_FALSE(TDateHelper::FindDateRange(QStringLiteral("nothing here"), d1, d2));
+}
+
+TEST_F(DateHelperTest, TwoDatesTogether)
+{
+    QString a = QStringLiteral("x"), b = QStringLiteral("y");
+    EXPECT_TRUE(TDateHelper::TwoDatesTogether(QStringLiteral("12 Jan 15 Jan"), a, b));
+    EXPECT_EQ(a, QStringLiteral("12 Jan"));
+    EXPECT_EQ(b, QStringLiteral("15 Jan"));
+
+    const char *misses[] = {"12 Jan 2019 15 Jan", "Jan 12 Jan 15", "12 Foo 15 Jan", "0 Jan 15 Jan", ""};
+    for (const char *s : misses) {
+        a = QStringLiteral("x");
+        b = QStringLiteral("y");
+        EXPECT_FALSE(TDateHelper::TwoDatesTogether(QLatin1String(s), a, b)) << s;
+        EXPECT_EQ(a, QStringLiteral("x"));
+        EXPECT_EQ(b, QStringLiteral("y"));
+    }
+}
+
+TEST_F(DateHelperTest, BadInputNeverCrashes)
+{
+    const char16_t *inputs[] = {u":", u"::::", u"T:", u"/", u"//", u"'''", u"(UTC", u" (UTC) ",
+                                u"1:2:3:4", u"\u00A0", u"12:34:56", u"AB:CD:EF 1", u"..", u"1.", u",,,", u"\"\"1/2\"\"",
+                                u"99999999999999999999/1/1", u"1/1/-5", u"-1/-1/2019"};
+    for (const char16_t *in : inputs) {
+        rtl::TDate d = 3;
+        const bool ok = TDateHelper::ConvertDate(QString::fromUtf16(in), d, QString(), 0);
+        if (!ok) {
+            EXPECT_EQ(d, 0.0) << QString::fromUtf16(in).toStdString();
+        }
+    }
+    rtl::TDate d = 3;
+    EXPECT_FALSE(TDateHelper::ConvertDate(QString(10000, u'1'), d, QString(), 0));
+}
+
+} // namespace

@@ -1,0 +1,109 @@
+#include <gtest/gtest.h>
+
+#include "model/MatchHelper.h"
+#include "platform/StringList.h"
+
+namespace {
+
+enum Mode { Exact, Contains, StartsWith };
+
+bool M(const QString &value, const QString &keywords, Mode mode, const QString &extra = QString())
+{
+    return TMatchHelper::Match(value, keywords, mode == Exact, mode == StartsWith, extra);
+}
+
+} // namespace
+
+TEST(MatchHelperMatch, ModesAndNormalisation)
+{
+    struct Case {
+        const char *value, *keywords;
+        Mode mode;
+        bool expected;
+    };
+    const Case cases[] = {
+        // Blanks vanish on both sides; punctuation only from the value.
+        {"Opening Balance", "\"OPENING BALANCE\"", Exact, true},
+        {"Opening Balance", "\"Opening-Balance\"", Exact, false},
+        {"Opening Balance", "\"Opening-Balance\"", Contains, false},
+        {"Opening Balance", "\"Opening-Balance\"", StartsWith, false},
+        {"Debit/Credit", "\"DEBITCREDIT\"", Exact, true},
+        {"Debit/Credit", "\"DEBIT/CREDIT\"", Exact, false},
+        {"Debit/Credit", "\"DEBIT/CREDIT\"", Contains, false},
+        // "payment s" is protected before the blanks go.
+        {"Payment sent", "\"PAYMENTS\"", Contains, false},
+        {"Payments", "\"PAYMENTS\"", Exact, true},
+        {"PAYMENT SENT", "\"PAYMENT_S\"", StartsWith, true},
+        // Contains and starts-with.
+        {"Transaction Date", "\"DATE\"", Contains, true},
+        {"Transaction Date", "\"DATE\"", StartsWith, false},
+        {"Date posted", "\"DATE\"", StartsWith, true},
+        {"Transaction Date", "\"DATE\"", Exact, false},
+        // Keyword list forms: unquoted items, blanks, full stops, later items.
+        {"B", "A, B", Exact, true},
+        {"Acct. No.", "\"ACCT. NO.\"", Exact, true},
+        {"Amount ($)", "\"X\",\"AMOUNT\"", Exact, true},
+        {"Price \u20AC \u00A3 \u00A5 \u2122 \u00AE * & \\ | = # ' `", "\"PRICE\"", Exact, true},
+        {"caf\u00E9", "\"CAF\u00C9\"", Exact, true},  // locale-aware upper-casing
+        // Empty keywords match an empty value only in exact mode.
+        {"", "\"A\",", Exact, true},
+        {"", "\"A\",", Contains, false},
+        {"X", "\"A\",", Contains, false},
+        {"", "", Exact, false},
+        {"anything", "", Contains, false},
+        {"ACCOUNT #", "\"account #\"", Exact, false},  // '#' stays in the keyword
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(M(c.value, c.keywords, c.mode), c.expected) << c.value << " / " << c.keywords << " / " << c.mode;
+}
+
+TEST(MatchHelperMatch, ExtraValue)
+{
+    EXPECT_TRUE(M("Saldo", "\"A\"", Exact, "saldo"));
+    EXPECT_TRUE(M("Big Saldo", "\"A\"", Contains, "saldo"));
+    // Added with its blank, so it is never found in a value whose blanks are gone.
+    EXPECT_FALSE(M("Amount EUR", "\"X\"", Exact, "Amount EUR"));
+    EXPECT_FALSE(M("Amount EUR", "\"X\"", Contains, "Amount EUR"));
+    EXPECT_TRUE(M("Amount", "\"AMOUNT\"", Exact, "amount"));
+}
+
+TEST(MatchHelperMatchList, FirstMatchWinsAndIsExcludedAfterwards)
+{
+    const QStringList candidates = {"Amount", "Amount #2"};
+    rtl::TStringList exclude;
+    exclude.append("AMOUNT");
+
+    EXPECT_EQ(TMatchHelper::MatchList(candidates, "\"AMOUNT\"", true, false, "", &exclude, "", false, true), 1);
+    EXPECT_EQ(exclude, (QStringList{"AMOUNT"}));  // dry: nothing recorded
+
+    EXPECT_EQ(TMatchHelper::MatchList(candidates, "\"AMOUNT\"", true, false, "", &exclude, "", false, false), 1);
+    EXPECT_EQ(exclude, (QStringList{"AMOUNT", "AMOUNT #2"}));
+
+    EXPECT_EQ(TMatchHelper::MatchList(candidates, "\"AMOUNT\"", true, false, "", &exclude, "", false, false), -1);
+    EXPECT_EQ(exclude.size(), 2);
+
+    // Without an exclusion list the first candidate wins.
+    EXPECT_EQ(TMatchHelper::MatchList(candidates, "\"AMOUNT\"", true, false), 0);
+}
+
+TEST(MatchHelperMatchList, SuffixesNegativeKeywordsAndEmptyLists)
+{
+    // Only a whole-integer suffix after '#' is cut.
+    // 'CHECK #' is tested whole; the matcher itself drops the '#'.
+    EXPECT_EQ(TMatchHelper::MatchList({"CHECK #"}, "\"CHECK\"", true, false), 0);
+    EXPECT_EQ(TMatchHelper::MatchList({"ACCOUNT #A1"}, "\"ACCOUNT\"", true, false), -1);
+    EXPECT_EQ(TMatchHelper::MatchList({"ACCOUNT #A1", "Account # 12"}, "\"ACCOUNT\"", true, false), 1);
+
+    rtl::TStringList exclude;
+    EXPECT_EQ(TMatchHelper::MatchList({"Balance Amount", "Amount"}, "\"AMOUNT\"", false, false, "", &exclude,
+                                      "\"BALANCE\"", false, false),
+              1);
+    EXPECT_EQ(exclude, (QStringList{"AMOUNT"}));
+    // As a starts-with test the negative keyword misses 'Amount Balance'.
+    EXPECT_EQ(TMatchHelper::MatchList({"Amount Balance"}, "\"AMOUNT\"", false, true, "", nullptr, "\"BALANCE\"", true),
+              0);
+
+    rtl::TStringList untouched;
+    EXPECT_EQ(TMatchHelper::MatchList({}, "\"AMOUNT\"", true, false, "", &untouched), -1);
+    EXPECT_TRUE(untouched.isEmpty());
+}

@@ -1,0 +1,195 @@
+// Payee clean-up, check numbers in memos and the remapping of payee, memo, check number
+// and category.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "model/DateHelper.h"
+#include "model/ParsedTransaction.h"
+#include "model/ParserCommons.h"
+#include "platform/Clock.h"
+#include "platform/DateTime.h"
+#include "platform/FormatSettings.h"
+
+namespace {
+
+struct TextCase {
+    const char16_t *in;
+    const char16_t *out;
+};
+
+// The payee clean-up tests words for dates: fix the clock, the locale and the date helper.
+class ParserCommonsTest : public ::testing::Test {
+protected:
+    void SetUp() override { TDateHelper::Initialize(); }
+    void TearDown() override { TDateHelper::Finalize(); }
+
+    static void Expect(QString (*fn)(const QString &), std::initializer_list<TextCase> cases)
+    {
+        for (const TextCase &c : cases) {
+            const QString in = QString::fromUtf16(c.in);
+            EXPECT_EQ(fn(in), QString::fromUtf16(c.out)) << "input: '" << in.toStdString() << "'";
+        }
+    }
+
+    rtl::ScopedFixedClock clock_{rtl::EncodeDate(2026, 3, 10) + 0.5};
+    rtl::ScopedFormatSettings settings_{rtl::TFormatSettings::EnglishUS()};
+};
+
+TEST_F(ParserCommonsTest, PayeeFromBankDescriptions)
+{
+    Expect(CleanupPayee, {
+        {u"POS PURCHASE 0412 10:23A AT WALMART #1234", u"WALMART"},
+        {u"CHECKCARD 0512 STARBUCKS 12345 SEATTLE WA", u"STARBUCKS SEATTLE WA"},
+        {u"BILL PAYMENT TO ACME CORP", u"ACME CORP"},
+        {u"bill payment to Acme Corp", u"Acme Corp"},
+        {u"EUR 12.50 CAFE", u"CAFE"},
+        {u"AT HOME DEPOT", u"HOME DEPOT"},
+        {u"PURCHASES AT TARGET", u"PURCHASES AT TARGET"},
+        {u"DEBIT CARD PURCHASE, AUT 0412 X1234 AMAZON", u"AMAZON"},
+        {u"ACH DEBIT NETFLIX.COM", u"NETFLIX.COM"},
+        {u"Store Purchase Local Bakery", u"Local Bakery"},
+        {u"PURCHASE AMAZON", u"AMAZON"},
+        // With blanks gone the text reads PURCHASESHELL..., so PURCHASE stays.
+        {u"PURCHASE SHELL OIL", u"PURCHASE SHELL OIL"},
+        {u"VISA DDA PUR 443106 SAFEWAY", u"SAFEWAY"},
+        {u"ONLINE TRANSFER TO SAVINGS 1234", u"SAVINGS"},
+        {u"REF 12345 ACME", u"ACME"},
+        {u"JAN 15 COFFEE SHOP", u"COFFEE SHOP"},
+        {u"COFFEE *SHOP ^ 42", u"COFFEE SHOP"},
+        {u"Direct Debit to GYM #5", u"GYM"},
+    });
+}
+
+TEST_F(ParserCommonsTest, PayeeNoiseTokensNeedSomethingAfterThem)
+{
+    Expect(CleanupPayee, {
+        {u"DEPOSIT", u"DEPOSIT"},
+        {u"PAYPAL TRANSFER", u"PAYPAL TRANSFER"},
+        {u"AUTO PARTS 12", u"AUTO PARTS"},   // "AUT" glued to letters stays
+        {u"MARKET STREET", u"MARKET STREET"},
+        {u"USDA OFFICE", u"USDA OFFICE"},
+    });
+}
+
+TEST_F(ParserCommonsTest, PayeeNumberRuns)
+{
+    Expect(CleanupPayee, {
+        {u"ACME 123 ROAD", u"ACME ROAD"},
+        {u"ACME 12 ROAD", u"ACME 12 ROAD"},
+        {u"12345 MAIN", u"12345 MAIN"},     // the first word is never touched
+        {u"ACME 1A23 ROAD", u"ACME ROAD"},
+        {u"ACME AB12 ROAD", u"ACME AB12 ROAD"},
+        {u"SHOP AB12", u"SHOP AB"},         // a run at the end goes whatever its length
+        {u"SHOP 7", u"SHOP"},
+        {u"SHOP 12AB", u"SHOP 12AB"},       // a run followed by letters to the end stays
+        {u"ACME 12-34/56 ROAD", u"ACME ROAD"},
+        {u"ACME,123,ROAD", u"ACME ROAD"},
+        {u"A123456", u"A123456"},           // no blank or comma: no anchor
+        {u"-- ACME, INC -", u"ACME INC"},
+        {u"ACME   INC", u"ACME INC"},
+    });
+}
+
+TEST_F(ParserCommonsTest, PayeeDatesAndFallbacks)
+{
+    Expect(CleanupPayee, {
+        {u"", u""},
+        // A memo that the first stage empties comes back as it was given.
+        {u"  Bill Payment to  ", u"  Bill Payment to  "},
+        // A memo that a later stage empties gives back the last non-empty stage.
+        {u"DEBIT CARD", u"DEBIT CARD"},
+        {u"DEPOSIT 123", u"DEPOSIT"},  // the token pass empties it; the number pass works on the fallback
+        // Leading date word (8 or more characters) and trailing date of 10 characters.
+        {u"01/15/2019 ACME STORE", u"ACME STORE"},
+        {u"ACME STORE 01/15/2019", u"ACME STORE"},
+        {u"1/15/19 ACME STORE", u"1/15/19 ACME STORE"},
+        // The character fix runs first.
+        {u"ACME\u2022STORE", u"ACME-STORE"},
+    });
+    EXPECT_EQ(CleanupMemoForPayee(QStringLiteral(" CARD PAYMENT TO ^Acme#Store 2019-01-15 ")), QStringLiteral("Acme Store"));
+    EXPECT_EQ(CleanupMemoForPayee(QStringLiteral("Debit Card Purchase at SHOP")), QStringLiteral("SHOP"));
+}
+
+TEST_F(ParserCommonsTest, ExtractCheckFromMemo)
+{
+    Expect(ExtractCheckFromMemo, {
+        {u"CHECK # 1043", u"1043"},
+        {u"Cheque no. 000123", u"000123"},
+        {u"CHEQUE 0 CHQ 77", u"77"},
+        {u"DEP FOR CHECK 123", u""},
+        {u"CHECKCARD 0512", u""},
+        {u"CHK#55", u"55"},
+        {u"Check Number: 2001", u"2001"},
+        {u"CHECK 1001*", u""},              // not an integer as written
+        {u"CHECK 99999999999", u""},        // beyond the integer range
+        {u"CHECK 0", u""},
+        {u"CHECK", u""},
+        {u"PAYMENT", u""},
+        {u"", u""},
+    });
+}
+
+TEST_F(ParserCommonsTest, CleanUpCheck)
+{
+    Expect(CleanUpCheck, {
+        {u" 1043 t ", u"1043"},
+        {u"*1043*", u"1043"},
+        {u"<1043>", u"1043"},
+        {u"|10^43|", u"1043"},
+        {u"\u20221043", u"1043"},
+        {u"1043 T 5", u"1043 5"},
+        {u"", u""},
+    });
+}
+
+TEST_F(ParserCommonsTest, CleanupTextFixesCharacters)
+{
+    EXPECT_EQ(CleanupText(QStringLiteral("A\u2022B\u00B7C\u2018D\u2019")), QStringLiteral("A-B-C'D\u2019"));
+}
+
+TEST(RemapTransactionTest, MovesFieldsFromOneSnapshot)
+{
+    TParsedTransaction t;
+    t.SetPayee(QStringLiteral("Payee"));
+    t.SetMemo(QStringLiteral("Memo"));
+    t.SetCheckNum(QStringLiteral("101"));
+    t.SetRawCategory(QStringLiteral("Food"));
+    t.SetNotTouched();
+
+    // Payee and memo swap; the check number takes the old category; the category is emptied.
+    RemapTransaction(&t, RemapFromMemo, RemapFromPayee, RemapFromRawCategory, RemapToEmpty);
+    EXPECT_EQ(t.Payee(), QStringLiteral("Memo"));
+    EXPECT_EQ(t.MappedPayee(), QStringLiteral("Memo"));
+    EXPECT_EQ(t.Memo(), QStringLiteral("Payee"));
+    EXPECT_EQ(t.CheckNum(), QStringLiteral("Food"));
+    EXPECT_EQ(t.RawCategory(), QString());
+    EXPECT_TRUE(t.isTouched());
+
+    // 0 and codes above 5 leave the fields alone; 1 copies the check number.
+    t.SetNotTouched();
+    RemapTransaction(&t, RemapKeep, 6, 255, RemapFromCheckNum);
+    EXPECT_EQ(t.Payee(), QStringLiteral("Memo"));
+    EXPECT_EQ(t.Memo(), QStringLiteral("Payee"));
+    EXPECT_EQ(t.CheckNum(), QStringLiteral("Food"));
+    EXPECT_EQ(t.RawCategory(), QStringLiteral("Food"));
+    EXPECT_TRUE(t.isTouched());
+
+    t.SetNotTouched();
+    RemapTransaction(&t, 0, 0, 0, 0);
+    EXPECT_FALSE(t.isTouched());
+    RemapTransaction(nullptr, 1, 2, 3, 4);  // no transaction: nothing happens
+}
+
+TEST(RemapTransactionTest, SettersApplyTheirRules)
+{
+    TParsedTransaction t;
+    EXPECT_FALSE(t.HasMemo());
+    t.SetCheckNum(QStringLiteral("A\u2022B"));
+    RemapTransaction(&t, RemapFromCheckNum, RemapToEmpty, RemapKeep, RemapKeep);
+    EXPECT_EQ(t.Payee(), QStringLiteral("A-B"));
+    EXPECT_TRUE(t.HasMemo());
+    EXPECT_EQ(t.Memo(), QString());
+}
+
+} // namespace
