@@ -1,0 +1,247 @@
+#include <gtest/gtest.h>
+
+#include <QByteArray>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "platform/FormatSettings.h"
+#include "platform/Spreadsheet.h"
+#include "support/TestEnv.h"
+
+namespace {
+
+using moxtest::CorpusPath;
+using moxtest::DataPath;
+
+QString readSheet(const QString &path, QChar delimiter = u',')
+{
+    QString text, error;
+    EXPECT_TRUE(rtl::SpreadsheetToDelimitedText(path, delimiter, text, &error)) << path.toStdString() << ": "
+                                                                                << error.toStdString();
+    return text;
+}
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << path.toStdString();
+    return f.readAll();
+}
+
+bool writeBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+// The statement workbook, saved by LibreOffice both as XLSX and as XLS: the second sheet is
+// active; dates in several formats (the short date in the settings' form), amounts with
+// thousands separators and a negative section in parentheses, percent, text with the
+// delimiter, quotes and a line break, formulas (cached results), booleans and errors, an
+// empty row, an empty column, a merged area, a hidden row and column, a formatted blank
+// cell beyond the used range.
+const char *const kStatement =
+    "Date,Description,Amount,Share,Paid,Check,,End\n"
+    "1/5/2024,\"Coffee, large\",\"(1,234.50)\",12.50%,TRUE,\"(2,469.00)\",,x\n"
+    "29.02.2024,\"She said \"\"hi\"\"\",\"1,234,567.89\",50.00%,FALSE,#DIV/0!,,\n"
+    ",,,,,,,\n"
+    "2024-12-31 13:45,\"multi\nline\",-,,,#N/A,,\n"
+    "Merged title,,,,,,,\n"
+    "4 July 2023,Long date,\"EUR 1,234.50\",12 items,text,42,,\n"
+    "45000.25,General number,1234567.891,0.000123,0.33333333333,1.23457E+11,,\n";
+
+TEST(Spreadsheet, StatementReadsTheSameFromXlsxAndXls)
+{
+    EXPECT_EQ(readSheet(DataPath("sheets/statement.xlsx")), QString::fromUtf8(kStatement));
+    EXPECT_EQ(readSheet(DataPath("sheets/statement.xls")), QString::fromUtf8(kStatement));
+}
+
+TEST(Spreadsheet, ActiveSheetNameAndGrid)
+{
+    rtl::SheetText sheet;
+    ASSERT_TRUE(rtl::ReadActiveSheet(DataPath("sheets/statement.xls"), sheet));
+    EXPECT_EQ(sheet.sheetName, QStringLiteral("Statement"));
+    ASSERT_EQ(sheet.rows.size(), 8);
+    for (const QStringList &row : sheet.rows)
+        EXPECT_EQ(row.size(), 8);
+    EXPECT_EQ(sheet.rows[4][1], QStringLiteral("multi\nline"));
+}
+
+TEST(Spreadsheet, WriteExcelWorkbookWithHiddenFirstSheet)
+{
+    // Spreadsheet::WriteExcel: hidden first sheet, second active; UTF-16 strings, a string
+    // longer than one record (continued), a formula with its stored result, format 14.
+    const QString text = readSheet(DataPath("sheets/writeexcel.xls"), u';');
+    const QStringList lines = text.split(u'\n');
+    ASSERT_EQ(lines.size(), 8);
+    EXPECT_EQ(lines[0], QStringLiteral("Date;Payee;Amount;Pct;Formula;;"));
+    EXPECT_EQ(lines[1], QString::fromUtf8("15/03/2024;\"Müller; \"\"GmbH\"\"\";(9,876.54);25.6%;(19,753.09);;"));
+    EXPECT_EQ(lines[2], QString::fromUtf8("12/1/2024;Zürich € 東京;1,500.00;7;;;"));
+    EXPECT_EQ(lines[3], QStringLiteral(";;;;;;far"));
+    EXPECT_EQ(lines[4], QStringLiteral("Merged;;;;;;"));
+    EXPECT_EQ(lines[5], QString(9000, u'x') + QStringLiteral(";;;;;;"));
+    EXPECT_EQ(lines[7], QString());  // the text ends with LF
+}
+
+TEST(Spreadsheet, Date1904Workbooks)
+{
+    const QString expected = QStringLiteral("Date,Amount\n2024-03-01,10.5\n1904-01-02,-3\n");
+    EXPECT_EQ(readSheet(DataPath("sheets/date1904.xlsx")), expected);
+    EXPECT_EQ(readSheet(DataPath("sheets/date1904.xls")), expected);
+    // WriteExcel stores its dates for the 1904 system: the same display as the 1900 file.
+    EXPECT_EQ(readSheet(DataPath("sheets/writeexcel_1904.xls")), readSheet(DataPath("sheets/writeexcel.xls")));
+}
+
+TEST(Spreadsheet, OpenpyxlPackage)
+{
+    // Leading empty row and column kept; a formula without a stored result is empty.
+    EXPECT_EQ(readSheet(DataPath("sheets/openpyxl_direct.xlsx")),
+              QString::fromUtf8(",,,\n,Zürich € 東京,3 1/2,\n,,,\n-0.5,,,\n1/5/2024,,,\n"));
+}
+
+TEST(Spreadsheet, FollowsTheProcessFormatSettings)
+{
+    rtl::TFormatSettings de = rtl::TFormatSettings::EnglishUS();
+    de.DecimalSeparator = u',';
+    de.ThousandSeparator = u'.';
+    de.ShortDateFormat = QStringLiteral("dd/mm/yyyy");
+    de.DateSeparator = u'.';
+    rtl::ScopedFormatSettings scope(de);
+    // A custom date format is written as coded; the separators follow the settings.
+    const QStringList lines = readSheet(DataPath("sheets/statement.xlsx"), u';').split(u'\n');
+    ASSERT_GE(lines.size(), 3);
+    EXPECT_EQ(lines[1], QStringLiteral("1/5/2024;Coffee, large;(1.234,50);12,50%;TRUE;(2.469,00);;x"));
+    // The built-in short date (format 14) takes the settings' short date form.
+    EXPECT_TRUE(readSheet(DataPath("sheets/writeexcel.xls"), u';').contains(QStringLiteral("\n01.12.2024;")));
+    EXPECT_TRUE(readSheet(DataPath("sheets/openpyxl_direct.xlsx")).endsWith(QStringLiteral("\n05.01.2024,,,\n")));
+}
+
+TEST(Spreadsheet, RejectsWhatIsNoReadableWorkbook)
+{
+    const QString cases[] = {
+        DataPath("sheets/csv_named.xls"),          // CSV text named .xls
+        DataPath("sheets/truncated.xls"),          // compound file cut short
+        DataPath("sheets/truncated.xlsx"),         // zip cut short
+        DataPath("sheets/encrypted_package.xlsx"), // compound file without a workbook (encrypted package)
+        CorpusPath("files/43_swedbank_lt.xls"),    // a bank's CSV export named .xls
+        DataPath("sheets/no_such_file.xlsx"),
+    };
+    for (const QString &path : cases) {
+        QString text = QStringLiteral("stale"), error;
+        EXPECT_FALSE(rtl::SpreadsheetToDelimitedText(path, u',', text, &error)) << path.toStdString();
+        EXPECT_TRUE(text.isEmpty());
+        EXPECT_FALSE(error.isEmpty());
+        EXPECT_EQ(rtl::DetectSpreadsheetKind(path), rtl::SpreadsheetKind::Unknown) << path.toStdString();
+    }
+    QString error;
+    QString text;
+    rtl::SpreadsheetToDelimitedText(DataPath("sheets/encrypted_package.xlsx"), u',', text, &error);
+    EXPECT_TRUE(error.contains(QStringLiteral("encrypted")));
+    EXPECT_EQ(rtl::DetectSpreadsheetKind(DataPath("sheets/statement.xls")), rtl::SpreadsheetKind::Xls);
+    EXPECT_EQ(rtl::DetectSpreadsheetKind(DataPath("sheets/date1904.xlsx")), rtl::SpreadsheetKind::Xlsx);
+}
+
+TEST(Spreadsheet, FormatComesFromTheContentNotTheExtension)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString asXls = dir.filePath("really_xlsx.xls");
+    const QString asCsv = dir.filePath("really_xls.csv");
+    ASSERT_TRUE(QFile::copy(DataPath("sheets/statement.xlsx"), asXls));
+    ASSERT_TRUE(QFile::copy(DataPath("sheets/statement.xls"), asCsv));
+    EXPECT_EQ(readSheet(asXls), QString::fromUtf8(kStatement));
+    EXPECT_EQ(readSheet(asCsv), QString::fromUtf8(kStatement));
+}
+
+TEST(Spreadsheet, CorpusWorkbooksLoad)
+{
+    const QStringList fineco = readSheet(CorpusPath("files/63_fineco_it.xlsx")).split(u'\n');
+    ASSERT_EQ(fineco.size(), 10);
+    EXPECT_EQ(fineco[6], QStringLiteral("Data,Entrate,Uscite,Descrizione,Descrizione_Completa,Stato"));
+    EXPECT_EQ(fineco[7], QStringLiteral("31/12/2024,,-9.99,VISA DEBIT,Lorem ipsum dolor sit amet,Autorizzato"));
+
+    const QString uob = readSheet(CorpusPath("files/65_uob_sg.xls"));
+    EXPECT_TRUE(uob.startsWith(QStringLiteral("United Overseas Bank Limited.")));
+    EXPECT_TRUE(uob.contains(QStringLiteral(
+        "\nTransaction Date,Transaction Description,Withdrawal,Deposit,Available Balance\n"
+        "30 Jun 2023,Interest Credit,0.00,0.12,0.00\n"
+        "16 Jun 2023,\"Cash Withdrawal-ATM\nNFC Mobile WDL\",800.00,0.00,0.00\n")));
+    EXPECT_TRUE(uob.endsWith(QStringLiteral("02 May 2023,\"NETS Debit-Consumer\nxxxxxxYYYY\",27.90,0.00,0.00\n")));
+}
+
+TEST(Spreadsheet, SavesTheActiveSheetInACodePage)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString out = dir.filePath("out.iif");
+    ASSERT_TRUE(writeBytes(out, "old content"));
+    ASSERT_TRUE(rtl::SaveActiveSheetAsText(DataPath("sheets/writeexcel.xls"), out, u'\t', 1252));
+    const QByteArray bytes = fileBytes(out);
+    EXPECT_TRUE(bytes.startsWith("Date\tPayee\tAmount\tPct\tFormula\t\t\n"));
+    // cp1252: u-umlaut and euro are bytes of their own, the Japanese text becomes '?'.
+    EXPECT_TRUE(bytes.contains("12/1/2024\tZ\xFCrich \x80 ??\t1,500.00\t7\t\t\t\n"));
+    // A quote makes a TAB-delimited cell quoted; a semicolon no longer does.
+    EXPECT_TRUE(bytes.contains("15/03/2024\t\"M\xFCller; \"\"GmbH\"\"\"\t(9,876.54)"));
+
+    // A failed read leaves an existing output file untouched.
+    ASSERT_TRUE(writeBytes(out, "keep me"));
+    EXPECT_FALSE(rtl::SaveActiveSheetAsText(DataPath("sheets/csv_named.xls"), out, u'\t', 1252));
+    EXPECT_EQ(fileBytes(out), QByteArray("keep me"));
+}
+
+TEST(Spreadsheet, LoopingSectorChainFailsCleanly)
+{
+    QByteArray data = fileBytes(DataPath("sheets/statement.xls"));
+    ASSERT_GE(data.size(), 1024);
+    auto le32 = [&](int off) {
+        return quint32(uchar(data[off])) | quint32(uchar(data[off + 1])) << 8 | quint32(uchar(data[off + 2])) << 16
+            | quint32(uchar(data[off + 3])) << 24;
+    };
+    const quint32 firstFat = le32(0x4C);
+    const quint32 dirStart = le32(0x30);
+    const int entry = int((firstFat + 1) * 512 + dirStart * 4);
+    ASSERT_LT(entry + 4, data.size());
+    for (int i = 0; i < 4; ++i)  // the directory's first sector points to itself
+        data[entry + i] = char((dirStart >> (8 * i)) & 0xFF);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("loop.xls");
+    ASSERT_TRUE(writeBytes(path, data));
+    QString text, error;
+    EXPECT_FALSE(rtl::SpreadsheetToDelimitedText(path, u',', text, &error));
+    EXPECT_FALSE(error.isEmpty());
+}
+
+// Damaged copies of real workbooks: cut at many lengths and with bytes overwritten. Each
+// must either load or fail; none may crash, hang or read out of bounds (sanitizers).
+TEST(Spreadsheet, DamagedWorkbooksNeverCrash)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath("damaged.bin");
+    for (const char *name : {"sheets/statement.xls", "sheets/writeexcel.xls", "sheets/statement.xlsx"}) {
+        const QByteArray original = fileBytes(DataPath(name));
+        quint32 seed = 12345;
+        auto rnd = [&seed] {
+            seed = seed * 1103515245u + 12345u;
+            return seed >> 8;
+        };
+        int loaded = 0;
+        for (int round = 0; round < 120; ++round) {
+            QByteArray data = original;
+            if (round < 40) {
+                data.truncate(int(rnd() % quint32(original.size())));
+            } else {
+                const int flips = 1 + int(rnd() % 8);
+                for (int i = 0; i < flips; ++i)
+                    data[int(rnd() % quint32(data.size()))] = char(rnd() & 0xFF);
+            }
+            ASSERT_TRUE(writeBytes(path, data));
+            QString text;
+            if (rtl::SpreadsheetToDelimitedText(path, u',', text))
+                ++loaded;
+        }
+        EXPECT_LT(loaded, 120) << name;  // truncation is always caught
+    }
+}
+
+} // namespace
