@@ -1,0 +1,1506 @@
+#include "import/CSVParser.h"
+
+#include <QHash>
+
+#include <memory>
+#include <set>
+
+#include "model/AmountHelper.h"
+#include "model/DateHelper.h"
+#include "model/MatchHelper.h"
+#include "model/ParsedTransaction.h"
+#include "model/ParserCommons.h"
+#include "model/applog.h"
+#include "model/utils_cmd.h"
+#include "platform/Clock.h"
+#include "platform/DateTime.h"
+#include "platform/FormatSettings.h"
+#include "platform/Numbers.h"
+#include "platform/Text.h"
+
+namespace {
+
+// ---- word lists (comma texts of quoted keywords for TMatchHelper) ----------------------
+
+const QString kHeaderWords = QStringLiteral(
+    u"\"DATE\",\"DATUM\",\"POST\",\"TRANS\",\"TRAN\",\"DIA\",\"Data Mov\",\"Data do\","
+    u"\"DATE OF TRANSACTION\",\"POST DATE\",\"EFF DATE\",\"DATE OF\",\"DATE OF TRANSACTION\","
+    u"\"OKFDATUM\",\"COMPLETION TIME\",\"TRANSACTION DATE\",\"POSTING DATE\",\"DATE OF TRANSACTION\","
+    u"\"TRANSACTION DATE\",\"ENTRY DATE\",\"VALUEDATE\",\"OKFDATUM\",\"Dt balancete\","
+    u"\"Dt. movimento\",\"DATA\",\"DATE DE L'OPÉRATION\",\"DATE D'INSCRIPTION\",\"POSTED\",\"DATEDE\","
+    u"\"EFFECTIVE\",\"TRANS DATE\",\"OKFDATUM\",\"Дата\",\"日付\",\"TXN DATE\",\"BOKFDATUM\",\"FECHA\","
+    u"\"OKFDATUM\",\"EFF DATE\",\"DATE PAID\",\"TRANSMMDD\",\"RECEIVED BY US\",\"DUE DATE\","
+    u"\"Dt. Contábil\",\"DATE POSTED\",\"Buchungsdatum\",\"Valutadatum\",\"VALUATIONDATE\","
+    u"\"FECHAPROC\",\"FECHAVALOR\",\"FECHATRANS\",\"FECHAENTRADA\",\"DATE\",\"EFF\",\"POST\","
+    u"\"TRANS\",\"TRAN\",\"OF TRANSACTION\",\"POSTING\",\"POSTED\",\"Datum\",\"transactie\","
+    u"\"boeking\",\"DATE DE\",\"EFFECTIVE\",\"TXN\",\"OPER\",\"LIQ\",\"BOOKED AND\",\"OPERAZIONE\","
+    u"\"COMPLETION\",\"AMOUNT\",\"transaksiebedrag\",\"Valor\",\"Bedrag\",\"MONTANT\","
+    u"\"TRANSACTION AMOUNT\",\"BELOPP\",\"Připsáno\",\"Cantidad\",\"TRANS AMOUNT\",\"MONTANT\","
+    u"\"menge\",\"wert\",\"net\",\"MUTASI\",\"量\",\"Betrag\",\"USD\",\"Movimento\",\"CHARGES\","
+    u"\"DEBIT\",\"WITHDRAWAL\",\"WTHDRAWAL\",\"WITHDRAWN\",\"MONEY OUT\",\"SUBTRACT\",\"FROM YOUR\","
+    u"\"PAYMENT\",\"Retrait\",\"PAID OUT\",\"Subtractions\",\"DÉBIT\",\"ChequesDebits\","
+    u"\"CHEQUE DEBIT\",\"saídas\",\"débitos\",\"Débit\",\"CARGOS\",\"DEBIT AMOUNT\",\"USCITE\","
+    u"\"DEBITS\",\"MONTO DEL RETIRO\",\"RETIRO\",\"CHEQUE/DEBIT\",\"DŽBITO\",\"D_BITO\",\"DBITO\","
+    u"\"AMOUNT DEBIT\",\"Zahlung\",\"zurücktreten\",\"Расход\",\"soll\",\"Ausgabe\",\"subtract\","
+    u"\"支払総額\",\"DÉBITO\",\"EXPENSE\",\"saídas\",\"PAYMENTS\",\"CREDIT\",\"DEPOSIT\",\"MONEY IN\","
+    u"\"ADDED\",\"ADDITION\",\"TO YOUR\",\"RECEIPT\",\"Dépôt\",\"PAID IN\",\"CRÉDITO\","
+    u"\"DepositsCredits\",\"DEPOSIT CREDIT\",\"entrada\",\"créditos\",\"Crédit\",\"CRÉDIT\","
+    u"\"ABONOS\",\"CREDIT AMOUNT\",\"ENTRATE\",\"CREDITS\",\"MONTO DEL DEPOSITO\",\"DEPOSIT/CREDIT\","
+    u"\"Dépôt\",\"entradas\",\"Kredit\",\"CRŽDITO\",\"CR_DITO\",\"CRDITO\",\"Credit Amount\","
+    u"\"Amount credit\",\"paid in\",\"money in\",\"Deposit\",\"Приход\",\"amount added\",\"CRÉDITO\","
+    u"\"DETAILS\",\"DESCRIPTION\",\"MEMO\",\"NARRATIVE\",\"Merchant Name\",\"SOURCE\",\"LOCATION\","
+    u"\"TRANSACTION\",\"beskrywing\",\"eskrivning\",\"HISTÓRICO\",\"PARTICULARS\","
+    u"\"ACTIVITY DESCRIPTION\",\"Payment type and details\",\"Nome do\",\"Favorecido\",\"Libell\","
+    u"\"Merchant Name or Transaction Description\",\"TEXT\",\"DESCRIZIONE\",\"Descripción\","
+    u"\"DESCRIPCION\",\"ACTIVITY\",\"DESCRIÇÃO\",\"Transaktion\",\"Lançamento\",\"descrição\","
+    u"\"TRANSACTION TYPE\",\"TYPE\",\"GST TYPE\",\"payee\",\"name\",\"VENDOR NAME\",\"vendor\","
+    u"\"Naam\",\"Empfaenger\",\"Beguenstigter\",\"Zahlungspflichtiger\",\"merchant\",\"Transaktion\","
+    u"\"CATEGORY\",\"Ledger\",\"CODE\",\"Kategori\",\"CHECK\",\"CHEQUE\",\"SERIAL NO\",\"SERIAL\","
+    u"\"SERIAL NO\",\"Nr. Doc.\",\"NUMBER\",\"CHECK NO.\",\"CHECK NUMBER\",\"chkref\",\"docnum\","
+    u"\"Schecknummer\",\"Numéro de mouvement\",\"Nœmero de Referencia\",\"Nmero de Referencia\","
+    u"\"N_mero de Referencia\",\"Dcto\",\"Instrument No\",\"DRAFTNUMBER\",\"CK NUM\",\"CHECKNBR\","
+    u"\"BALANCE\",\"SOLDE\",\"saldo\",\"RESULTING BALANCE\",\"STATEMENT BALANCE\",\"ANCIEN SOLDE\","
+    u"\"BOOKED BALANCE\",\"NEWBALANCE\",\"ACCOUNTBALANCE\"");
+
+const QString kExcludedNames = QStringLiteral(
+    u"\"Debit Card No.\",\"vreemde valuta\",\"in euro's\",\"PAYMENT METHOD\",\"PAYMENT DUE DATE\"");
+
+const QString kDateWords1 = QStringLiteral(
+    u"\"DATE\",\"DATUM\",\"POST\",\"TRANS\",\"TRAN\",\"DIA\",\"Data Mov\",\"Data do\","
+    u"\"DATE OF TRANSACTION\",\"POST DATE\",\"EFF DATE\",\"DATE OF\",\"DATE OF TRANSACTION\","
+    u"\"OKFDATUM\",\"COMPLETION TIME\",\"TRANSACTION DATE\",\"POSTING DATE\",\"DATE OF TRANSACTION\","
+    u"\"TRANSACTION DATE\",\"ENTRY DATE\",\"VALUEDATE\",\"OKFDATUM\",\"Dt balancete\","
+    u"\"Dt. movimento\",\"DATA\",\"DATE DE L'OPÉRATION\",\"DATE D'INSCRIPTION\",\"POSTED\",\"DATEDE\","
+    u"\"EFFECTIVE\",\"TRANS DATE\",\"OKFDATUM\",\"Дата\",\"日付\",\"TXN DATE\",\"BOKFDATUM\",\"FECHA\","
+    u"\"OKFDATUM\",\"EFF DATE\",\"DATE PAID\",\"TRANSMMDD\",\"RECEIVED BY US\",\"DUE DATE\","
+    u"\"Dt. Contábil\",\"DATE POSTED\",\"Buchungsdatum\",\"Valutadatum\",\"VALUATIONDATE\","
+    u"\"FECHAPROC\",\"FECHAVALOR\",\"FECHATRANS\",\"FECHAENTRADA\"");
+
+const QString kDateWords2 = QStringLiteral(
+    u"\"DATE\",\"DATUM\",\"DIA\",\"Data Mov\",\"Data do\",\"data\",\"DATE DE\",\"BOKFDATUM\","
+    u"\"OKFDATUM\",\"EFF\",\"TRANS\",\"FECHA\",\"MMDD\",\"EFFECT\",\"Txn\",\"DtContábil\","
+    u"\"COMPLETION TIME\"");
+
+const QString kDateWords3 = QStringLiteral(
+    u"\"DATE\",\"DATUM\",\"DIA\",\"Data Mov\",\"Data do\",\"DATE DE\",\"BOKFDATUM\",\"OKFDATUM\","
+    u"\"TRANSACTION DATE\",\"Data Valuta\",\"FECHA\",\"MMDD\",\"TANGGAL\",\"Buchungsdatum\","
+    u"\"Valutadatum\",\"COMPLETION TIME\"");
+
+const QString kDateRefusals = QStringLiteral(
+    u"\"\",\"CHARGES\",\"DEBIT\",\"WITHDRAWAL\",\"WTHDRAWAL\",\"WITHDRAWN\",\"MONEY OUT\","
+    u"\"SUBTRACT\",\"FROM YOUR\",\"PAYMENT\",\"Retrait\",\"PAID OUT\",\"Subtractions\",\"DÉBIT\","
+    u"\"ChequesDebits\",\"CHEQUE DEBIT\",\"saídas\",\"débitos\",\"Débit\",\"CARGOS\",\"DEBIT AMOUNT\","
+    u"\"USCITE\",\"DEBITS\",\"MONTO DEL RETIRO\",\"RETIRO\",\"CHEQUE/DEBIT\",\"DŽBITO\",\"D_BITO\","
+    u"\"DBITO\",\"AMOUNT DEBIT\",\"Zahlung\",\"zurücktreten\",\"Расход\",\"soll\",\"Ausgabe\","
+    u"\"subtract\",\"支払総額\",\"DÉBITO\",\"EXPENSE\",\"saídas\",\"PAYMENTS\",\"CREDIT\",\"DEPOSIT\","
+    u"\"MONEY IN\",\"ADDED\",\"ADDITION\",\"TO YOUR\",\"RECEIPT\",\"Dépôt\",\"PAID IN\",\"CRÉDITO\","
+    u"\"DepositsCredits\",\"DEPOSIT CREDIT\",\"entrada\",\"créditos\",\"Crédit\",\"CRÉDIT\","
+    u"\"ABONOS\",\"CREDIT AMOUNT\",\"ENTRATE\",\"CREDITS\",\"MONTO DEL DEPOSITO\",\"DEPOSIT/CREDIT\","
+    u"\"Dépôt\",\"entradas\",\"Kredit\",\"CRŽDITO\",\"CR_DITO\",\"CRDITO\",\"Credit Amount\","
+    u"\"Amount credit\",\"paid in\",\"money in\",\"Deposit\",\"Приход\",\"amount added\",\"CRÉDITO\","
+    u"\"AMOUNT\",\"transaksiebedrag\",\"Valor\",\"Bedrag\",\"MONTANT\",\"TRANSACTION AMOUNT\","
+    u"\"BELOPP\",\"Připsáno\",\"Cantidad\",\"TRANS AMOUNT\",\"MONTANT\",\"menge\",\"wert\",\"net\","
+    u"\"MUTASI\",\"量\",\"Betrag\",\"USD\",\"Movimento\",\"BALANCE\",\"SOLDE\",\"saldo\","
+    u"\"RESULTING BALANCE\",\"STATEMENT BALANCE\",\"ANCIEN SOLDE\",\"BOOKED BALANCE\",\"NEWBALANCE\","
+    u"\"ACCOUNTBALANCE\"");
+
+const QString kMoneyInWords = QStringLiteral(
+    u"\"PAYMENTS\",\"CREDIT\",\"DEPOSIT\",\"MONEY IN\",\"ADDED\",\"ADDITION\",\"TO YOUR\",\"RECEIPT\","
+    u"\"Dépôt\",\"PAID IN\",\"CRÉDITO\",\"DepositsCredits\",\"DEPOSIT CREDIT\",\"entrada\","
+    u"\"créditos\",\"Crédit\",\"CRÉDIT\",\"ABONOS\",\"CREDIT AMOUNT\",\"ENTRATE\",\"CREDITS\","
+    u"\"MONTO DEL DEPOSITO\",\"DEPOSIT/CREDIT\",\"Dépôt\",\"entradas\",\"Kredit\",\"CRŽDITO\","
+    u"\"CR_DITO\",\"CRDITO\",\"Credit Amount\",\"Amount credit\",\"paid in\",\"money in\",\"Deposit\","
+    u"\"Приход\",\"amount added\",\"CRÉDITO\"");
+
+const QString kMoneyOutWords = QStringLiteral(
+    u"\"CHARGES\",\"DEBIT\",\"WITHDRAWAL\",\"WTHDRAWAL\",\"WITHDRAWN\",\"MONEY OUT\",\"SUBTRACT\","
+    u"\"FROM YOUR\",\"PAYMENT\",\"Retrait\",\"PAID OUT\",\"Subtractions\",\"DÉBIT\",\"ChequesDebits\","
+    u"\"CHEQUE DEBIT\",\"saídas\",\"débitos\",\"Débit\",\"CARGOS\",\"DEBIT AMOUNT\",\"USCITE\","
+    u"\"DEBITS\",\"MONTO DEL RETIRO\",\"RETIRO\",\"CHEQUE/DEBIT\",\"DŽBITO\",\"D_BITO\",\"DBITO\","
+    u"\"AMOUNT DEBIT\",\"Zahlung\",\"zurücktreten\",\"Расход\",\"soll\",\"Ausgabe\",\"subtract\","
+    u"\"支払総額\",\"DÉBITO\",\"EXPENSE\",\"saídas\"");
+
+const QString kAmountWords = QStringLiteral(
+    u"\"AMOUNT\",\"transaksiebedrag\",\"Valor\",\"Bedrag\",\"MONTANT\",\"TRANSACTION AMOUNT\","
+    u"\"BELOPP\",\"Připsáno\",\"Cantidad\",\"TRANS AMOUNT\",\"MONTANT\",\"menge\",\"wert\",\"net\","
+    u"\"MUTASI\",\"量\",\"Betrag\",\"USD\",\"Movimento\",\"EUR\",\"GBP\",\"CAD\",\"AUD\",\"USD\","
+    u"\"NZD\",\"BRL\",\"AED\"");
+
+const QString kCheckWords = QStringLiteral(
+    u"\"CHECK\",\"CHEQUE\",\"SERIAL NO\",\"SERIAL\",\"SERIAL NO\",\"Nr. Doc.\",\"NUMBER\","
+    u"\"CHECK NO.\",\"CHECK NUMBER\",\"chkref\",\"docnum\",\"Schecknummer\",\"Numéro de mouvement\","
+    u"\"Nœmero de Referencia\",\"Nmero de Referencia\",\"N_mero de Referencia\",\"Dcto\","
+    u"\"Instrument No\",\"DRAFTNUMBER\",\"CK NUM\",\"CHECKNBR\"");
+
+const QString kCheckRefusals = QStringLiteral(
+    u"\"VENDOR\",\"account #\",\"account number\",\"acc. #\",\"acc. number\",\"acct. number\","
+    u"\"accountnumber\"");
+
+const QString kMemoWords = QStringLiteral(
+    u"\"DETAILS\",\"DESCRIPTION\",\"MEMO\",\"NARRATIVE\",\"Merchant Name\",\"SOURCE\",\"LOCATION\","
+    u"\"TRANSACTION\",\"beskrywing\",\"HISTÓRICO\",\"Histórico\",\"PARTICULARS\",\"Descrição\","
+    u"\"ACTIVITY DESCRIPTION\",\"Payment type and details\",\"Payments Credits\","
+    u"\"Purchases Cash Advances\",\"Favorecido\",\"DESCRIPTION DE L'OPÉRATION\",\"Omschrijving\","
+    u"\"Libell\",\"Destination\",\"MERCHANT NAME OR TRANSACTION DESCRIPTION\",\"eskrivning\",\"TEXT\","
+    u"\"DESCRIZIONE\",\"Popis transakce\",\"Descripción\",\"PAYMENT PURPOSE\",\"ACTIVITY\","
+    u"\"Transaktion\",\"TRANSACTION DESCRIPTION\",\"DETAIL\",\"ADDITIONAL\",\"Lançamento\","
+    u"\"KETERANGAN\",\"NOM\",\"DESC\",\"Buchungstext\",\"Opération\",\"DETAILS\",\"DESCRIPTION\","
+    u"\"MEMO\",\"NARRATIVE\",\"Merchant Name\",\"SOURCE\",\"LOCATION\",\"TRANSACTION\",\"beskrywing\","
+    u"\"eskrivning\",\"HISTÓRICO\",\"PARTICULARS\",\"ACTIVITY DESCRIPTION\","
+    u"\"Payment type and details\",\"Nome do\",\"Favorecido\",\"Libell\","
+    u"\"Merchant Name or Transaction Description\",\"TEXT\",\"DESCRIZIONE\",\"Descripción\","
+    u"\"DESCRIPCION\",\"ACTIVITY\",\"DESCRIÇÃO\",\"Transaktion\",\"Lançamento\",\"descrição\"");
+
+const QString kPayeeWords = QStringLiteral(
+    u"\"payee\",\"name\",\"VENDOR NAME\",\"vendor\",\"Naam\",\"Empfaenger\",\"Beguenstigter\","
+    u"\"Zahlungspflichtiger\",\"merchant\",\"Transaktion\"");
+
+const QString kBalanceWords = QStringLiteral(
+    u"\"BALANCE\",\"SOLDE\",\"saldo\",\"RESULTING BALANCE\",\"STATEMENT BALANCE\",\"ANCIEN SOLDE\","
+    u"\"BOOKED BALANCE\",\"NEWBALANCE\",\"ACCOUNTBALANCE\"");
+
+const QString kCurrencyWords = QStringLiteral(
+    u"\"CCY\",\"Currency\",\"MONEDA\",\"DEVISE\",\"Валюта\"");
+
+const QString kAccountNameWords = QStringLiteral(
+    u"\"APACCOUNT\",\"account name\",\"acct. name\",\"acc. name\",\"account\",\"Nom du compte\","
+    u"\"accountname\"");
+
+const QString kCategoryWords = QStringLiteral(
+    u"\"CATEGORY\",\"Ledger\",\"CODE\",\"Kategori\"");
+
+const QString kTagWords = QStringLiteral(
+    u"\"TAG\"");
+
+const QString kAccountTypeWords = QStringLiteral(
+    u"\"ACCOUNT TYPE\",\"Тип счета\"");
+
+const QString kAddressWords = QStringLiteral(
+    u"\"ADDRESS\"");
+
+const QString kBankIDWords = QStringLiteral(
+    u"\"BANKID\"");
+
+const QString kGrossWords = QStringLiteral(
+    u"\"GROSS\"");
+
+const QString kFeeWords = QStringLiteral(
+    u"\"FEE\"");
+
+const QString kFlagColumnWords = QStringLiteral(
+    u"\"TRANSACTIONTYPE\",\"CRDR\",\"DRCR\",\"CrŽditoDŽbito\",\"CrditoDbito\",\"Cr_ditoD_bito\","
+    u"\"DEBITCREDIT\",\"DEBITCREDITFLAG\",\"TYPE\",\"BAICODE\"");
+
+const QString kClearedWords = QStringLiteral(
+    u"\"CLEARED\",\"RECONCILED\"");
+
+const QString kReferenceWords = QStringLiteral(
+    u"\"FITID\",\"Reference ID\",\"Transaction ID\",\"Reference\",\"Ref\",\"Референс\",\"Referenz\","
+    u"\"REFERENCIA\",\"REF\"");
+
+const QString kReimbursedWords = QStringLiteral(
+    u"\"reimbursed\"");
+
+const QString kInvestmentActionWords = QStringLiteral(
+    u"\"investmentaction\",\"action\"");
+
+const QString kPriceWords = QStringLiteral(
+    u"\"price\",\"COURS\",\"unit value\"");
+
+const QString kSecurityNameWords = QStringLiteral(
+    u"\"security name\",\"symbol\",\"fund\",\"investment option\",\"security\"");
+
+const QString kQuantityWords = QStringLiteral(
+    u"\"quantity\",\"qty\",\"shares\",\"QUANTITE\",\"UNITS\"");
+
+const QString kCommissionWords = QStringLiteral(
+    u"\"commission\",\"fees\"");
+
+const QString kTransferredWords = QStringLiteral(
+    u"\"transferred\"");
+
+const QString kInvItemWords = QStringLiteral(
+    u"\"ITEM\"");
+
+const QString kTickerWords = QStringLiteral(
+    u"\"TICKER\",\"SYMBOL\"");
+
+const QString kCategoryRefusals = QStringLiteral(
+    u"\"ITEM\"");
+
+const QString kBalanceTotalWords = QStringLiteral(
+    u"\"START BALANCE\",\"CLOSING TOTAL\",\"TOTAL OF\",\"SUBTOTAL\",\"SALDO AWAL\",\"SALDO AKHIR\","
+    u"\"CLOSING BALANCE\",\"NEW BALANCE\",\"OPENING BALANCE\",\"TOTALS YEAR\","
+    u"\"BALANCE BROUGHT FORWARD\",\"Saldo oorgebring\",\"Average credit balance\",\"SALDO ANTERIOR\","
+    u"\"SALDO INICIAL\",\"Openingsaldo\",\"Afsluitingsaldo\",\"BALANCE FORWARD\",\"TOTALS\","
+    u"\"TOTAL WITHDRAWALS\",\"TOTAL DEPOSITS\",\"NET AMOUNT ACTIVITY\",\"CLOSING TOTALS\","
+    u"\"TOTAL CHECKS\",\"TOTAL CHECKS PAID\",\"Votre ancien solde\",\"Votre nouveau solde\","
+    u"\"TOTAL PAYMENT ACTIVITY\",\"TOTAL PURCHASE ACTIVITY\",\"TOTAL CHECKS PAID\","
+    u"\"Total des opérations\",\"Nouveau solde\",\"TOTAL TRANSACTIONS THIS\",\"TOTAL OTHER\","
+    u"\"SALDO INIZIALE\",\"SALDO FINALE\",\"TOTAL ATM\",\"Zůstatek\",\"ALANCE\",\"MINIMUM DUE\","
+    u"\"PLEASE PAY AT LEAST\",\"OPEN BALANCE\",\"CLOSE BALANCE\",\"RESULTS TOTAL\","
+    u"\"TOTAL TRANSACTIONS FOR\",\"TOTAL PURCHASES\",\"NET AMOUNT OF MONTHLY\",\"CLOSING BALANCE\","
+    u"\"LESSTHAN\",\"TOTAL DEBITS\",\"TOTAL CREDITS\",\"TOTAL INTEREST\",\"TOTAL DEPOSIT\","
+    u"\"TOTAL WITH\",\"TOTAL CHAR\",\"TOTAL PAY\",\"TOTAL EL\",\"TOTAL ADD\",\"TOTAL SUB\","
+    u"\"TOTAL NEW\",\"TOTAL CHE\",\"TOTAL ATM\",\"TOTAL FEE\",\"TOTAL DES\"");
+
+// Flag values of a debit/credit column; a value counts when it, followed by a comma,
+// occurs anywhere in the text.
+const QString kFlagWordText = QStringLiteral(u"CRDITO,DBITO,CRŽDITO,DŽBITO,DÉBIT,CRÉDIT,DEBIT,CREDIT,CHARGE,CR,DR,KREDIT,D,BIJ,AF,CRÉDITO,DÉBITO,CHK,DEP,");
+const QString kCurrencyCodeText = QStringLiteral(u"EUR,USD,CAD,AUD,GBP,");
+const QString kDebitValues = QStringLiteral(u",DIRECT DEBIT,DEBIT,DR,DB,D,0,AF,DŽBITO,D_BITO,DBITO,DÉBITO,CHK,");
+const QString kCreditValues = QStringLiteral(u",CREDIT,CR,KREDIT,C,1,BIJ,CRŽDITO,CR_DITO,CRDITO,CRÉDITO,DEP,");
+
+// ---- module state -----------------------------------------------------------------------
+
+bool gNoBodyDetection = false;
+std::unique_ptr<rtl::TStringList> gSeparators;
+
+const QChar kQuote = u'"';
+
+QString FieldName(int oneBasedColumn) { return QStringLiteral("Field") + QString::number(oneBasedColumn); }
+
+// Trims characters up to U+0020 at both ends, but never the separator itself: a TAB (or
+// blank) separator at the edge of a line stands for an empty first or last field.
+QString TrimLine(const QString &s, QChar separator)
+{
+    if (separator.unicode() > 32)
+        return rtl::Trim(s);
+    int b = 0;
+    int e = int(s.size());
+    while (b < e && s[b].unicode() <= 32 && s[b] != separator)
+        ++b;
+    while (e > b && s[e - 1].unicode() <= 32 && s[e - 1] != separator)
+        --e;
+    return s.mid(b, e - b);
+}
+
+// Quote state of a record read with the CSV rules: a quote opens a quoted field only at the
+// start of a field (blanks before it allowed); inside, a doubled quote is a literal quote.
+struct TQuoteState {
+    bool inQuotes = false;
+    bool atFieldStart = true;
+
+    void Feed(const QString &text, QChar separator)
+    {
+        const int n = int(text.size());
+        for (int i = 0; i < n; ++i) {
+            const QChar c = text[i];
+            if (inQuotes) {
+                if (c == kQuote) {
+                    if (i + 1 < n && text[i + 1] == kQuote)
+                        ++i;
+                    else
+                        inQuotes = false;
+                }
+            } else if (c == separator) {
+                atFieldStart = true;
+            } else if (c == kQuote && atFieldStart) {
+                inQuotes = true;
+                atFieldStart = false;
+            } else if (c.unicode() > 32) {
+                atFieldStart = false;
+            }
+        }
+    }
+};
+
+// True when the whole line is one quoted field: it opens with a quote and the quote that
+// closes it (every inner quote being doubled) is the line's last character.
+bool IsOneQuotedRecord(const QString &line)
+{
+    const int n = int(line.size());
+    if (n < 2 || line[0] != kQuote)
+        return false;
+    for (int i = 1; i < n; ++i) {
+        if (line[i] != kQuote)
+            continue;
+        if (i + 1 < n && line[i + 1] == kQuote) {
+            ++i;
+            continue;
+        }
+        return i == n - 1;
+    }
+    return false;
+}
+
+bool AllEmpty(const QStringList &cells)
+{
+    for (const QString &c : cells)
+        if (!c.isEmpty())
+            return false;
+    return true;
+}
+
+bool AllBlank(const QStringList &cells)
+{
+    for (const QString &c : cells)
+        if (!rtl::Trim(c).isEmpty())
+            return false;
+    return true;
+}
+
+bool IsFlagWord(const QString &v) { return !v.isEmpty() && kFlagWordText.contains(v + u','); }
+
+// 1-based position of the first `c` in s, 0 when absent.
+int PosOf(QChar c, const QString &s) { return int(s.indexOf(c)) + 1; }
+
+void ExtendRow(QStringList &row, qsizetype width)
+{
+    while (row.size() < width)
+        row.append(QString());
+}
+
+} // namespace
+
+// ---- layout record ----------------------------------------------------------------------
+
+TCSVConfig GetNewCSVConfig()
+{
+    TCSVConfig c;
+    c.CHasHeader = true;
+    c.StartLine = 1;
+    c.CFieldSeparator = rtl::FormatSettings().ListSeparator;
+    c.CDateFormat = TDateHelper::GetCurrentDateFormat();
+    c.ReadyWithoutReview = false;
+    return c;
+}
+
+TCSVConfig GetNewCSVConfig(const TCSVConfig &config)
+{
+    TCSVConfig c = GetNewCSVConfig();
+    c.StartLine = config.StartLine;
+    c.CFieldSeparator = config.CFieldSeparator;
+    c.CHasHeader = config.CHasHeader;
+    c.CDateFormat = config.CDateFormat;
+    return c;
+}
+
+int FirstDataRow(const TCSVConfig &config)
+{
+    int first = config.CHasHeader ? 1 : 0;
+    if (config.StartLine > 1)
+        first = config.StartLine - 1 + (config.CHasHeader ? 1 : 0);
+    return first;
+}
+
+void GetConfigStrings(const TCSVConfig &c, QStringList &list)
+{
+    const QString *fields[] = {
+        &c.DateField, &c.MemoField, &c.CheckField, &c.AmountField, &c.AmountInField, &c.AmountOutField,
+        &c.ReferenceField, &c.Reference2Field, &c.AccountField, &c.AccountIDField, &c.AccountTypeField,
+        &c.AddressField, &c.CategoryField, &c.TagField, &c.ClassField, &c.IIFTypeField, &c.Memo2Field,
+        &c.ClearedField, &c.ReimbursedField, &c.InvestmentActionField, &c.SecurityNameField, &c.PriceField,
+        &c.QuantityField, &c.CommissionField, &c.AmountTransferredField, &c.CurrencyField, &c.BankIDField,
+        &c.ColumnTypeField, &c.Split1Field, &c.Split2Field, &c.Split3Field, &c.Split4Field, &c.Split5Field,
+        &c.Split6Field, &c.Split7Field, &c.Split8Field, &c.BalanceField, &c.NameField, &c.NameTypeField,
+        &c.EntryField, &c.AdjustmentField, &c.BillableField, &c.DescriptionField, &c.NotesField,
+        &c.ParentAccountNameField, &c.ParentAccountIDField, &c.ParentAccountTypeField, &c.ParentClassField,
+        &c.InvItemFIeld, &c.TickerField};
+    for (const QString *f : fields)
+        if (!f->isEmpty())
+            list.append(*f);
+}
+
+// ---- module state -----------------------------------------------------------------------
+
+void SetNoBodyDetection(bool value) { gNoBodyDetection = value; }
+
+bool NoBodyDetection() { return gNoBodyDetection; }
+
+rtl::TStringList &Separators()
+{
+    if (!gSeparators) {
+        gSeparators = std::make_unique<rtl::TStringList>();
+        gSeparators->append(QStringLiteral(","));
+        gSeparators->append(QStringLiteral("\t"));
+        gSeparators->append(QStringLiteral(";"));
+        gSeparators->append(QStringLiteral("|"));
+    }
+    return *gSeparators;
+}
+
+rtl::TStringList &SeparatorsWithCurrent(QChar current)
+{
+    rtl::TStringList &list = Separators();
+    const QString s(current);
+    const int i = list.IndexOfExact(s);
+    if (i > 0)
+        list.removeAt(i);
+    if (i != 0)
+        list.insert(0, s);
+    return list;
+}
+
+void CSVParserFinalize()
+{
+    gSeparators.reset();
+    gNoBodyDetection = false;
+}
+
+// ---- line preparation -------------------------------------------------------------------
+
+QChar GuessSeparator(const QStringList &lines, QChar current)
+{
+    if (lines.isEmpty())
+        return current;
+    const QStringList candidates = SeparatorsWithCurrent(current);
+    const int count = int(qMin<qsizetype>(20, lines.size()));
+    QChar best = current;
+    int bestTotal = 0;
+    bool haveBest = false;
+    QStringList fields;
+    for (const QString &candidate : candidates) {
+        if (candidate.isEmpty())
+            continue;
+        const QChar sep = candidate[0];
+        int total = 0;
+        for (int i = 0; i < count; ++i) {
+            ParseCSVLine(rtl::ReplaceAll(lines[i], QStringLiteral("; ; ; ; ,"), QString()), fields, sep);
+            total += int(fields.size());
+        }
+        if (!haveBest || total > bestTotal) {
+            haveBest = true;
+            best = sep;
+            bestTotal = total;
+        }
+    }
+    return best;
+}
+
+bool TakeAnotherLine(const QString &line) { return (line.count(kQuote) % 2) == 1; }
+
+QString DeQuote(const QString &line)
+{
+    const int n = int(line.size());
+    if (n < 4 || line[0] != kQuote || line[n - 1] != kQuote || line[n - 2] != kQuote || line[n - 3] != kQuote)
+        return line;
+    // Only a line that is one quoted record as a whole is unwrapped; an ordinary line whose
+    // first field is quoted and whose last field ends in an escaped quote is left alone.
+    if (!IsOneQuotedRecord(line))
+        return line;
+    const QString inner = line.mid(1, n - 2);
+    QString out;
+    out.reserve(inner.size());
+    for (int i = 0; i < inner.size(); ++i) {
+        out.append(inner[i]);
+        if (inner[i] == kQuote && i + 1 < inner.size() && inner[i + 1] == kQuote)
+            ++i;
+    }
+    return out;
+}
+
+void NormalizeLines(QStringList &lines, QChar separator)
+{
+    // A record whose quoted field runs over a line break is joined with the following lines
+    // until the field closes. A quote that never closes (a stray inch mark, a broken export)
+    // joins nothing: the lines stay as they are and no later line is joined either, so no
+    // row is lost and the work stays linear in the size of the file.
+    const int n = int(lines.size());
+    QStringList out;
+    out.reserve(n);
+    bool joinsAllowed = true;
+    int i = 0;
+    while (i < n) {
+        QString cur = lines[i];
+        int next = i + 1;
+        for (;;) {
+            cur = DeQuote(cur);
+            if (!joinsAllowed || next >= n)
+                break;
+            TQuoteState state;
+            state.Feed(cur, separator);
+            if (!state.inQuotes)
+                break;
+            int j = next;
+            bool closed = false;
+            for (; j < n; ++j) {
+                state.Feed(QStringLiteral(" "), separator);
+                state.Feed(lines[j], separator);
+                if (!state.inQuotes) {
+                    closed = true;
+                    break;
+                }
+            }
+            if (!closed) {
+                joinsAllowed = false;
+                break;
+            }
+            qsizetype size = cur.size();
+            for (int k = next; k <= j; ++k)
+                size += 1 + lines[k].size();
+            QString joined;
+            joined.reserve(size);
+            joined.append(cur);
+            for (int k = next; k <= j; ++k) {
+                joined.append(u' ');
+                joined.append(lines[k]);
+            }
+            cur = joined;
+            next = j + 1;
+        }
+        out.append(cur);
+        i = next;
+    }
+    lines = out;
+}
+
+void TrimStrings(QStringList &lines)
+{
+    qsizetype k = 0;
+    while (k < lines.size() && rtl::Trim(lines[k]).isEmpty())
+        ++k;
+    if (k > 0)
+        lines.erase(lines.begin(), lines.begin() + k);
+}
+
+bool ParseCSVLine(const QString &line, QStringList &fields, QChar separator)
+{
+    fields.clear();
+    const int L = int(line.size());
+    QString s = TrimLine(line, separator);
+    if (s.size() >= 2 && s.front() == kQuote && s.back() == kQuote) {
+        const QString inner = s.mid(1, s.size() - 2);
+        if (inner.contains(separator) && !inner.contains(kQuote))
+            s = inner;
+    }
+    s = FixSpace(s);
+    const int len = int(s.size());
+
+    QString field;
+    bool inQuotes = false;
+    auto complete = [&]() {
+        QString f = rtl::Trim(field);
+        while (f.size() > 2 && f.front() == kQuote && f.back() == kQuote)
+            f = f.mid(1, f.size() - 2);
+        f = rtl::Trim(f);
+        fields.append(f);
+        field.clear();
+        if (TDateHelper::IsDotConsideredAsSeparator() && TDateHelper::IsDate(f, false)
+            && (f.contains(u'/') || f.contains(u'-')))
+            TDateHelper::ConsiderDotAsSeparator(false);
+    };
+
+    for (int p = 1; p <= L; ++p) {
+        if (p <= len) {
+            const QChar c = s[p - 1];
+            if (c == kQuote) {
+                if (inQuotes && p < len && s[p] == kQuote) {
+                    field.append(kQuote);
+                    ++p;
+                } else {
+                    inQuotes = !inQuotes;
+                }
+            } else if (c == separator) {
+                if (inQuotes) {
+                    field.append(c);
+                } else {
+                    complete();
+                    continue;
+                }
+            } else {
+                field.append(c);
+            }
+        }
+        if (p == L)
+            complete();
+    }
+    if (L >= 1 && L <= len && s[L - 1] == separator)
+        fields.append(QString());
+    return false;
+}
+
+QString ParseTypes(const QStringList &cells, const QString &emptyCode)
+{
+    const QString format = TDateHelper::GetCurrentDateFormat();
+    const QChar decimal = rtl::FormatSettings().DecimalSeparator;
+    QString result;
+    for (const QString &raw : cells) {
+        const QString cell = rtl::Trim(raw);
+        try {
+            if (cell.isEmpty()) {
+                result += emptyCode;
+                continue;
+            }
+            rtl::TDate d = 0;
+            if (TDateHelper::ConvertDate(cell, d, format, 0)) {
+                result += u'D';
+                continue;
+            }
+            double v = 0;
+            if (TAmountHelper::TryConvertAmount(cell, v, true)) {
+                const bool whole = v == double(qint64(v)) && qAbs(v) < 9.0e15;
+                if (whole && !cell.contains(u'.') && (decimal == u'.' || !cell.contains(decimal)))
+                    result += u'N';
+                else
+                    result += u'F';
+                continue;
+            }
+            result += u'S';
+        } catch (...) {
+            result += u'S';
+        }
+    }
+    return result;
+}
+
+bool GetHeader(const QStringList &lines, rtl::TStringList &header, const TCSVConfig &config)
+{
+    header.clear();
+    const int S = config.StartLine == 0 ? 1 : config.StartLine;
+    if (S < 1 || lines.size() < S)
+        return false;
+    ParseCSVLine(lines[S - 1], header, config.CFieldSeparator);
+    for (int i = 0; i < header.size(); ++i)
+        if (!config.CHasHeader || header[i].isEmpty())
+            header[i] = FieldName(i + 1);
+    if (lines.size() > S + 1) {
+        QStringList next;
+        ParseCSVLine(lines[S], next, config.CFieldSeparator);
+        while (header.size() < next.size())
+            header.append(FieldName(int(header.size()) + 1));
+    }
+    // Make duplicates distinct: a later name equal to an earlier one (letters a to z without
+    // regard to case, trimmed) gets its own 0-based position appended. Later comparisons see
+    // the changed names.
+    auto key = [](const QString &s) { return rtl::Trim(rtl::UpperCaseAscii(s)); };
+    QHash<QString, std::set<int>> byKey;
+    for (int i = 0; i < header.size(); ++i)
+        byKey[key(header[i])].insert(i);
+    for (int i = 0; i < header.size(); ++i) {
+        auto it = byKey.find(key(header[i]));
+        if (it == byKey.end())
+            continue;
+        std::vector<int> later(it->upper_bound(i), it->end());
+        if (later.empty())
+            continue;
+        it->erase(it->upper_bound(i), it->end());
+        for (int j : later) {
+            header[j] = header[j] + QString::number(j);
+            byKey[key(header[j])].insert(j);
+        }
+    }
+    return true;
+}
+
+bool CSVFieldByNameExists(const QString &name, const rtl::TStringList &header, const QStringList &row,
+                          QString &value)
+{
+    value.clear();
+    if (name.isEmpty())
+        return false;
+    const int i = header.IndexOf(name);
+    if (i < 0)
+        return false;
+    if (i < row.size())
+        value = rtl::Trim(row[i]);
+    return true;
+}
+
+QString CSVFieldByName(const QString &name, const rtl::TStringList &header, const QStringList &row)
+{
+    QString value;
+    CSVFieldByNameExists(name, header, row, value);
+    return value;
+}
+
+// ---- layout detection -------------------------------------------------------------------
+
+int DetectBody(const QStringList &lines, QChar separator)
+{
+    if (gNoBodyDetection)
+        return 0;
+    int best = 0;
+    int bestScore = 0;
+    QString types;
+    QStringList fields;
+    QStringList previous;
+    const QString openingBalance = QStringLiteral("\"OPENING BALANCE\"");
+    const QString total = QStringLiteral("\"TOTAL\"");
+    for (int i = 0; i < lines.size(); ++i) {
+        const QString &line = lines[i];
+        if (TMatchHelper::Match(line, openingBalance, false, true))
+            continue;
+        if (TMatchHelper::Match(line, total, false, true) && line.size() > 5
+            && (line[5] == u' ' || line[5] == u':'))
+            continue;
+        ParseCSVLine(line, fields, separator);
+        if (i > 0 && types.isEmpty()) {
+            ParseCSVLine(lines[i - 1], previous, separator);
+            const QString previousTypes = ParseTypes(previous, QStringLiteral("E"));
+            types = ParseTypes(fields, QStringLiteral("E"));
+            if ((previousTypes.startsWith(QStringLiteral("ND")) || previousTypes.startsWith(QStringLiteral("SD")))
+                && types.startsWith(u'D')) {
+                best = i;
+                continue;
+            }
+        }
+        if (AllBlank(fields))
+            continue;
+        int score = 0;
+        for (const QString &f : fields) {
+            if (f.isEmpty())
+                continue;
+            if (TDateHelper::IsDate(f, false) || TAmountHelper::isThisAmount(f)) {
+                score = -1000;
+                break;
+            }
+            const int colon = rtl::Pos(QStringLiteral(":"), f);
+            if (colon > 0) {
+                const QString rest = rtl::Trim(f.mid(colon));
+                if (TDateHelper::IsDate(rest, false) || TAmountHelper::isThisAmount(rest)) {
+                    score = -1000;
+                    break;
+                }
+            } else if (TMatchHelper::Match(f, kHeaderWords, false, false)) {
+                ++score;
+            }
+        }
+        if (score > bestScore && score > 2) {
+            best = i;
+            bestScore = score;
+        }
+        if (i > 1000)
+            break;
+    }
+    return best;
+}
+
+bool isWithHeader(const QStringList &lines, QChar separator, int StartLine)
+{
+    if (StartLine < 1 || lines.size() < StartLine)
+        return false;
+    const QString &line = lines[StartLine - 1];
+    QString withoutSeparators = line;
+    withoutSeparators.remove(separator);
+    if (rtl::Trim(withoutSeparators).isEmpty())
+        return false;
+    QStringList fields;
+    ParseCSVLine(line, fields, separator);
+    for (const QString &f : fields) {
+        if (f.isEmpty())
+            continue;
+        const QChar first = f.front();
+        const QChar last = f.back();
+        const bool firstNumeric = first == u'(' || first == u'-' || rtl::IsDigit(first);
+        const bool lastNumeric = last == u'(' || last == u')' || last == u'-' || rtl::IsDigit(last);
+        if (firstNumeric && lastNumeric)
+            return false;
+    }
+    return true;
+}
+
+namespace {
+
+enum TNameRole {
+    rExcluded,
+    rDate,
+    rMoneyIn,
+    rMoneyOut,
+    rAmount,
+    rCheck,
+    rPayee,
+    rMemo,
+    rBalance,
+    rCurrency,
+    rAccountName,
+    rCategory,
+    rTag,
+    rAccountType,
+    rAddress,
+    rBankID,
+    rGross,
+    rFee,
+    rFlag,
+    rCleared,
+    rReference,
+    rReimbursed,
+    rInvestmentAction,
+    rPrice,
+    rSecurityName,
+    rQuantity,
+    rCommission,
+    rTransferred,
+    rInvItem,
+    rTicker,
+    rRoleCount
+};
+
+const QString &RoleWords(int role, int pass)
+{
+    static const QString none;
+    switch (role) {
+    case rExcluded: return kExcludedNames;
+    case rDate: return pass == 1 ? kDateWords1 : pass == 2 ? kDateWords2 : kDateWords3;
+    case rMoneyIn: return kMoneyInWords;
+    case rMoneyOut: return kMoneyOutWords;
+    case rAmount: return kAmountWords;
+    case rCheck: return kCheckWords;
+    case rPayee: return kPayeeWords;
+    case rMemo: return kMemoWords;
+    case rBalance: return kBalanceWords;
+    case rCurrency: return kCurrencyWords;
+    case rAccountName: return kAccountNameWords;
+    case rCategory: return kCategoryWords;
+    case rTag: return kTagWords;
+    case rAccountType: return kAccountTypeWords;
+    case rAddress: return kAddressWords;
+    case rBankID: return kBankIDWords;
+    case rGross: return kGrossWords;
+    case rFee: return kFeeWords;
+    case rFlag: return kFlagColumnWords;
+    case rCleared: return kClearedWords;
+    case rReference: return kReferenceWords;
+    case rReimbursed: return kReimbursedWords;
+    case rInvestmentAction: return kInvestmentActionWords;
+    case rPrice: return kPriceWords;
+    case rSecurityName: return kSecurityNameWords;
+    case rQuantity: return kQuantityWords;
+    case rCommission: return kCommissionWords;
+    case rTransferred: return kTransferredWords;
+    case rInvItem: return kInvItemWords;
+    case rTicker: return kTickerWords;
+    default: return none;
+    }
+}
+
+// True when most non-empty cells of the column (in the data rows) are dates.
+bool ColumnHoldsDates(const QStringList &lines, const TCSVConfig &config, int column)
+{
+    int dates = 0;
+    int others = 0;
+    QStringList row;
+    for (int i = FirstDataRow(config); i < lines.size(); ++i) {
+        ParseCSVLine(lines[i], row, config.CFieldSeparator);
+        if (column >= row.size() || row[column].isEmpty())
+            continue;
+        if (TDateHelper::IsDate(row[column], false))
+            ++dates;
+        else
+            ++others;
+    }
+    return dates > 0 && dates > others;
+}
+
+} // namespace
+
+void GuessColumnsByNames(const QStringList &lines, TCSVConfig &config)
+{
+    config = GetNewCSVConfig(config);
+    if (lines.isEmpty())
+        return;
+    rtl::TStringList header;
+    GetHeader(lines, header, config);
+    rtl::TStringList exclude;
+    int position[rRoleCount];
+    for (int &p : position)
+        p = -1;
+
+    for (int pass = 1; pass <= 3; ++pass) {
+        const bool exact = pass == 1;
+        const bool leading = pass == 2;
+        for (int role = 0; role < rRoleCount; ++role) {
+            if (role == rExcluded) {
+                TMatchHelper::MatchList(header, kExcludedNames, exact, leading, QString(), &exclude);
+                continue;
+            }
+            if (position[role] != -1)
+                continue;
+            if (role == rAmount
+                && (position[rAmount] != -1 || position[rMoneyIn] != -1 || position[rMoneyOut] != -1))
+                continue;
+            QString refused;
+            bool refusedLeading = false;
+            if (role == rDate)
+                refused = kDateRefusals;
+            else if (role == rCheck)
+                refused = kCheckRefusals;
+            else if (role == rCategory) {
+                refused = kCategoryRefusals;
+                refusedLeading = true;
+            }
+            position[role] = TMatchHelper::MatchList(header, RoleWords(role, pass), exact, leading, QString(),
+                                                     &exclude, refused, refusedLeading);
+        }
+    }
+
+    // A date column whose name also holds a money word ("Payment Date") is refused for the
+    // date role and may have been taken as a money column. When no other column is the
+    // date and its cells are dates, it is the date column after all.
+    if (position[rDate] == -1) {
+        for (int role : {rMoneyIn, rMoneyOut, rAmount}) {
+            const int p = position[role];
+            if (p < 0 || p >= header.size())
+                continue;
+            if (TMatchHelper::Match(header[p], kDateWords3, false, false) && ColumnHoldsDates(lines, config, p)) {
+                position[rDate] = p;
+                position[role] = -1;
+                break;
+            }
+        }
+    }
+
+    if ((position[rMoneyIn] != -1) != (position[rMoneyOut] != -1) && position[rAmount] == -1) {
+        position[rAmount] = position[rMoneyIn] != -1 ? position[rMoneyIn] : position[rMoneyOut];
+        position[rMoneyIn] = -1;
+        position[rMoneyOut] = -1;
+    }
+    auto name = [&](int role) { return position[role] >= 0 ? header.value(position[role]) : QString(); };
+    config.AmountField = name(rAmount);
+    config.AmountInField = name(rMoneyIn);
+    config.AmountOutField = name(rMoneyOut);
+    if (position[rGross] != -1 && position[rFee] != -1) {
+        config.Split1Field = name(rGross);
+        config.Split2Field = name(rFee);
+    }
+    config.DateField = name(rDate);
+    config.CheckField = name(rCheck);
+    config.NameField = name(rPayee);
+    config.MemoField = name(rMemo);
+    config.BalanceField = name(rBalance);
+    config.CurrencyField = name(rCurrency);
+    config.AccountField = name(rAccountName);
+    config.CategoryField = name(rCategory);
+    config.TagField = name(rTag);
+    config.AccountTypeField = name(rAccountType);
+    config.AddressField = name(rAddress);
+    config.BankIDField = name(rBankID);
+    config.ColumnTypeField = name(rFlag);
+    config.ClearedField = name(rCleared);
+    config.ReferenceField = name(rReference);
+    config.ReimbursedField = name(rReimbursed);
+    config.InvestmentActionField = name(rInvestmentAction);
+    config.PriceField = name(rPrice);
+    config.SecurityNameField = name(rSecurityName);
+    config.QuantityField = name(rQuantity);
+    config.CommissionField = name(rCommission);
+    config.AmountTransferredField = name(rTransferred);
+    config.InvItemFIeld = name(rInvItem);
+    config.TickerField = name(rTicker);
+}
+
+bool GuessColumnsByContent(const QStringList &lines, TCSVConfig &config)
+{
+    if (lines.isEmpty())
+        return false;
+    rtl::TStringList header;
+    GetHeader(lines, header, config);
+    const int n = int(header.size());
+    const int first = FirstDataRow(config);
+    if (lines.size() <= first)
+        return false;
+
+    rtl::TStringList taken;
+    GetConfigStrings(config, taken);
+    QString firstAmount;
+    QString secondAmount;
+    QString memoCandidate;
+    int memoLength = 0;
+    bool flagDropped = false;
+    const QString format = TDateHelper::GetCurrentDateFormat();
+    const QChar decimal = rtl::FormatSettings().DecimalSeparator;
+    const QString openingBalance = QStringLiteral("\"OPENING BALANCE\"");
+    const QString noMemoWords = QStringLiteral("\"FLAG\",\"AMOUNT\",\"DATE\"");
+    const QString typeWord = QStringLiteral("\"TYPE\"");
+    QStringList row;
+
+    for (int li = first; li < lines.size(); ++li) {
+        if (TMatchHelper::Match(lines[li], openingBalance, false, false))
+            continue;
+        ParseCSVLine(lines[li], row, config.CFieldSeparator);
+        ExtendRow(row, n);
+        bool amountSeen = false;
+        for (int c = 0; c < n; ++c) {
+            const QString v = rtl::UpperCaseAscii(rtl::Trim(row[c]));
+            const QString &name = header[c];
+            if (v.isEmpty())
+                continue;
+            if (!config.ColumnTypeField.isEmpty() && taken.IndexOf(name) >= 0
+                && QString::compare(name, config.ColumnTypeField, Qt::CaseInsensitive) == 0 && !IsFlagWord(v)) {
+                const QString upperName = rtl::UpperCaseAscii(name);
+                if (!upperName.contains(QStringLiteral("BAI")) && !upperName.contains(QStringLiteral("CODE"))) {
+                    config.ColumnTypeField.clear();
+                    taken.removeAt(taken.IndexOf(name));
+                    flagDropped = true;
+                }
+            }
+            if (taken.IndexOf(name) >= 0)
+                continue;
+            const QString cleaned = TAmountHelper::AmountCleanup(v);
+            double value = 0;
+            const bool isAmount = TAmountHelper::TryConvertAmount(cleaned, value, true);
+            rtl::TDate d = 0;
+            if (TDateHelper::ConvertDate(v, d, format, 0)) {
+                if (config.DateField.isEmpty()) {
+                    config.DateField = name;
+                    taken.append(name);
+                }
+                continue;
+            }
+            if (config.AmountField.isEmpty() && config.AmountInField.isEmpty() && config.AmountOutField.isEmpty()
+                && isAmount && (firstAmount.isEmpty() || secondAmount.isEmpty()) && !amountSeen) {
+                const int len = int(cleaned.size());
+                bool qualifies = PosOf(u'.', cleaned) == len - 2 || PosOf(u',', cleaned) == len - 2;
+                if (!qualifies && !firstAmount.isEmpty() && c >= 2 && header[c - 1] == firstAmount)
+                    qualifies = true;
+                if (!qualifies && decimal != u'.' && PosOf(decimal, cleaned) == len - 2)
+                    qualifies = true;
+                if (qualifies) {
+                    if (name == firstAmount || name == secondAmount) {
+                        amountSeen = true;
+                    } else if (firstAmount.isEmpty()) {
+                        firstAmount = name;
+                        amountSeen = true;
+                    } else if (secondAmount.isEmpty() && name != firstAmount) {
+                        secondAmount = name;
+                        amountSeen = true;
+                    }
+                }
+                continue;
+            }
+            if (v == QStringLiteral("*") && config.ClearedField.isEmpty()) {
+                config.ClearedField = name;
+                taken.append(name);
+                continue;
+            }
+            if (v.size() == 3 && kCurrencyCodeText.contains(v + u',') && config.CurrencyField.isEmpty())
+                continue;
+            const bool amountKnown = !config.AmountInField.isEmpty() || !config.AmountOutField.isEmpty()
+                || !config.AmountField.isEmpty() || !firstAmount.isEmpty() || !secondAmount.isEmpty();
+            if (IsFlagWord(v) && amountKnown && config.ColumnTypeField.isEmpty() && !flagDropped) {
+                config.ColumnTypeField = name;
+                taken.append(name);
+                continue;
+            }
+            // A value that IsDate accepts would have been taken as a date above (the same
+            // conversion with the same order), so only the amount tests remain here.
+            if (isAmount || TAmountHelper::isThisEAmount(v))
+                continue;
+            if ((!flagDropped && TMatchHelper::Match(name, typeWord, false, false))
+                || TMatchHelper::Match(name, noMemoWords, false, false))
+                continue;
+            if (!config.MemoField.isEmpty() || !config.NameField.isEmpty())
+                continue;
+            if (v.size() > memoLength) {
+                memoCandidate = name;
+                memoLength = int(v.size());
+            }
+        }
+        if (taken.size() >= n)
+            return true;
+    }
+    if (!firstAmount.isEmpty() && !secondAmount.isEmpty()) {
+        config.AmountOutField = firstAmount;
+        config.AmountInField = secondAmount;
+    } else if (!firstAmount.isEmpty()) {
+        config.AmountField = firstAmount;
+    }
+    if (config.MemoField.isEmpty() && !memoCandidate.isEmpty())
+        config.MemoField = memoCandidate;
+    return false;
+}
+
+TCSVConfig DetectCSVConfig(const QStringList &lines, const QString &dateFormat)
+{
+    TCSVConfig config = GetNewCSVConfig();
+    config.CDateFormat = dateFormat;
+    config.CFieldSeparator = GuessSeparator(lines, rtl::FormatSettings().ListSeparator);
+    if (!gNoBodyDetection)
+        config.StartLine = DetectBody(lines, config.CFieldSeparator) + 1;
+    else
+        config.StartLine = 0;
+    if (config.StartLine > 0)
+        config.CHasHeader = isWithHeader(lines, config.CFieldSeparator, config.StartLine);
+    else
+        config.CHasHeader = false;
+    if (config.CHasHeader) {
+        GuessColumnsByNames(lines, config);
+        GuessColumnsByContent(lines, config);
+        config.ReadyWithoutReview = true;
+    } else {
+        config.ReadyWithoutReview = GuessColumnsByContent(lines, config);
+    }
+    return config;
+}
+
+// ---- rows -------------------------------------------------------------------------------
+
+bool RowToTransaction(const rtl::TStringList &header, const QStringList &row, const TCSVConfig &config,
+                      const QString &fileName, TParsedTransaction *T)
+{
+    if (!T)
+        return false;
+    auto cell = [&](const QString &field) { return CSVFieldByName(field, header, row); };
+
+    // 1. Date.
+    if (!config.DateField.isEmpty()) {
+        T->SetRawDate(cell(config.DateField));
+        rtl::TDate d = 0;
+        if (TDateHelper::ConvertDate(T->RawDate(), d, config.CDateFormat, 0))
+            T->SetDate(d);
+    } else {
+        T->SetDate(rtl::Today());
+    }
+
+    // 2. Transaction type.
+    bool typeUndecided = false;
+    if (!config.ColumnTypeField.isEmpty()) {
+        const QString typeCell = cell(config.ColumnTypeField);
+        if (!typeCell.isEmpty()) {
+            T->SetTransType(typeCell);
+            const QString f = u',' + rtl::UpperCaseAscii(typeCell) + u',';
+            int code = 0;
+            if (kDebitValues.contains(f))
+                T->SetTransactionType(1);
+            else if (rtl::TryStrToInt(typeCell, code) && code >= 400)
+                T->SetTransactionType(1);
+            else if (kCreditValues.contains(f))
+                T->SetTransactionType(2);
+            else
+                typeUndecided = true;
+        }
+    }
+
+    // 3. Check number.
+    if (!config.CheckField.isEmpty()) {
+        QString check = cell(config.CheckField);
+        if (!check.isEmpty() && check != QStringLiteral("0")) {
+            check.remove(u'\'');
+            check.remove(kQuote);
+            const QString number = ExtractCheckFromMemo(check);
+            T->SetCheckNum(number.isEmpty() ? check : number);
+        }
+    }
+
+    // 4. References.
+    if (!config.ReferenceField.isEmpty()) {
+        const QString v = cell(config.ReferenceField);
+        if (!v.isEmpty())
+            T->SetReference(v);
+    }
+    if (!config.Reference2Field.isEmpty()) {
+        const QString v = cell(config.Reference2Field);
+        if (!v.isEmpty())
+            T->SetReference2(v);
+    }
+
+    // 5. Amounts.
+    auto setSigned = [&](double v) {
+        if (v >= 0) {
+            T->SetAmountIn(v);
+            T->SetAmountOut(0);
+        } else {
+            T->SetAmountOut(-v);
+            T->SetAmountIn(0);
+        }
+    };
+    double value = 0;
+    if (!config.AmountField.isEmpty()) {
+        if (TAmountHelper::TryConvertAmount(cell(config.AmountField), value, false)) {
+            if (T->TransactionType() == 1)
+                value = -qAbs(value);
+            else if (T->TransactionType() == 2)
+                value = qAbs(value);
+            setSigned(value);
+        }
+    } else if (config.AmountInField == config.AmountOutField) {
+        if (TAmountHelper::TryConvertAmount(cell(config.AmountInField), value, false)) {
+            if (T->TransactionType() == 1)
+                value = -qAbs(value);
+            setSigned(value);
+        }
+    } else {
+        if (TAmountHelper::TryConvertAmount(cell(config.AmountInField), value, false))
+            T->SetAmountIn(qAbs(value));
+        if (TAmountHelper::TryConvertAmount(cell(config.AmountOutField), value, false))
+            T->SetAmountOut(qAbs(value));
+    }
+    if (typeUndecided)
+        T->SetTransactionType(T->Amount() < 0 ? 1 : 2);
+
+    // 6. Payee.
+    if (!config.NameField.isEmpty()) {
+        const QString payee = cell(config.NameField);
+        if (!payee.isEmpty())
+            T->SetRawName(payee);
+        if (T->CheckNum().isEmpty() || rtl::UpperCaseAscii(T->CheckNum()) == QStringLiteral("N/A"))
+            T->SetCheckNum(ExtractCheckFromMemo(payee));
+    }
+
+    // 7. Memo, with its continuation columns (Memo1, Memo2, Memo3 ...).
+    if (!config.MemoField.isEmpty()) {
+        const QString memo = cell(config.MemoField);
+        if (!memo.isEmpty()) {
+            T->SetMemo(memo);
+            T->SetRawMemo(memo);
+        }
+        const QString &memoName = config.MemoField;
+        if (memoName.endsWith(u'1') && !memoName.startsWith(QStringLiteral("Field"))) {
+            const QString base = memoName.left(memoName.size() - 1);
+            bool continued = false;
+            for (int k = 2;; ++k) {
+                const QString next = base + QString::number(k);
+                QString nextCell;
+                if (!CSVFieldByNameExists(next, header, row, nextCell))
+                    break;
+                T->SetRawMemo(T->RawMemo() + u' ' + nextCell);
+                continued = true;
+            }
+            if (continued)
+                T->SetMemo(T->RawMemo());
+        }
+        if (T->CheckNum().isEmpty())
+            T->SetCheckNum(ExtractCheckFromMemo(memo));
+    }
+
+    // 8. Text fields.
+    auto text = [&](const QString &field, auto setter) {
+        if (field.isEmpty())
+            return false;
+        const QString v = cell(field);
+        if (v.isEmpty())
+            return false;
+        (T->*setter)(v);
+        return true;
+    };
+    if (!config.CategoryField.isEmpty()) {
+        const QString v = cell(config.CategoryField);
+        if (!v.isEmpty())
+            T->SetRawCategory(v);
+    }
+    text(config.TagField, &TParsedTransaction::SetRawTag);
+    text(config.ParentClassField, &TParsedTransaction::SetParentClass);
+    text(config.ClassField, &TParsedTransaction::SetRawClass);
+    text(config.IIFTypeField, &TParsedTransaction::SetIIFType);
+    text(config.InvItemFIeld, &TParsedTransaction::SetInvItem);
+    text(config.AddressField, &TParsedTransaction::SetAddress);
+    text(config.ClearedField, &TParsedTransaction::SetCleared);
+    text(config.ReimbursedField, &TParsedTransaction::SetReimbursed);
+    text(config.InvestmentActionField, &TParsedTransaction::SetInvestmentAction);
+    if (text(config.SecurityNameField, &TParsedTransaction::SetSecurityName)) {
+        T->SetSecurityType(QStringLiteral("INTERNAL"));
+        T->RegisterSecurityByName();
+    }
+    if (text(config.TickerField, &TParsedTransaction::SetTicker))
+        T->RegisterSecurityByName();
+
+    // 9. Numbers.
+    if (!config.PriceField.isEmpty())
+        T->SetPrice(TAmountHelper::ConvertAmount(cell(config.PriceField)));
+    if (!config.QuantityField.isEmpty())
+        T->SetQuantity(TAmountHelper::ConvertAmount(cell(config.QuantityField)));
+    if (!config.CommissionField.isEmpty())
+        T->SetCommission(qAbs(TAmountHelper::ConvertAmount(cell(config.CommissionField))));
+    if (!config.AmountTransferredField.isEmpty())
+        T->SetAmountTransferred(TAmountHelper::ConvertAmount(cell(config.AmountTransferredField)));
+    if (!config.BalanceField.isEmpty())
+        T->SetBalance(TAmountHelper::ConvertAmount(cell(config.BalanceField)));
+
+    // 10. Account.
+    const QString bankID = cell(config.BankIDField);
+    const QString accountName = rtl::Trim(cell(config.AccountField));
+    const QString accountID = cell(config.AccountIDField);
+    QString currency;
+    {
+        const QString c = cell(config.CurrencyField);
+        int dummy = 0;
+        if (c.size() == 3 && !rtl::TryStrToInt(c, dummy))
+            currency = c;
+    }
+    const QString rawType = rtl::Trim(cell(config.AccountTypeField));
+    if (!bankID.isEmpty() || !accountName.isEmpty() || !accountID.isEmpty() || !currency.isEmpty()
+        || !rawType.isEmpty()) {
+        const QString label = TParsedAccount::GetAccountLabel(accountName, accountID, rawType);
+        TParsedAccount *account = T->AssignAccount(label, fileName);
+        if (account) {
+            account->SetAccountName(accountName);
+            account->SetAccountRawType(rawType);
+            if (!rawType.isEmpty())
+                account->SetAccountType(TParsedAccount::GetAccountType(rawType));
+            if (account->AccountType() == 0)
+                account->SetAccountType(TParsedAccount::GetAccountType(accountName));
+            account->SetBankID(bankID);
+            account->SetAccountID(accountID);
+            account->SetCurrency(currency);
+        }
+    } else {
+        T->AssignAccount(TParsedAccount::GetAccountLabel(QString(), QString(), QString()), fileName);
+    }
+
+    // 11. Splits.
+    const QString *splits[] = {&config.Split1Field, &config.Split2Field, &config.Split3Field, &config.Split4Field,
+                               &config.Split5Field, &config.Split6Field, &config.Split7Field, &config.Split8Field};
+    for (int k = 1; k <= 8; ++k) {
+        const QString &field = *splits[k - 1];
+        if (field.isEmpty())
+            continue;
+        auto S = std::make_unique<TParsedTransaction>();
+        S->SetCategory(k);
+        S->SetRawCategory(field);
+        S->SetRawName(T->RawName());
+        double splitValue = 0;
+        if (TAmountHelper::TryConvertAmount(cell(field), splitValue, false))
+            S->SetSplitAmount(splitValue);
+        T->AddSplitTransaction(std::move(S));
+    }
+
+    // 12. Investment clean-up.
+    if (T->GetPrice() != 0 || T->Quantity() != 0) {
+        if (T->SecurityName().isEmpty() && !T->RawMemo().isEmpty()) {
+            QString u = rtl::UpperCaseAscii(T->RawMemo());
+            u = rtl::ReplaceFirst(u, QStringLiteral(" WASH SALE "), QStringLiteral("@"));
+            u = rtl::ReplaceFirst(u, QStringLiteral(" SPONS ADR "), QStringLiteral("@"));
+            u = rtl::ReplaceFirst(u, QStringLiteral(" CL A "), QStringLiteral("@"));
+            const int at = rtl::Pos(QStringLiteral("@"), u);
+            if (at > 0)
+                T->SetSecurityName(rtl::Trim(u.left(at - 1)));
+        }
+        if (T->InvestmentAction().isEmpty() && !T->TransType().isEmpty()
+            && QStringLiteral("BUY,SELL,PURCHASE,SALE,").contains(rtl::UpperCaseAscii(T->TransType()) + u','))
+            T->SetInvestmentAction(T->TransType());
+        const QString action = rtl::UpperCaseAscii(T->InvestmentAction());
+        if (action == QStringLiteral("SALE") || action == QStringLiteral("SOLD"))
+            T->SetInvestmentAction(QStringLiteral("SELL"));
+        else if (action == QStringLiteral("PURCHASE") || action == QStringLiteral("BOUGHT"))
+            T->SetInvestmentAction(QStringLiteral("BUY"));
+        if (!T->SecurityName().isEmpty() && T->InvestmentAction().isEmpty()) {
+            if (T->Amount() > 0)
+                T->SetInvestmentAction(QStringLiteral("BUY"));
+            else if (T->Amount() < 0)
+                T->SetInvestmentAction(QStringLiteral("SELL"));
+        }
+        T->SetQuantity(qAbs(T->Quantity()));
+        T->SetPrice(qAbs(T->GetPrice()));
+    }
+
+    // 13. Result.
+    return T->isTouched() && (T->Date() != 0 || T->Amount() != 0 || T->Quantity() != 0);
+}
+
+int ScanCSV(QStringList &lines, const TCSVConfig &config, rtl::TStringList *header,
+            TParsedTransactionList *transactions, const TCSVHeaderCallback &headerCallback,
+            const TCSVRowCallback &rowCallback, const QString &fileName)
+{
+    int count = 0;
+    TDateHelper::ConsiderDotAsSeparator(true);
+    TrimStrings(lines);
+    const int n = int(lines.size());
+
+    rtl::TStringList privateHeader;
+    rtl::TStringList &hdr = header ? *header : privateHeader;
+    GetHeader(lines, hdr, config);
+    if (headerCallback)
+        headerCallback(hdr);
+
+    // The order a date of this statement proves is recorded by the date helper as its
+    // confirmed order. Each row's date is converted from "nothing proven", so that neither
+    // an order proven by an earlier file nor a date-like text in another column is taken
+    // for this statement's own; the last order proven by a date cell wins.
+    const QString confirmedBefore = TDateHelper::ConfirmedDateFormat();
+    QString proven;
+
+    const int first = FirstDataRow(config);
+    const int before = transactions ? transactions->Count() : 0;
+    const QChar separator = config.CFieldSeparator;
+    QString debitMarker;
+    QString creditMarker;
+    bool dotDates = true;
+    rtl::TStringList row;
+    for (int i = first; i < n; ++i) {
+        const QString &line = lines[i];
+        if (!line.contains(separator))
+            continue;
+        ParseCSVLine(line, row, separator);
+        ExtendRow(row, hdr.size());
+        if (AllEmpty(row))
+            continue;
+        if (i == n - 1 && first > 1) {
+            bool totalLine = false;
+            for (const QString &c : row)
+                if (rtl::UpperCaseAscii(c).contains(QStringLiteral("TOTAL:"))) {
+                    totalLine = true;
+                    break;
+                }
+            if (totalLine)
+                break;
+        }
+        if (rowCallback)
+            rowCallback(quint32(i), hdr, row, config, fileName);
+        if (!transactions)
+            continue;
+        // Dots as date separators follow the date column: a date written with "/" or "-" in
+        // another column (a timestamp inside a memo) must not make the dotted dates of the
+        // date column unreadable for the rest of the statement.
+        if (!config.DateField.isEmpty()) {
+            if (dotDates) {
+                const QString dateCell = CSVFieldByName(config.DateField, hdr, row);
+                if ((dateCell.contains(u'/') || dateCell.contains(u'-')) && TDateHelper::IsDate(dateCell, false))
+                    dotDates = false;
+            }
+            if (TDateHelper::IsDotConsideredAsSeparator() != dotDates)
+                TDateHelper::ConsiderDotAsSeparator(dotDates);
+        }
+        // Only the date column proves an order: a date-like text in another column (seen
+        // while the line was split) must not decide how the statement's dates are read.
+        TDateHelper::SetConfirmedDateFormat(QString());
+        auto T = std::make_unique<TParsedTransaction>();
+        const bool converted = RowToTransaction(hdr, row, config, fileName, T.get());
+        if (!TDateHelper::ConfirmedDateFormat().isEmpty())
+            proven = TDateHelper::ConfirmedDateFormat();
+        if (!converted)
+            continue;
+        if (T->Date() == 0 && T->Amount() == 0
+            && TMatchHelper::Match(T->RawMemo(), kBalanceTotalWords, false, true))
+            continue;
+        TParsedTransaction *kept = T.get();
+        ++count;
+        const int index = transactions->Add(std::move(T));
+        kept->SetRow(index + 1);
+        if (LogTarget())
+            log(kept->RawDate() + u';' + rtl::DateToStr(kept->Date()));
+        if (kept->Date() == 0) {
+            rtl::TDate unused = 0;
+            TDateHelper::SetConfirmedDateFormat(QString());
+            TDateHelper::ConvertDate(kept->RawDate(), unused, 0);
+            if (!TDateHelper::ConfirmedDateFormat().isEmpty())
+                proven = TDateHelper::ConfirmedDateFormat();
+        }
+        if (kept->TransactionType() == 1 && debitMarker.isEmpty() && !kept->TransType().isEmpty())
+            debitMarker = kept->TransType();
+        if (kept->TransactionType() == 2 && creditMarker.isEmpty() && !kept->TransType().isEmpty())
+            creditMarker = kept->TransType();
+    }
+
+    const int after = transactions ? transactions->Count() : 0;
+
+    // Statements that mark only their credits: the untyped amounts of this scan are debits.
+    // Transactions of files loaded before are not touched.
+    if (debitMarker.isEmpty() && !creditMarker.isEmpty()) {
+        for (int k = before; k < after; ++k) {
+            TParsedTransaction *t = transactions->Items(k);
+            if (t->TransType().isEmpty())
+                t->SetAmount(-t->Amount());
+        }
+    }
+
+    // Date order: the rows were converted with the layout's order. When a date of the
+    // statement proved another order (or the proven order differs from the preferred one),
+    // the proven order becomes the preferred one and every date of this statement is
+    // converted again with it. A statement that proves nothing keeps the layout's order.
+    const bool provedHere = !proven.isEmpty();
+    TDateHelper::SetConfirmedDateFormat(provedHere ? proven : confirmedBefore);
+    const bool differsFromRows = provedHere
+        && TDateHelper::GetDateFormatIndex(proven) != TDateHelper::GetDateFormatIndex(config.CDateFormat);
+    if (provedHere && (TDateHelper::RescanNeeded() || differsFromRows)) {
+        TDateHelper::SetConfirmedAsPreferredDateFormat();
+        if (!config.DateField.isEmpty() && TDateHelper::IsDotConsideredAsSeparator() != dotDates)
+            TDateHelper::ConsiderDotAsSeparator(dotDates);
+        for (int k = before; k < after; ++k) {
+            TParsedTransaction *t = transactions->Items(k);
+            rtl::TDate d = 0;
+            if (TDateHelper::ConvertDate(t->RawDate(), d, 0))
+                t->SetDate(d);
+        }
+    }
+    return count;
+}

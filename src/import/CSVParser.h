@@ -1,0 +1,161 @@
+#pragma once
+// Statement import: the layout record of one delimited statement, line preparation,
+// layout detection (table start, header line, column roles) and the scan of the rows
+// into transactions.
+//
+// Process-wide state of this module: the switch that turns table-start detection off
+// ("Process as is") and the ordered list of separator candidates. Both live for the
+// whole run; CSVParserFinalize() releases the list (it is rebuilt in its first order on
+// the next use) and turns the switch off again.
+
+#include <QChar>
+#include <QString>
+#include <QStringList>
+#include <QtGlobal>
+
+#include <functional>
+
+#include "platform/StringList.h"
+
+class TParsedTransaction;
+class TParsedTransactionList;
+
+// The layout of one statement. Every role field holds the header name (as GetHeader spells
+// it) of the column that plays the role; empty means that no column plays it. Rows are read
+// by name (CSVFieldByName), never by position.
+struct TCSVConfig {
+    QString CDateFormat;             // date order of the date column ("m/d/y", "d/m/y", "y/m/d")
+    QString DateField;
+    QString MemoField;
+    QString CheckField;
+    QString AmountField;             // one signed amount column
+    QString AmountInField;           // money in (credit, deposit)
+    QString AmountOutField;          // money out (debit, withdrawal)
+    QString ReferenceField;
+    QString Reference2Field;
+    QString AccountField;
+    QString AccountIDField;
+    QString AccountTypeField;
+    QString AddressField;
+    QString CategoryField;
+    QString TagField;
+    QString ClassField;
+    QString IIFTypeField;
+    QString Memo2Field;
+    QString ClearedField;
+    QString ReimbursedField;
+    QString InvestmentActionField;
+    QString SecurityNameField;
+    QString PriceField;
+    QString QuantityField;
+    QString CommissionField;
+    QString AmountTransferredField;
+    QString CurrencyField;
+    QString BankIDField;
+    QString ColumnTypeField;         // debit/credit flag column ("DR", "CR", ...)
+    bool CHasHeader = true;          // the start line is a header line
+    QChar CFieldSeparator = u',';
+    int StartLine = 1;               // 1-based; 0 = table-start detection off (first line, no header)
+    bool ReadyWithoutReview = false; // stored only
+    QString Split1Field;
+    QString Split2Field;
+    QString Split3Field;
+    QString Split4Field;
+    QString Split5Field;
+    QString Split6Field;
+    QString Split7Field;
+    QString Split8Field;
+    QString BalanceField;
+    QString NameField;
+    QString NameTypeField;
+    QString EntryField;
+    QString AdjustmentField;
+    QString BillableField;
+    QString DescriptionField;
+    QString NotesField;
+    QString OutputAccountQIFType;
+    QString OutputAccountOFXType;
+    QString OutputAccountName;
+    QString OutputAccountID;
+    QString OutputCurrency;
+    QString ParentAccountNameField;
+    QString ParentAccountIDField;
+    QString ParentAccountTypeField;
+    QString ParentClassField;
+    QString InvItemFIeld;
+    QString TickerField;
+};
+
+// Row callback of the scan: RowNumber is the 0-based index of the line; the result is ignored.
+using TCSVRowCallback = std::function<bool(quint32 RowNumber, const rtl::TStringList &Header,
+                                           const rtl::TStringList &Row, const TCSVConfig &CSVConfig,
+                                           const QString &aLabel)>;
+// Header callback of the scan: called once, after the header list is built.
+using TCSVHeaderCallback = std::function<void(const rtl::TStringList &Header)>;
+
+// ---- layout record ----------------------------------------------------------------------
+// A fresh record: no roles, header on, start line 1, the system's list separator, the date
+// helper's current date order, not ready without review.
+TCSVConfig GetNewCSVConfig();
+// A fresh record keeping StartLine, CFieldSeparator, CHasHeader and CDateFormat of `config`.
+TCSVConfig GetNewCSVConfig(const TCSVConfig &config);
+// 0-based index of the first data row of a layout.
+int FirstDataRow(const TCSVConfig &config);
+// Appends every non-empty role field of the record to `list`.
+void GetConfigStrings(const TCSVConfig &config, QStringList &list);
+
+// ---- module state -----------------------------------------------------------------------
+void SetNoBodyDetection(bool value);
+bool NoBodyDetection();
+// The separator candidates (owned by the module): ",", TAB, ";", "|" at first.
+rtl::TStringList &Separators();
+// The candidate list with `current` moved (or added) to its front.
+rtl::TStringList &SeparatorsWithCurrent(QChar current);
+// Releases the candidate list and turns table-start detection back on.
+void CSVParserFinalize();
+
+// ---- line preparation -------------------------------------------------------------------
+// The separator that splits the first 20 lines into the most fields; ties keep `current`.
+QChar GuessSeparator(const QStringList &lines, QChar current);
+// True when the line holds an odd number of double quotes.
+bool TakeAnotherLine(const QString &line);
+// A line that is one quoted record as a whole ("""Date"",""Amount""") is unwrapped.
+QString DeQuote(const QString &line);
+// Unwraps whole-line quoting and joins records that a quoted line break split.
+void NormalizeLines(QStringList &lines, QChar separator);
+// Drops leading blank lines.
+void TrimStrings(QStringList &lines);
+// Splits one line into trimmed fields. Always returns false.
+bool ParseCSVLine(const QString &line, QStringList &fields, QChar separator);
+// One type code per cell: D date, N whole number, F number with decimals, S text,
+// `emptyCode` for an empty cell.
+QString ParseTypes(const QStringList &cells, const QString &emptyCode);
+// Builds the column names of the table; false (list empty) when the lines end before the
+// start line.
+bool GetHeader(const QStringList &lines, rtl::TStringList &header, const TCSVConfig &config);
+// The trimmed cell of the column named `name` (case-insensitive), empty when absent.
+QString CSVFieldByName(const QString &name, const rtl::TStringList &header, const QStringList &row);
+bool CSVFieldByNameExists(const QString &name, const rtl::TStringList &header, const QStringList &row,
+                          QString &value);
+
+// ---- layout detection -------------------------------------------------------------------
+// Separator, start line, header flag and column roles of a freshly loaded statement.
+TCSVConfig DetectCSVConfig(const QStringList &lines, const QString &dateFormat);
+// 0-based index of the table's start line (0 when nothing qualifies or detection is off).
+int DetectBody(const QStringList &lines, QChar separator);
+// True when the 1-based start line is a header line.
+bool isWithHeader(const QStringList &lines, QChar separator, int StartLine);
+// Column roles from the header names.
+void GuessColumnsByNames(const QStringList &lines, TCSVConfig &config);
+// Column roles from the cell values; true only when every column got a role.
+bool GuessColumnsByContent(const QStringList &lines, TCSVConfig &config);
+
+// ---- rows -------------------------------------------------------------------------------
+// Fills `T` from one row; true when T was touched and has a date, an amount or a quantity.
+bool RowToTransaction(const rtl::TStringList &header, const QStringList &row, const TCSVConfig &config,
+                      const QString &fileName, TParsedTransaction *T);
+// Scans the data rows of `lines` into `transactions` (appended; may be null) and returns the
+// number appended. `header` receives the header names (a private list when null).
+int ScanCSV(QStringList &lines, const TCSVConfig &config, rtl::TStringList *header,
+            TParsedTransactionList *transactions, const TCSVHeaderCallback &headerCallback,
+            const TCSVRowCallback &rowCallback, const QString &fileName);

@@ -1,0 +1,269 @@
+// Line-level services of the import: splitting, quoting, joining, separator guess, header names.
+#include "ImportTestSupport.h"
+
+#include "model/ParsedTransactionColumnNames.h"
+
+using namespace moxtest;
+
+namespace {
+
+QStringList Split(const QString &line, QChar sep = u',')
+{
+    QStringList fields{QStringLiteral("stale")};
+    ParseCSVLine(line, fields, sep);
+    return fields;
+}
+
+class LinePreparation : public ImportTest {};
+
+} // namespace
+
+TEST_F(LinePreparation, ParseCSVLineTable)
+{
+    struct Case {
+        QString line;
+        QStringList fields;
+    };
+    const QList<Case> cases = {
+        {QString(), {}},
+        {QStringLiteral("   "), {QString()}},
+        {QStringLiteral("a,,b"), {"a", "", "b"}},
+        {QStringLiteral("a,b,"), {"a", "b", ""}},
+        {QStringLiteral("  a,b,  "), {"a", "b", ""}},
+        {QStringLiteral("\"a \"\"x\"\" b\",c"), {"a \"x\" b", "c"}},
+        {QStringLiteral("a\"b,c\"d,e"), {"ab,cd", "e"}},
+        {QStringLiteral("\"12,34\""), {"12", "34"}},
+        {QStringLiteral("\"\"\"x\"\"\""), {"x"}},
+        {QStringLiteral("\"\""), {QString()}},
+        {QStringLiteral(" x , \"y\" ,z"), {"x", "y", "z"}},
+        {QStringLiteral("\"a,"), {"a,", ""}},
+        {QString::fromUtf8("1\u00a0234,b"), {"1 234", "b"}},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(Split(c.line), c.fields) << c.line.toStdString();
+    QStringList fields;
+    EXPECT_FALSE(ParseCSVLine(QStringLiteral("a,b"), fields, u','));
+}
+
+TEST_F(LinePreparation, TabSeparatedLineKeepsEmptyEdgeFields)
+{
+    // An empty first or last field of a TAB-separated line keeps its column.
+    EXPECT_EQ(Split(QStringLiteral("\tCoffee\t-3.50"), u'\t'), (QStringList{"", "Coffee", "-3.50"}));
+    EXPECT_EQ(Split(QStringLiteral("01/02/2024\tCoffee\t"), u'\t'), (QStringList{"01/02/2024", "Coffee", ""}));
+    EXPECT_EQ(Split(QStringLiteral("\t\tx\t\t"), u'\t'), (QStringList{"", "", "x", "", ""}));
+    // Blanks around the line are still trimmed.
+    EXPECT_EQ(Split(QStringLiteral("  a\tb  "), u'\t'), (QStringList{"a", "b"}));
+}
+
+TEST_F(LinePreparation, DeQuote)
+{
+    EXPECT_EQ(DeQuote(QStringLiteral("\"a\"")), QStringLiteral("\"a\""));
+    EXPECT_EQ(DeQuote(QStringLiteral("\"\"\"\"\"\"")), QStringLiteral("\"\""));
+    EXPECT_EQ(DeQuote(QStringLiteral("\"\"\"Date\"\",\"\"Amount\"\"\"")), QStringLiteral("\"Date\",\"Amount\""));
+    EXPECT_EQ(DeQuote(QStringLiteral("a,b")), QStringLiteral("a,b"));
+    // An ordinary line whose first field is quoted and whose last field ends in an escaped
+    // quote is not one quoted record: it stays as it is and keeps its two fields.
+    const QString line = QStringLiteral("\"x\",\"5\"\" TV\"\"\"");
+    EXPECT_EQ(DeQuote(line), line);
+    QStringList lines{line};
+    NormalizeLines(lines, u',');
+    EXPECT_EQ(Split(lines.value(0)), (QStringList{"x", "5\" TV\""}));
+}
+
+TEST_F(LinePreparation, TakeAnotherLine)
+{
+    EXPECT_TRUE(TakeAnotherLine(QStringLiteral("\"a,b")));
+    EXPECT_FALSE(TakeAnotherLine(QStringLiteral("\"a\",b")));
+    EXPECT_FALSE(TakeAnotherLine(QString()));
+}
+
+TEST_F(LinePreparation, NormalizeLinesJoinsQuotedLineBreaks)
+{
+    QStringList lines{QStringLiteral("\"a,b"), QStringLiteral("c\",d"), QStringLiteral("e")};
+    NormalizeLines(lines, u',');
+    EXPECT_EQ(lines, (QStringList{"\"a,b c\",d", "e"}));
+
+    QStringList three{QStringLiteral("x,\"line 1"), QStringLiteral("line 2"), QStringLiteral("line 3\",9"),
+                      QStringLiteral("y,1")};
+    NormalizeLines(three, u',');
+    EXPECT_EQ(three, (QStringList{"x,\"line 1 line 2 line 3\",9", "y,1"}));
+
+    QStringList wholeLine{QStringLiteral("\"\"\"Date\"\",\"\"Amount\"\"\""), QStringLiteral("\"x\",\"1\"")};
+    NormalizeLines(wholeLine, u',');
+    EXPECT_EQ(wholeLine, (QStringList{"\"Date\",\"Amount\"", "\"x\",\"1\""}));
+}
+
+TEST_F(LinePreparation, StrayQuoteDoesNotSwallowFollowingRows)
+{
+    // An inch mark inside an unquoted memo is no opening quote.
+    QStringList lines{QStringLiteral("Date,Memo,Amount"), QStringLiteral("01/02/2024,27\" TV,-5.00"),
+                      QStringLiteral("01/03/2024,Coffee,-3.00"), QStringLiteral("01/04/2024,Tea,-2.00")};
+    const QStringList original = lines;
+    NormalizeLines(lines, u',');
+    EXPECT_EQ(lines, original);
+
+    // A quote at a field start that never closes joins nothing either.
+    QStringList open{QStringLiteral("a,1"), QStringLiteral("\"b,2"), QStringLiteral("c,3"), QStringLiteral("d,4")};
+    const QStringList openOriginal = open;
+    NormalizeLines(open, u',');
+    EXPECT_EQ(open, openOriginal);
+}
+
+TEST_F(LinePreparation, StrayQuoteInLongFileKeepsEveryRow)
+{
+    QStringList lines{QStringLiteral("Date,Memo,Amount"), QStringLiteral("01/02/2024,\"27 TV,-5.00")};
+    for (int i = 0; i < 50000; ++i)
+        lines << QStringLiteral("01/03/2024,Shop %1,-3.00").arg(i);
+    NormalizeLines(lines, u',');
+    EXPECT_EQ(lines.size(), 50002);
+    TParsedTransactionList list;
+    const TImported r = ImportLines(lines, list);
+    EXPECT_EQ(r.count, 50001);
+}
+
+TEST_F(LinePreparation, TrimStringsDropsOnlyLeadingBlankLines)
+{
+    QStringList lines{QString(), QStringLiteral("  \t"), QStringLiteral("a"), QString(), QStringLiteral("b")};
+    TrimStrings(lines);
+    EXPECT_EQ(lines, (QStringList{"a", "", "b"}));
+    QStringList blank{QStringLiteral(" "), QString()};
+    TrimStrings(blank);
+    EXPECT_TRUE(blank.isEmpty());
+}
+
+TEST_F(LinePreparation, SeparatorCandidatesReorder)
+{
+    EXPECT_EQ(QStringList(Separators()), (QStringList{",", "\t", ";", "|"}));
+    EXPECT_EQ(QStringList(SeparatorsWithCurrent(u';')), (QStringList{";", ",", "\t", "|"}));
+    EXPECT_EQ(QStringList(Separators()), (QStringList{";", ",", "\t", "|"}));
+    EXPECT_EQ(QStringList(SeparatorsWithCurrent(u':')), (QStringList{":", ";", ",", "\t", "|"}));
+    EXPECT_EQ(SeparatorsWithCurrent(u',').size(), 5);
+}
+
+TEST_F(LinePreparation, GuessSeparator)
+{
+    EXPECT_EQ(GuessSeparator({}, u';'), u';');
+    EXPECT_EQ(GuessSeparator({QStringLiteral("abc"), QStringLiteral("def")}, u'|'), u'|');
+    EXPECT_EQ(GuessSeparator({QStringLiteral("a;b;c"), QStringLiteral("1;2,5;3")}, u','), u';');
+    EXPECT_EQ(GuessSeparator({QStringLiteral("a\tb\tc"), QStringLiteral("1\t2\t3")}, u','), u'\t');
+    // A tie keeps the current separator.
+    EXPECT_EQ(GuessSeparator({QStringLiteral("a,b;c")}, u';'), u';');
+}
+
+TEST_F(LinePreparation, DotDatesSwitchOffOnSlashDate)
+{
+    Split(QStringLiteral("15.03.2021,x"));
+    EXPECT_TRUE(TDateHelper::IsDotConsideredAsSeparator());
+    Split(QStringLiteral("03/15/2021,x"));
+    EXPECT_FALSE(TDateHelper::IsDotConsideredAsSeparator());
+}
+
+TEST_F(LinePreparation, ParseTypes)
+{
+    EXPECT_EQ(ParseTypes({"", "03/15/2021", "12", "12.50", "abc"}, QStringLiteral("E")), QStringLiteral("EDNFS"));
+    EXPECT_EQ(ParseTypes({}, QStringLiteral("E")), QString());
+}
+
+TEST_F(LinePreparation, GetHeaderNames)
+{
+    TCSVConfig c = GetNewCSVConfig();
+    c.CFieldSeparator = u',';
+    rtl::TStringList h;
+    ASSERT_TRUE(GetHeader({"Date,,Amount", "1,2,3,4,5", "x"}, h, c));
+    EXPECT_EQ(QStringList(h), (QStringList{"Date", "Field2", "Amount", "Field4", "Field5"}));
+
+    GetHeader({"Amount,amount", "1,2", "3,4"}, h, c);
+    EXPECT_EQ(QStringList(h), (QStringList{"Amount", "amount1"}));
+    GetHeader({"Amount,Memo,AMOUNT , amount", "1,2,3,4"}, h, c);
+    EXPECT_EQ(QStringList(h), (QStringList{"Amount", "Memo", "AMOUNT2", "amount3"}));
+    // A renamed duplicate that meets an existing name is made distinct again.
+    GetHeader({"A,A,A1", "1,2,3"}, h, c);
+    EXPECT_EQ(QStringList(h), (QStringList{"A", "A1", "A12"}));
+
+    // A header and a single data row: no extension.
+    GetHeader({"Date,Amount", "1,2,3"}, h, c);
+    EXPECT_EQ(QStringList(h), (QStringList{"Date", "Amount"}));
+
+    c.CHasHeader = false;
+    GetHeader({"01/02/2024,x,5", "a,b"}, h, c);
+    EXPECT_EQ(QStringList(h), (QStringList{"Field1", "Field2", "Field3"}));
+
+    c.StartLine = 3;
+    EXPECT_FALSE(GetHeader({"a", "b"}, h, c));
+    EXPECT_TRUE(h.isEmpty());
+}
+
+TEST_F(LinePreparation, FieldByName)
+{
+    const rtl::TStringList h{"Date", "Amount"};
+    const QStringList row{" 01/02/2024 ", " 5.00 "};
+    EXPECT_EQ(CSVFieldByName(QStringLiteral("amount"), h, row), QStringLiteral("5.00"));
+    EXPECT_EQ(CSVFieldByName(QString(), h, row), QString());
+    QString v = QStringLiteral("old");
+    EXPECT_FALSE(CSVFieldByNameExists(QStringLiteral("Memo"), h, row, v));
+    EXPECT_TRUE(v.isEmpty());
+    EXPECT_TRUE(CSVFieldByNameExists(QStringLiteral("DATE"), h, row, v));
+    EXPECT_EQ(v, QStringLiteral("01/02/2024"));
+    // A header naming a column beyond the row's cells reads an empty cell.
+    EXPECT_TRUE(CSVFieldByNameExists(QStringLiteral("Amount"), h, QStringList{"x"}, v));
+    EXPECT_TRUE(v.isEmpty());
+}
+
+TEST_F(LinePreparation, FreshConfig)
+{
+    rtl::FormatSettings().ListSeparator = u';';
+    TDateHelper::SetPreferredDateFormat(QStringLiteral("d/m/y"));
+    TCSVConfig c = GetNewCSVConfig();
+    EXPECT_EQ(c.CFieldSeparator, u';');
+    EXPECT_EQ(c.CDateFormat, QStringLiteral("d/m/y"));
+    EXPECT_TRUE(c.CHasHeader);
+    EXPECT_EQ(c.StartLine, 1);
+    c.DateField = QStringLiteral("Date");
+    c.StartLine = 4;
+    c.CHasHeader = false;
+    c.ReadyWithoutReview = true;
+    const TCSVConfig d = GetNewCSVConfig(c);
+    EXPECT_EQ(d.StartLine, 4);
+    EXPECT_FALSE(d.CHasHeader);
+    EXPECT_TRUE(d.DateField.isEmpty());
+    EXPECT_FALSE(d.ReadyWithoutReview);
+    QStringList names;
+    GetConfigStrings(c, names);
+    EXPECT_EQ(names, QStringList{"Date"});
+    EXPECT_EQ(FirstDataRow(c), 3);
+    c.CHasHeader = true;
+    EXPECT_EQ(FirstDataRow(c), 4);
+    c.StartLine = 0;
+    EXPECT_EQ(FirstDataRow(c), 1);
+}
+
+TEST(ColumnNames, AttributesByCaption)
+{
+    TParsedColumnAttributes a;
+    GetParsedColumnAttributes(AmountColumnName, a);
+    EXPECT_EQ(a.Width, 7);
+    EXPECT_TRUE(a.RightAlign);
+    GetParsedColumnAttributes(QStringLiteral("Memo"), a);
+    EXPECT_EQ(a.Width, 12);
+    EXPECT_FALSE(a.RightAlign);
+    GetParsedColumnAttributes(QStringLiteral("Row #"), a);
+    EXPECT_EQ(a.Width, 5);
+    EXPECT_TRUE(a.RightAlign);
+    GetParsedColumnAttributes(QStringLiteral("Doc/Check #"), a);
+    EXPECT_EQ(a.Width, 4);
+    EXPECT_FALSE(a.RightAlign);
+    GetParsedColumnAttributes(QStringLiteral("Quantity of Shares"), a);
+    EXPECT_EQ(a.Width, 10);
+
+    for (const QString &caption : {DepositColumnName, TagsColumnName, SplitCategory1ColumnName,
+                                   SplitCategory8ColumnName, QStringLiteral("amount"), QStringLiteral("Amount ")}) {
+        TParsedColumnAttributes b = ParsedColumnAttributes(7, true);
+        GetParsedColumnAttributes(caption, b);
+        EXPECT_EQ(b.Width, 7) << caption.toStdString();
+        EXPECT_TRUE(b.RightAlign);
+    }
+    EXPECT_EQ(DateColumnIndex, 255);
+    EXPECT_EQ(TransferredColumnIndex, 0);
+    EXPECT_EQ(SplitCategory8ColumnName, QStringLiteral("Split Category 8"));
+    EXPECT_EQ(PayeeColumnName, QStringLiteral("Name (Payee/r)"));
+}
