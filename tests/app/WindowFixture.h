@@ -1,0 +1,70 @@
+#pragma once
+// A real main window on the offscreen platform, with fake desktop services and the
+// model's process-wide state started and shut down around every test.
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPushButton>
+
+#include <memory>
+
+#include "FakeServices.h"
+#include "app/fm_form_main.h"
+#include "app/settings_helper.h"
+#include "support/TestEnv.h"
+
+namespace moxtest {
+
+class WindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        SetAppServices(&fake);
+        ResetVersionCache();
+        AppStartup();
+    }
+    void TearDown() override
+    {
+        fm.reset();
+        AppShutdown();
+        ResetVersionCache();
+        SetAppServices(nullptr);
+    }
+    TfmMain &Create()
+    {
+        fm = std::make_unique<TfmMain>();
+        return *fm;
+    }
+    // Confirms the open dialog with these files through the Browse button.
+    void Load(const QStringList &files)
+    {
+        fake.OpenAnswers.push_back(files);
+        fm->btBrowseClick(fm->btBrowse);
+    }
+    QString Cell(int col, int row) const
+    {
+        return fm->GridModel()->data(fm->GridModel()->index(row, col)).toString();
+    }
+    QString SettingsPath() const { return fake.Config + QStringLiteral("/Brindlecor/Moxwell.ini"); }
+    void WriteSettings(const QByteArray &text)
+    {
+        QDir().mkpath(fake.Config + QStringLiteral("/Brindlecor"));
+        QFile f(SettingsPath());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text);
+    }
+    static QByteArray ReadFile(const QString &path)
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    QString Out(const QString &name) const { return fake.Root.path() + u'/' + name; }
+
+    FakeServices fake;
+    std::unique_ptr<TfmMain> fm;
+};
+
+} // namespace moxtest

@@ -1,0 +1,230 @@
+// Account rows and the conversion to QIF.
+#include <QComboBox>
+#include <QLabel>
+#include <QLayout>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QScrollArea>
+
+#include "WindowFixture.h"
+#include "platform/FormatSettings.h"
+
+using moxtest::WindowTest;
+
+namespace {
+QString DataPath(const QString &name) { return moxtest::DataPath(QStringLiteral("app/") + name); }
+
+const QByteArray kBankRecords = "!Type:Bank\n"
+                                "D01/15'2024\nT-4.50\nC*\nMCOFFEE SHOP\nPCOFFEE SHOP\n^\n"
+                                "D01/16'2024\nT1234.50\nC*\nMPAYROLL ACME\nPPAYROLL ACME\n^\n";
+} // namespace
+
+TEST_F(WindowTest, AccountRowsMergeLabelsAndShowNewestFirst)
+{
+    TfmMain &w = Create();
+    Load({DataPath("accounts.csv")});
+    ASSERT_EQ(w.MappedAccounts().size(), 2u);  // Visa and VISA are one account
+    EXPECT_EQ(w.MappedAccounts()[0]->AccountLabel(), QStringLiteral("Visa"));
+    EXPECT_EQ(w.MappedAccounts()[1]->AccountLabel(), QStringLiteral("Checking"));
+    EXPECT_EQ(w.MappedAccounts()[0]->Transactions().size(), 2u);
+    auto *edit0 = w.findChild<QLineEdit *>(QStringLiteral("edQIFAccountMapping0"));
+    auto *type0 = w.findChild<QComboBox *>(QStringLiteral("cbAccountTypeMapping0"));
+    ASSERT_TRUE(edit0 && type0);
+    EXPECT_EQ(edit0->text(), QStringLiteral("Visa"));
+    EXPECT_EQ(w.findChild<QLabel *>(QStringLiteral("AccountMappingLabel"))->text(), QStringLiteral("Map Account Names:"));
+    // The row added last stands directly under the caption.
+    auto *row0 = w.findChild<QWidget *>(QStringLiteral("AccountMappingRow0"));
+    auto *row1 = w.findChild<QWidget *>(QStringLiteral("AccountMappingRow1"));
+    EXPECT_LT(row1->parentWidget()->layout()->indexOf(row1), row0->parentWidget()->layout()->indexOf(row0));
+    // Building rows stores nothing.
+    EXPECT_FALSE(ReadFile(SettingsPath()).contains("DefaultAccount"));
+}
+
+TEST_F(WindowTest, AccountRowDefaultsStoredValuesAndChanges)
+{
+    WriteSettings("[main]\nDefaultAccountType0=Cash\nDefaultAccountName0=Joint\n");
+    TfmMain &w = Create();
+    Load({DataPath("bank.csv")});
+    ASSERT_EQ(w.MappedAccounts().size(), 1u);
+    TParsedAccount *A = w.MappedAccounts()[0];
+    auto *edit = w.findChild<QLineEdit *>(QStringLiteral("edQIFAccountMapping0"));
+    auto *type = w.findChild<QComboBox *>(QStringLiteral("cbAccountTypeMapping0"));
+    EXPECT_EQ(w.findChild<QLabel *>(QStringLiteral("AccountMappingRowLabel0"))->text(), QStringLiteral("Default"));
+    EXPECT_EQ(type->currentText(), QStringLiteral("Cash"));
+    EXPECT_EQ(edit->text(), QStringLiteral("Joint"));
+    EXPECT_EQ(A->AccountName(), QStringLiteral("Joint"));
+    EXPECT_EQ(A->TargetAccountName(), QString());
+    EXPECT_EQ(A->TargetAccountRawType(), QStringLiteral("Cash"));
+
+    edit->setText(QStringLiteral("  Savings "));
+    emit edit->editingFinished();
+    EXPECT_EQ(A->TargetAccountName(), QStringLiteral("Savings"));
+    type->setCurrentText(QStringLiteral("CCard"));
+    EXPECT_EQ(A->TargetAccountRawType(), QStringLiteral("CCard"));
+    const QByteArray ini = ReadFile(SettingsPath());
+    EXPECT_TRUE(ini.contains("DefaultAccountName0=  Savings \n")) << ini.constData();
+    EXPECT_TRUE(ini.contains("DefaultAccountType0=CCard\n")) << ini.constData();
+}
+
+TEST_F(WindowTest, AccountRowWithoutNameOrSettingsGetsTheDefaultName)
+{
+    TfmMain &w = Create();
+    Load({DataPath("bank.csv")});
+    ASSERT_EQ(w.MappedAccounts().size(), 1u);
+    EXPECT_EQ(w.MappedAccounts()[0]->AccountName(), QStringLiteral("Checking"));
+    EXPECT_EQ(w.MappedAccounts()[0]->TargetAccountName(), QStringLiteral("Checking"));
+    EXPECT_EQ(w.findChild<QComboBox *>(QStringLiteral("cbAccountTypeMapping0"))->currentText(), QStringLiteral("Bank"));
+}
+
+TEST_F(WindowTest, ConvertWritesTheExactFileForTargetsWithAndWithoutAccountBlocks)
+{
+    TfmMain &w = Create();
+    Load({DataPath("bank.csv")});
+    w.cbQIFTarget->setCurrentText(QStringLiteral("Quicken 2017 Win"));
+    fake.SaveAnswers = {Out(QStringLiteral("a.QIF"))};
+    w.btSave->click();
+    EXPECT_EQ(fake.LastSave.InitialDir, DataPath(QString()));
+    EXPECT_EQ(fake.LastSave.FileName, QStringLiteral("bank.QIF"));
+    EXPECT_EQ(fake.LastSave.Filter, QStringLiteral("(*.QIF)|*.QIF"));
+    EXPECT_EQ(ReadFile(Out(QStringLiteral("a.QIF"))),
+              QByteArray("!Option:AutoSwitch\n!ACCOUNT\nNChecking\nTBank\n^\n!Clear:AutoSwitch\n"
+                         "!ACCOUNT\nNChecking\nTBank\n^\n") +
+                  kBankRecords);
+
+    w.cbQIFTarget->setCurrentText(QStringLiteral("Quicken 2015-16 Win"));
+    fake.SaveAnswers = {Out(QStringLiteral("b.QIF"))};
+    w.MenuItem6->trigger();
+    EXPECT_EQ(ReadFile(Out(QStringLiteral("b.QIF"))), kBankRecords);
+
+    // Without an imposed format the "QIF Dates:" text applies; an imposed one wins over it.
+    w.cbQIFOutputDateFormat->setCurrentText(QStringLiteral("YYYY-MM-DD"));
+    for (const auto &[target, date] : {std::pair{"YNAB", "D2024-01-15\n"}, std::pair{"Reckon", "D15/01/2024\n"}}) {
+        w.cbQIFTarget->setCurrentText(QString::fromLatin1(target));
+        fake.SaveAnswers = {Out(QStringLiteral("c.QIF"))};
+        w.btSave->click();
+        EXPECT_TRUE(ReadFile(Out(QStringLiteral("c.QIF"))).contains(date)) << target;
+    }
+    EXPECT_TRUE(fake.Messages.isEmpty());
+    EXPECT_EQ(rtl::FormatSettings().DateSeparator, u'/');
+}
+
+TEST_F(WindowTest, ConvertWritesOneSecurityBlockPerNameAndKeepsTheDateSeparator)
+{
+    rtl::TFormatSettings dashed = rtl::TFormatSettings::EnglishUS();
+    dashed.DateSeparator = u'-';
+    rtl::ScopedFormatSettings scoped(dashed);
+    TfmMain &w = Create();
+    Load({DataPath("invest.csv")});
+    ASSERT_EQ(w.Transactions().Count(), 3);
+    fake.SaveAnswers = {Out(QStringLiteral("inv.QIF"))};
+    w.btSave->click();
+    const QByteArray out = ReadFile(Out(QStringLiteral("inv.QIF")));
+    EXPECT_TRUE(out.startsWith("!Type:Security\nNAcme Corp\nSACME\n^\n!Type:Bank\n")) << out.constData();
+    EXPECT_EQ(out.count("!Type:Security"), 1);
+    EXPECT_TRUE(out.contains("D04/01'2024\n"));
+    EXPECT_EQ(rtl::FormatSettings().DateSeparator, u'-');
+}
+
+TEST_F(WindowTest, ProposedNames)
+{
+    const struct {
+        QString box, proposed;
+    } cases[] = {
+        {QStringLiteral("/data/bank.csv"), QStringLiteral("bank.QIF")},
+        {QStringLiteral("/data/bank.qif"), QStringLiteral("bank-new.QIF")},
+        {QStringLiteral("/data/bank.2018.csv"), QStringLiteral("bank.QIF")},
+        {QStringLiteral("/data/noext"), QStringLiteral("noext.QIF")},
+        {QString(), QStringLiteral(".QIF")},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(TfmMain::ProposedQIFName(c.box), c.proposed) << c.box.toStdString();
+}
+
+TEST_F(WindowTest, ForcedExtensionAsksBeforeReplacingAnotherFile)
+{
+    TfmMain &w = Create();
+    Load({DataPath("bank.csv")});
+    const QString existing = Out(QStringLiteral("out.QIF"));
+    QFile f(existing);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("old");
+    f.close();
+
+    fake.SaveAnswers = {Out(QStringLiteral("out.txt"))};
+    fake.MessageAnswers = {mrNo};
+    w.btSave->click();
+    ASSERT_EQ(fake.Messages.size(), 1);
+    EXPECT_EQ(fake.Messages.first(), QStringLiteral("File ") + existing + QStringLiteral(" exists. Overwrite?"));
+    EXPECT_TRUE(fake.MessageYesNo.first());
+    EXPECT_EQ(ReadFile(existing), QByteArray("old"));
+
+    fake.SaveAnswers = {Out(QStringLiteral("out"))};
+    fake.MessageAnswers = {mrYes};
+    w.btSave->click();
+    EXPECT_EQ(fake.Messages.size(), 2);
+    EXPECT_TRUE(ReadFile(existing).endsWith("PPAYROLL ACME\n^\n"));
+
+    // The chosen name itself: the dialog already asked.
+    fake.SaveAnswers = {existing};
+    w.btSave->click();
+    EXPECT_EQ(fake.Messages.size(), 2);
+    EXPECT_EQ(w.LastSavedFile(), existing);
+}
+
+TEST_F(WindowTest, FailedSaveReportsAndNothingIsWritten)
+{
+    TfmMain &w = Create();
+    Load({DataPath("bank.csv")});
+    const QString dir = Out(QStringLiteral("taken.QIF"));  // a folder where the file would go
+    QDir().mkpath(dir);
+    fake.SaveAnswers = {dir, Out(QStringLiteral("nofolder/x.QIF"))};
+    fake.MessageAnswers = {mrYes};
+    w.btSave->click();
+    w.btSave->click();
+    EXPECT_EQ(fake.Messages.count(QStringLiteral("Cannot save to this file")), 2);
+    EXPECT_TRUE(QFileInfo(dir).isDir());
+    EXPECT_FALSE(QFileInfo::exists(Out(QStringLiteral("nofolder/x.QIF"))));
+    EXPECT_EQ(w.Transactions().Count(), 2);
+
+    // Nothing loaded: an empty file, no message.
+    Load({DataPath("empty.csv")});
+    fake.SaveAnswers = {Out(QStringLiteral("empty.QIF"))};
+    w.btSave->click();
+    EXPECT_TRUE(QFileInfo::exists(Out(QStringLiteral("empty.QIF"))));
+    EXPECT_EQ(QFileInfo(Out(QStringLiteral("empty.QIF"))).size(), 0);
+    // Cancelling writes nothing and says nothing.
+    w.btSave->click();
+    EXPECT_EQ(fake.Messages.size(), 2);
+}
+
+TEST(ConvertTool, ConvertsAStatementEndToEnd)
+{
+    QTemporaryDir dir;
+    const QString tool = QStringLiteral(MOXWELL_BIN_DIR "/moxwell-convert");
+    QProcess p;
+    p.start(tool, {QStringLiteral("--target"), QStringLiteral("Quicken 2015-16 Win"), QStringLiteral("--layout"),
+                   QStringLiteral("-o"), dir.filePath(QStringLiteral("out.txt")), DataPath(QStringLiteral("bank.csv"))});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().constData();
+    const QByteArray out = p.readAllStandardOutput();
+    EXPECT_TRUE(out.contains("separator=,\nstartline=1\nhasheader=1\ndateformat=m/d/y\n")) << out.constData();
+    EXPECT_TRUE(out.contains("DateField=Date\n"));
+    EXPECT_TRUE(out.endsWith(dir.filePath(QStringLiteral("out.QIF")).toUtf8() + '\n')) << out.constData();
+    QFile f(dir.filePath(QStringLiteral("out.QIF")));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), kBankRecords);
+
+    // A message box gives status 1 and goes to stderr; a usage error gives 2.
+    p.start(tool, {QStringLiteral("-o"), dir.filePath(QStringLiteral("x.QIF")), DataPath(QStringLiteral("missing.csv"))});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    EXPECT_EQ(p.exitCode(), 1);
+    EXPECT_TRUE(p.readAllStandardError().contains("Cannot open the file."));
+    p.start(tool, {QStringLiteral("--target"), QStringLiteral("Nope"), QStringLiteral("-o"), QStringLiteral("x"),
+                   DataPath(QStringLiteral("bank.csv"))});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    EXPECT_EQ(p.exitCode(), 2);
+    p.start(tool, {DataPath(QStringLiteral("bank.csv"))});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    EXPECT_EQ(p.exitCode(), 2);
+}

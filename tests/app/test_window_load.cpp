@@ -1,0 +1,225 @@
+// Loading statement files: batches, skipped files, failures, encodings, the ".TXT" rule,
+// the grid's cells, the year and the sign, and commands held back during a scan.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTableView>
+
+#include "WindowFixture.h"
+#include "model/DateHelper.h"
+#include "platform/Clock.h"
+
+namespace {
+QString DataPath(const QString &name) { return moxtest::DataPath(QStringLiteral("app/") + name); }
+} // namespace
+using moxtest::WindowTest;
+
+TEST_F(WindowTest, TextFilesOfOneBatchAccumulateAndOthersAreSkipped)
+{
+    TfmMain &w = Create();
+    Load({DataPath("bank.csv"), DataPath("notes.pdf"), DataPath("missing.csv"), DataPath("second.csv"),
+          DataPath("noext")});
+    // The unreadable file shows the load message once; the batch goes on.
+    ASSERT_EQ(fake.Messages.size(), 1);
+    EXPECT_EQ(fake.Messages.first(),
+              QStringLiteral("Cannot open the file. If you have it opened in Excel, please close there and try again."));
+    EXPECT_EQ(w.Transactions().Count(), 3);
+    EXPECT_EQ(w.GridModel()->rowCount(), 3);
+    EXPECT_EQ(w.edFileName->text(), DataPath("noext"));
+    // Source tab, header list and mapping boxes show the last loaded file.
+    EXPECT_EQ(w.meSource->toPlainText(), QStringLiteral("Date,Payee,Amount\n02/01/2024,RENT,-900.00"));
+    EXPECT_EQ(w.CSVHeader(), (QStringList{QStringLiteral("Do not use"), QStringLiteral("Date"),
+                                          QStringLiteral("Payee"), QStringLiteral("Amount")}));
+    ASSERT_FALSE(w.MappingBoxes().empty());
+    EXPECT_EQ(w.MappingBoxes()[0]->count(), 4);
+    EXPECT_EQ(w.MappingBoxes()[0]->currentText(), QStringLiteral("Date"));
+    EXPECT_EQ(Cell(0, 2), QStringLiteral("3"));  // rows keep counting across the batch
+    EXPECT_TRUE(w.laProgress->text().isEmpty());
+
+    // A new batch starts from an empty list.
+    Load({DataPath("second.csv")});
+    EXPECT_EQ(w.Transactions().Count(), 1);
+    // A file without transactions adds nothing and says nothing.
+    Load({DataPath("second.csv"), DataPath("empty.csv")});
+    EXPECT_EQ(w.Transactions().Count(), 1);
+    EXPECT_EQ(fake.Messages.size(), 1);
+}
+
+TEST_F(WindowTest, BrokenSpreadsheetShowsTheLoadMessageAndKeepsListAndGridInStep)
+{
+    TfmMain &w = Create();
+    Load({DataPath("bank.csv"), DataPath("notes.pdf").replace(QStringLiteral(".pdf"), QStringLiteral(".XLSX"))});
+    // (a missing workbook: the failure comes before the list is emptied)
+    ASSERT_EQ(fake.Messages.size(), 1);
+    EXPECT_EQ(w.Transactions().Count(), w.GridModel()->rowCount());
+    EXPECT_EQ(w.Transactions().Count(), 2);
+}
+
+TEST_F(WindowTest, EncodingsAndByteOrderMarks)
+{
+    TfmMain &w = Create();
+    const struct {
+        const char *file;
+        const char *encoding;
+        QString payee;
+        QString firstLineStart;
+    } cases[] = {
+        {"utf8bom.csv", "UTF8", QStringLiteral("Café Zürich"), QStringLiteral("Date")},
+        {"utf8bom.csv", "Western (ANSI)", QStringLiteral("CafÃ© ZÃ¼rich"), QStringLiteral("ï»¿Date")},
+        {"utf16.csv", "Unicode", QStringLiteral("Café שלום"), QStringLiteral("Date")},
+        {"polish.csv", "Polish", QStringLiteral("Łódź Sklep"), QStringLiteral("Date")},
+    };
+    for (const auto &c : cases) {
+        w.cbEncoding->setCurrentText(QString::fromLatin1(c.encoding));
+        Load({DataPath(QString::fromLatin1(c.file))});
+        ASSERT_EQ(w.Transactions().Count(), 1) << c.file << " " << c.encoding;
+        EXPECT_EQ(w.Transactions().First()->Payee(), c.payee) << c.file << " " << c.encoding;
+        EXPECT_TRUE(w.Lines().first().startsWith(c.firstLineStart)) << c.file << " " << c.encoding;
+    }
+    EXPECT_EQ(TfmMain::EncodingCodePage(QString()), 65001);
+    EXPECT_EQ(TfmMain::EncodingCodePage(QStringLiteral("Hebrew")), 1255);
+    EXPECT_EQ(TfmMain::EncodingCodePage(QStringLiteral("Japanese")), 932);
+}
+
+TEST_F(WindowTest, TxtGapRule)
+{
+    const struct {
+        QString in, out;
+    } cases[] = {
+        {QStringLiteral("word   x"), QStringLiteral("word\t  x")},
+        {QStringLiteral("  lead  x"), QStringLiteral("  lead\t x")},
+        {QStringLiteral("a\tb  c $1"), QStringLiteral("a\tb  c $1")},
+        {QStringLiteral("Coffee $3.50"), QStringLiteral("Coffee\t$3.50")},
+        {QStringLiteral("a  b  $2"), QStringLiteral("a\t b\t $2")},
+    };
+    for (const auto &c : cases) {
+        QStringList l{c.in};
+        TfmMain::ApplyTxtGapRule(l);
+        EXPECT_EQ(l.first(), c.out) << c.in.toStdString();
+    }
+
+    TfmMain &w = Create();
+    Load({DataPath("gap.txt")});
+    ASSERT_EQ(w.Transactions().Count(), 2);
+    EXPECT_EQ(w.Lines().at(2), QStringLiteral("05/02/2024\t Coffee\t$3.50"));
+    EXPECT_EQ(Cell(2, 1), QStringLiteral("3.50"));
+    Load({DataPath("gapcopy.csv")});  // the same lines in a ".CSV" file stay as they are
+    EXPECT_EQ(w.Lines().at(2), QStringLiteral("05/02/2024  Coffee $3.50"));
+}
+
+TEST_F(WindowTest, GridCellsAndFormats)
+{
+    TfmMain &w = Create();
+    Load({DataPath("bank.csv")});
+    ASSERT_EQ(w.GridModel()->rowCount(), 2);
+    auto *model = w.GridModel();
+    auto column = [&](const QString &title) {
+        for (int c = 0; c < model->columnCount(); ++c)
+            if (model->headerData(c, Qt::Horizontal).toString() == title)
+                return c;
+        return -1;
+    };
+    EXPECT_EQ(Cell(column("Row #"), 0), QStringLiteral("1"));
+    EXPECT_EQ(Cell(column("Date"), 0), QStringLiteral("01/15/2024"));
+    EXPECT_EQ(Cell(column("Amount"), 0), QStringLiteral("-4.50"));
+    EXPECT_EQ(Cell(column("Deposit"), 0), QString());
+    EXPECT_EQ(Cell(column("Withdrawal"), 0), QStringLiteral("4.50"));
+    EXPECT_EQ(Cell(column("Amount"), 1), QStringLiteral("1,234.50"));
+    EXPECT_EQ(Cell(column("Deposit"), 1), QStringLiteral("1,234.50"));
+    EXPECT_EQ(Cell(column("Withdrawal"), 1), QString());
+    EXPECT_EQ(Cell(column("Name (Payee/r)"), 1), QStringLiteral("PAYROLL ACME"));
+    EXPECT_EQ(Cell(column("Memo"), 1), QStringLiteral("PAYROLL ACME"));
+    EXPECT_EQ(Cell(column("Price"), 0), QStringLiteral("0.000000"));
+    EXPECT_EQ(Cell(column("Commission"), 0), QStringLiteral("0.00"));
+    EXPECT_EQ(Cell(column("Split 1"), 0), QStringLiteral("0.00"));
+    EXPECT_EQ(Cell(column("Split Category 1"), 0), QString());
+    EXPECT_EQ(Cell(column("Split 5"), 0), QString());
+    EXPECT_EQ(Cell(column("Split Category 8"), 0), QString());
+    EXPECT_EQ(Cell(column("Account Name"), 0), QStringLiteral("Checking"));
+
+    // Widths and alignment, including the columns that borrow from the one before.
+    const struct {
+        const char *title;
+        int width;
+        bool right;
+    } widths[] = {{"Row #", 65, true},      {"Deposit", 91, true},    {"Withdrawal", 91, true},
+                  {"Tags", 78, false},      {"Memo", 156, false},     {"Split Category 1", 130, true},
+                  {"Split Category 8", 130, true}};
+    for (const auto &c : widths) {
+        const int col = column(QString::fromLatin1(c.title));
+        ASSERT_GE(col, 0) << c.title;
+        EXPECT_EQ(w.grTransactions->columnWidth(col), c.width) << c.title;
+        EXPECT_EQ((model->headerData(col, Qt::Horizontal, Qt::TextAlignmentRole).toInt() & Qt::AlignRight) != 0, c.right)
+            << c.title;
+    }
+
+    // "Show Dates as:" only repaints; the locale's date separator never enters.
+    rtl::TFormatSettings dotted = rtl::TFormatSettings::EnglishUS();
+    dotted.DateSeparator = u'.';
+    rtl::ScopedFormatSettings scoped(dotted);
+    EXPECT_EQ(Cell(column("Date"), 0), QStringLiteral("01/15/2024"));
+    w.ShowDates->setCurrentText(QStringLiteral("YYYY-MM-DD"));
+    EXPECT_EQ(Cell(column("Date"), 0), QStringLiteral("2024-01-15"));
+    w.ShowDates->setCurrentText(QStringLiteral("DD.MM.YYYY"));
+    EXPECT_EQ(Cell(column("Date"), 0), QStringLiteral("15.01.2024"));
+}
+
+TEST_F(WindowTest, YearAndSignChangeLoadedTransactionsInPlace)
+{
+    TfmMain &w = Create();
+    w.edYear->setValue(2020);  // nothing loaded: nothing changes, not even the default year
+    EXPECT_EQ(TDateHelper::DefaultYear(), 2024);
+
+    Load({DataPath("leap.csv")});
+    ASSERT_EQ(w.Transactions().Count(), 2);
+    w.edYear->setValue(2023);
+    EXPECT_EQ(rtl::DateOf(w.Transactions()[0]->Date()), rtl::EncodeDate(2023, 2, 28));
+    EXPECT_EQ(rtl::DateOf(w.Transactions()[1]->Date()), rtl::EncodeDate(2023, 3, 1));
+    EXPECT_NEAR(rtl::TimeOf(w.Transactions()[0]->Date()), 13.0 / 24.0, 1e-6);
+    EXPECT_EQ(TDateHelper::DefaultYear(), 2023);
+
+    w.btChangeAmountSign->click();
+    EXPECT_DOUBLE_EQ(w.Transactions()[0]->Amount(), 1.0);
+    w.btChangeAmountSign->click();
+    EXPECT_DOUBLE_EQ(w.Transactions()[0]->Amount(), -1.0);
+
+    // A re-scan rebuilds the transactions from the lines: the written year comes back.
+    w.InputDateFormat->setCurrentIndex(1);
+    w.InputDateFormat->setCurrentIndex(0);
+    ASSERT_EQ(w.Transactions().Count(), 2);
+    EXPECT_EQ(rtl::DateOf(w.Transactions()[0]->Date()), rtl::EncodeDate(2024, 2, 29));
+}
+
+TEST_F(WindowTest, CommandsWaitWhileAScanLetsEventsRun)
+{
+    TfmMain &w = Create();
+    quint64 tick = 5000;
+    rtl::SetTickSource([&tick] { return tick += 2000; });
+    int attempts = 0;
+    bool disabled = false;
+    fake.OnProcessMessages = [&] {
+        ++attempts;
+        disabled = !w.btSave->isEnabled() && !w.Panel1->isEnabled() && !w.menuBar()->isEnabled();
+        fake.OpenAnswers.push_back(QStringList{DataPath("second.csv")});
+        fake.SaveAnswers.push_back(QStringLiteral("/nowhere/x.QIF"));
+        w.btBrowseClick(w.btBrowse);
+        w.btSaveClick(w.btSave);
+        w.InputDateFormat->setCurrentIndex(1);  // a re-scan in the middle of a scan is refused
+        EXPECT_FALSE(w.close());
+    };
+    Load({DataPath("bank.csv")});
+    rtl::SetTickSource([] { return quint64(0); });
+    fake.OnProcessMessages = nullptr;
+    EXPECT_GT(attempts, 0);
+    EXPECT_TRUE(disabled);
+    EXPECT_EQ(fake.OpenCalls, 1);
+    EXPECT_EQ(fake.SaveCalls, 0);
+    EXPECT_EQ(w.Transactions().Count(), 2);
+    EXPECT_TRUE(w.btSave->isEnabled());
+    EXPECT_FALSE(w.Busy());
+}

@@ -1,0 +1,149 @@
+// Window creation, settings restore and save, the first idle moment, the help command.
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSpinBox>
+#include <QTabWidget>
+
+#include "WindowFixture.h"
+#include "model/DateHelper.h"
+
+using moxtest::WindowTest;
+
+TEST_F(WindowTest, FirstStartWithoutSettings)
+{
+    TfmMain &w = Create();
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("Moxwell (3.8.7)"));
+    EXPECT_EQ(w.cbQIFTarget->currentText(), QStringLiteral("Quicken 2015-16 Win"));
+    EXPECT_EQ(w.cbQIFTarget->count(), 17);
+    EXPECT_EQ(w.cbEncoding->currentText(), QStringLiteral("Western (ANSI)"));
+    EXPECT_EQ(w.InputDateFormat->currentText(), QStringLiteral("M/D/Y"));
+    EXPECT_EQ(w.edYear->minimum(), 2004);
+    EXPECT_EQ(w.edYear->maximum(), 2024);
+    EXPECT_EQ(w.edYear->value(), 2024);
+    EXPECT_EQ(TDateHelper::DefaultYear(), 2024);
+    EXPECT_TRUE(w.DuplicatePayeeMemo->isChecked());
+    EXPECT_TRUE(w.ckOpenAfterSave->isChecked());
+    EXPECT_FALSE(w.ckProcessAsIs->isChecked());
+    EXPECT_EQ(w.size(), QSize(812, 604));
+    EXPECT_EQ(w.OpenDialog1().InitialDir, fake.Downloads);
+    EXPECT_EQ(w.OpenDialog1().Title, QStringLiteral("Please select a bank file to convert"));
+    EXPECT_TRUE(w.OpenDialog1().AllowMultiSelect);
+    EXPECT_EQ(w.SaveDialog1().Title, QStringLiteral("Please select folder and filename to save"));
+    EXPECT_TRUE(QFileInfo::exists(SettingsPath()));
+    EXPECT_EQ(w.GridModel()->columnCount(), 39);
+    EXPECT_EQ(w.GridModel()->rowCount(), 0);
+    // Target with an imposed date format: the label replaces the choice.
+    EXPECT_TRUE(w.cbQIFOutputDateFormat->isHidden());
+    EXPECT_FALSE(w.laQIFOutputDateFormat->isHidden());
+    EXPECT_EQ(w.laQIFOutputDateFormat->text(), QStringLiteral("MM/DD'YYYY"));
+
+    for (const char *name : {"rgCSVTarget", "paCSVDateFormat", "paOFXBalance", "paDuplicateMemoPayee",
+                             "paRegenerateReferences", "paDeterministicReferences", "paOFXVersion", "paOFXBankID",
+                             "paINTUBID", "paCurrency"}) {
+        QWidget *c = w.findChild<QWidget *>(QString::fromLatin1(name));
+        ASSERT_NE(c, nullptr) << name;
+        EXPECT_TRUE(c->isHidden()) << name;
+    }
+    for (const char *name : {"paInputCSV", "paQIFTarget", "paQIFOutputDates", "Panel1", "edFileName", "btBrowse",
+                             "InputDateFormat", "edYear", "PDFLibrary", "cbEncoding", "ckProcessAsIs", "tcMain",
+                             "grTransactions", "meSource", "paOUT", "cbQIFTarget",
+                             "ckOpenAfterSave", "DuplicatePayeeMemo", "cbOFXEncoding", "OFXBranchID",
+                             "paBottomButtons", "btChangeAmountSign", "ShowDates", "laProgress", "btSave"}) {
+        QWidget *c = w.findChild<QWidget *>(QString::fromLatin1(name));
+        ASSERT_NE(c, nullptr) << name;
+        EXPECT_FALSE(c->isHidden()) << name;
+    }
+    EXPECT_FALSE(w.miExcelToIIF->isVisible());
+    EXPECT_FALSE(w.tcMain->isTabVisible(w.tcMain->indexOf(w.tsLog)));
+    EXPECT_FALSE(w.tcMain->isTabVisible(w.tcMain->indexOf(w.tsIssues)));
+    EXPECT_EQ(w.tcMain->tabText(0), QStringLiteral("Transactions"));
+    EXPECT_EQ(w.tcMain->tabText(1), QStringLiteral("Source"));
+
+    // The first idle moment opens the dialog once; cancelling leaves the window empty.
+    EXPECT_TRUE(w.FirstTimePending());
+    w.AppIdle();
+    w.AppIdle();
+    EXPECT_EQ(fake.OpenCalls, 1);
+    EXPECT_FALSE(w.FirstTimePending());
+    EXPECT_TRUE(w.laProgress->text().isEmpty());
+    EXPECT_TRUE(w.Transactions().IsEmpty());
+}
+
+TEST_F(WindowTest, OriginFileExtendsTheVersion)
+{
+    const QString resources = fake.Root.path() + QStringLiteral("/app/Resources");
+    QDir().mkpath(resources);
+    const struct {
+        QByteArray content;
+        QString version;
+    } cases[] = {
+        {"  abc  \nsecond\n", QStringLiteral("3.8.7-abc")},
+        {QByteArray(48, 'x') + "  yz\n", QStringLiteral("3.8.7-") + QString(48, u'x')},
+        {"   \n", QStringLiteral("3.8.7")},
+        {"", QStringLiteral("3.8.7")},
+    };
+    for (const auto &c : cases) {
+        QFile f(resources + QStringLiteral("/origin.txt"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(c.content);
+        f.close();
+        ResetVersionCache();
+        EXPECT_EQ(GetVersion(), c.version);
+    }
+    ResetVersionCache();
+    EXPECT_EQ(Create().windowTitle(), QStringLiteral("Moxwell (3.8.7)"));  // empty file
+}
+
+TEST_F(WindowTest, SavedChoicesAreRestoredAndWrittenOnClose)
+{
+    WriteSettings("[main]\nFileTarget=Quicken 2017 Win\nencoding=utf8\ninputdateformat=D/M/Y\nshowdates=YYYY-MM-DD\n"
+                  "payeememoduplicate=0\nnobodydetection=1\nOpenAfterSave=0\noutputqifdateformat=YYYY-MM-DD\n"
+                  "loadpath=/data/in/bank.csv\nsavepath=/out/x.QIF\nformwidth=900\nformheight=700\n"
+                  "formleft=10\nformtop=20\n");
+    TfmMain &w = Create();
+    EXPECT_EQ(w.cbQIFTarget->currentText(), QStringLiteral("Quicken 2017 Win"));
+    EXPECT_EQ(w.cbEncoding->currentText(), QStringLiteral("UTF8"));
+    EXPECT_EQ(w.InputDateFormat->currentText(), QStringLiteral("D/M/Y"));
+    EXPECT_EQ(w.ShowDates->currentText(), QStringLiteral("YYYY-MM-DD"));
+    EXPECT_EQ(w.cbQIFOutputDateFormat->currentText(), QStringLiteral("YYYY-MM-DD"));
+    EXPECT_FALSE(w.DuplicatePayeeMemo->isChecked());
+    EXPECT_TRUE(w.ckProcessAsIs->isChecked());
+    EXPECT_FALSE(w.ckOpenAfterSave->isChecked());
+    EXPECT_EQ(w.OpenDialog1().InitialDir, QStringLiteral("/data/in/"));
+    EXPECT_EQ(w.OpenDialog1().FileName, QStringLiteral("bank.csv"));
+    EXPECT_EQ(w.SaveDialog1().InitialDir, QStringLiteral("/out/"));
+    EXPECT_EQ(w.SaveDialog1().FileName, QStringLiteral("x.QIF"));
+    EXPECT_EQ(w.size(), QSize(900, 700));
+
+    w.cbEncoding->setCurrentIndex(3);  // Polish
+    w.close();
+    fm.reset();
+    const QByteArray ini = ReadFile(SettingsPath());
+    for (const char *line : {"loadpath=bank.csv\n", "savepath=x.QIF\n", "payeememoduplicate=0\n",
+                             "FileTarget=Quicken 2017 Win\n", "encoding=Polish\n", "inputdateformat=D/M/Y\n",
+                             "showdates=YYYY-MM-DD\n", "formwidth=900\n", "formheight=700\n", "Maximized=0\n",
+                             "OpenAfterSave=0\n", "nobodydetection=1\n", "outputqifdateformat=YYYY-MM-DD\n"})
+        EXPECT_TRUE(ini.contains(line)) << line << "\n" << ini.constData();
+}
+
+TEST_F(WindowTest, StoredTextsThatMatchNoItemGiveTheDefaults)
+{
+    WriteSettings("[main]\nFileTarget=Quicken 1999\nencoding=Klingon\nformwidth=0\nformleft=300\n");
+    TfmMain &w = Create();
+    EXPECT_EQ(w.cbQIFTarget->currentIndex(), 2);
+    EXPECT_EQ(w.cbEncoding->currentIndex(), 0);
+    EXPECT_EQ(w.size(), QSize(812, 604));
+}
+
+TEST_F(WindowTest, HelpOpensTheSupportPageThroughTheDesktopOpener)
+{
+    TfmMain &w = Create();
+    w.MenuItem2->trigger();
+    ASSERT_EQ(fake.Urls.size(), 1);
+    EXPECT_TRUE(fake.Urls.first().startsWith(QStringLiteral("https://")));
+}
