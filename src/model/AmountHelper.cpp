@@ -4,6 +4,8 @@
 #include "platform/Numbers.h"
 #include "platform/Text.h"
 
+#include <cmath>
+
 namespace {
 
 using rtl::ReplaceAll;
@@ -29,6 +31,29 @@ QChar ThirdFromEnd(const QString &s)
 bool ContainsChar(const QString &set, QChar c)
 {
     return set.contains(c);
+}
+
+// The exponent form is judged in extended precision, whose range reaches about 1.19E4932:
+// a positive number that overflows a double but not that range (such as 1E999) is still a
+// number, and far above the amount limit. False for anything that is not such a number.
+bool PositiveBeyondDoubleRange(const QString &s, QChar decimalSeparator)
+{
+    constexpr double kExtendedMaxLog10 = 4932.0754;  // log10 of the greatest extended value
+    const qsizetype e = rtl::UpperCaseAscii(s).indexOf(u'E');
+    if (e < 0)
+        return false;
+    double mantissa = 0;
+    if (!rtl::TryStrToFloat(s.left(e), mantissa, decimalSeparator, false) || !(mantissa > 0))
+        return false;
+    const QString exponentText = s.mid(e + 1);
+    const bool hasSign = exponentText.startsWith(u'+') || exponentText.startsWith(u'-');
+    if (!rtl::IsAllDigits(hasSign ? exponentText.mid(1) : exponentText))
+        return false;
+    int exponent = 0;
+    if (!rtl::TryStrToInt(exponentText, exponent))
+        return false;
+    const double magnitude = std::log10(mantissa) + exponent;
+    return magnitude > 308 && magnitude < kExtendedMaxLog10;
 }
 
 } // namespace
@@ -217,8 +242,9 @@ bool TAmountHelper::isThisEAmount(const QString &s)
 {
     if (!rtl::UpperCaseAscii(s).contains(u'E'))
         return false;
+    const QChar d = rtl::FormatSettings().DecimalSeparator;
     double v = 0;
-    if (!rtl::TryStrToFloat(s, v, rtl::FormatSettings().DecimalSeparator, true))
-        return false;
-    return v > MaxAmount;
+    if (rtl::TryStrToFloat(s, v, d, true))
+        return v > MaxAmount;
+    return PositiveBeyondDoubleRange(s, d);
 }

@@ -116,12 +116,19 @@ void TParsedTransactionList::Clear()
     FItems.clear();
     // Unlink them from their accounts in one pass per account: removing them one by one
     // would cost a search and a date-range refresh per transaction.
-    std::unordered_map<TParsedAccount *, std::unordered_set<const TParsedTransaction *>> byAccount;
+    struct Members {
+        std::unordered_set<const TParsedTransaction *> items;
+        const TParsedTransaction *last = nullptr;  // the one destroyed last
+    };
+    std::unordered_map<TParsedAccount *, Members> byAccount;
     for (const auto &item : items)
-        if (item && item->Account())
-            byAccount[item->Account()].insert(item.get());
+        if (item && item->Account()) {
+            Members &members = byAccount[item->Account()];
+            members.items.insert(item.get());
+            members.last = item.get();
+        }
     for (auto &[account, members] : byAccount)
-        account->DetachTransactions(members);
+        account->DetachTransactions(members.items, members.last);
     for (auto &item : items)
         item.reset();
 }
@@ -212,10 +219,10 @@ TParsedTransaction::TParsedTransaction() = default;
 
 TParsedTransaction::TParsedTransaction(TParsedAccount *anAccount)
 {
-    if (anAccount) {
-        FAccount = anAccount;
+    // AddTransaction sets the link; linking first would make it search the account's list
+    // for a transaction that cannot be there yet.
+    if (anAccount)
         anAccount->AddTransaction(this);
-    }
 }
 
 TParsedTransaction::TParsedTransaction(const QString &anAccountLabel, const QString &AFileName)
@@ -257,8 +264,10 @@ void TParsedTransaction::SetDate(rtl::TDate value)
     FDate = value;
     if (FInitiatedDate == 0)
         FInitiatedDate = value;
-    if (FAccount)
+    if (FAccount) {
+        FAccount->DateChanged(this);
         FAccount->UpdateMinMaxDateForTransaction(this);
+    }
     Touch();
 }
 
@@ -564,8 +573,10 @@ TParsedAccount *TParsedTransaction::AssignAccount(const QString &anAccountLabel,
     if (!found)
         found = new TParsedAccount(AFileName);  // joins ParsedAccounts(), which keeps it
     if (FAccount != found) {
-        if (FAccount)
+        if (FAccount) {
             FAccount->RemoveTransaction(this);
+            FAccount = nullptr;  // AddTransaction links it again
+        }
         found->AddTransaction(this);
     }
     Touch();
@@ -577,8 +588,10 @@ TParsedAccount *TParsedTransaction::SwitchAccount(TParsedAccount *A)
     if (!A)
         return nullptr;
     if (FAccount != A) {
-        if (FAccount)
+        if (FAccount) {
             FAccount->RemoveTransaction(this);
+            FAccount = nullptr;  // AddTransaction links it again
+        }
         A->AddTransaction(this);
     }
     Touch();
@@ -720,10 +733,21 @@ void TParsedAccount::AddTransaction(TParsedTransaction *T)
 {
     if (!T)
         return;
-    // A transaction already listed here is linked here; only then is the list searched.
-    if (T->FAccount == this && std::find(FTransactions.rbegin(), FTransactions.rend(), T) != FTransactions.rend())
-        return;
+    if (T->FAccount == this) {
+        // A transaction is listed only by the account it is linked to, so only a transaction
+        // linked here can already be in the list.
+        if (std::find(FTransactions.rbegin(), FTransactions.rend(), T) != FTransactions.rend())
+            return;
+    } else if (T->FAccount) {
+        // Linked to another account: leave that account's list first, or it would keep naming
+        // the transaction after its destructor (which tells only this account) has run.
+        T->FAccount->RemoveTransaction(T);
+    }
     FTransactions.push_back(T);
+    if (FRangeValid) {
+        FRangeBefore.push_back(FRangeAll);
+        WidenRange(FRangeAll, T->Date());
+    }
     T->FAccount = this;
     UpdateMinMaxDateForTransaction(T);
 }
@@ -732,23 +756,48 @@ void TParsedAccount::RemoveTransaction(TParsedTransaction *T)
 {
     // Newer transactions are removed more often than old ones: search from the end.
     const auto it = std::find(FTransactions.rbegin(), FTransactions.rend(), T);
-    if (it == FTransactions.rend()) {
-        if (!FTransactions.empty())
-            RefreshMinMaxDate();
-        return;
+    if (it != FTransactions.rend()) {
+        if (it == FTransactions.rbegin()) {
+            // The last one (a freshly linked row that gave no transaction): the range over
+            // the others is known.
+            if (FRangeValid) {
+                FRangeAll = FRangeBefore.back();
+                FRangeBefore.pop_back();
+            }
+        } else {
+            FRangeValid = false;
+        }
+        FTransactions.erase(std::next(it).base());
     }
-    FTransactions.erase(std::next(it).base());
-    if (!FTransactions.empty())
+    if (FTransactions.empty()) {
+        FRangeBefore.clear();
+        FRangeAll = TDateRange(0, 0);
+        FRangeValid = true;
+        return;  // the range keeps its values
+    }
+    if (FRangeValid)
+        ApplyRange(FRangeAll);
+    else
         RefreshMinMaxDate();
 }
 
 void TParsedAccount::DetachTransactions(const std::unordered_set<const TParsedTransaction *> &items)
 {
+    DetachTransactions(items, nullptr);
+}
+
+void TParsedAccount::DetachTransactions(const std::unordered_set<const TParsedTransaction *> &items,
+                                        const TParsedTransaction *lastToGo)
+{
     if (items.empty())
         return;
+    const size_t before = FTransactions.size();
+    bool lastWasListed = false;
     std::vector<TParsedTransaction *> kept;
     kept.reserve(FTransactions.size());
     for (TParsedTransaction *T : FTransactions) {
+        if (T == lastToGo)
+            lastWasListed = true;
         if (items.count(T)) {
             if (T->FAccount == this)
                 T->FAccount = nullptr;
@@ -757,27 +806,68 @@ void TParsedAccount::DetachTransactions(const std::unordered_set<const TParsedTr
         }
     }
     FTransactions.assign(kept.begin(), kept.end());
-    if (!FTransactions.empty())
+    if (!FTransactions.empty()) {
         RefreshMinMaxDate();
+        return;
+    }
+    // Removed one by one, the last refresh before the list empties sees lastToGo alone.
+    FRangeBefore.clear();
+    FRangeAll = TDateRange(0, 0);
+    FRangeValid = true;
+    if (lastToGo && before >= 2 && items.count(lastToGo) && lastWasListed) {
+        TDateRange range(0, 0);
+        WidenRange(range, lastToGo->Date());
+        ApplyRange(range);
+    }
 }
 
 void TParsedAccount::RefreshMinMaxDate()
 {
-    FMinDate = 0;
-    FMaxDate = 0;
-    for (const TParsedTransaction *T : FTransactions)
-        UpdateMinMaxDateForTransaction(T);
+    TDateRange range(0, 0);
+    FRangeBefore.clear();
+    FRangeBefore.reserve(FTransactions.size());
+    for (const TParsedTransaction *T : FTransactions) {
+        FRangeBefore.push_back(range);
+        WidenRange(range, T->Date());
+    }
+    FRangeAll = range;
+    FRangeValid = true;
+    ApplyRange(range);
+}
+
+void TParsedAccount::WidenRange(TDateRange &range, rtl::TDate d)
+{
+    if (d < range.first || range.first == 0)
+        range.first = d;
+    if (d > range.second)
+        range.second = d;
+}
+
+void TParsedAccount::ApplyRange(const TDateRange &range)
+{
+    FMinDate = range.first;
+    FMaxDate = range.second;
+}
+
+void TParsedAccount::DateChanged(const TParsedTransaction *T)
+{
+    if (!FRangeValid)
+        return;
+    if (!FTransactions.empty() && FTransactions.back() == T) {
+        FRangeAll = FRangeBefore.back();
+        WidenRange(FRangeAll, T->Date());
+    } else {
+        FRangeValid = false;  // a date inside the list changed: the next full walk rebuilds
+    }
 }
 
 void TParsedAccount::UpdateMinMaxDateForTransaction(const TParsedTransaction *T)
 {
     if (!T)
         return;
-    const rtl::TDate d = T->Date();
-    if (d < FMinDate || FMinDate == 0)
-        FMinDate = d;
-    if (d > FMaxDate)
-        FMaxDate = d;
+    TDateRange range(FMinDate, FMaxDate);
+    WidenRange(range, T->Date());
+    ApplyRange(range);
 }
 
 QString TParsedAccount::AccountLabel() const

@@ -518,7 +518,9 @@ public:
     void SetOrderID(int value) { FOrderID = value; }
 
     // --- transactions and the date range ---
-    // Appends T (once), links it to this account and widens the date range.
+    // Appends T (once), links it to this account and widens the date range. A transaction
+    // linked to another account leaves that account's list first: a transaction is listed by
+    // the account it is linked to, and by no other.
     void AddTransaction(TParsedTransaction *T);
     // Removes T from the list (the link of T stays); refreshes the date range when
     // transactions remain.
@@ -526,6 +528,12 @@ public:
     // Removes every transaction of the set from the list at once and unlinks them; the date
     // range is refreshed once. Emptying a large list goes through here to stay linear.
     void DetachTransactions(const std::unordered_set<const TParsedTransaction *> &items);
+    // Same, for a list that destroys the items in its own order: lastToGo is the item it
+    // destroys last. When the account's list becomes empty, the date range is left as
+    // removing the items one by one would leave it (the range of lastToGo alone, once at
+    // least two were listed).
+    void DetachTransactions(const std::unordered_set<const TParsedTransaction *> &items,
+                            const TParsedTransaction *lastToGo);
     void RefreshMinMaxDate();
     void UpdateMinMaxDateForTransaction(const TParsedTransaction *T);
     bool HasTransactions() const { return !FTransactions.empty(); }
@@ -558,6 +566,19 @@ public:
 
 private:
     friend class TParsedTransaction;
+
+    // The date range that RefreshMinMaxDate would compute, kept up to date so that removing
+    // the last transaction (a row that gave no transaction) does not walk the whole list:
+    // FRangeBefore[i] is the range over the transactions before index i, FRangeAll the range
+    // over all of them. Invalid after a date change inside the list; rebuilt by the next
+    // full walk.
+    using TDateRange = std::pair<rtl::TDate, rtl::TDate>;
+    static void WidenRange(TDateRange &range, rtl::TDate d);
+    void DateChanged(const TParsedTransaction *T);
+    void ApplyRange(const TDateRange &range);
+    std::vector<TDateRange> FRangeBefore;
+    TDateRange FRangeAll{0, 0};
+    bool FRangeValid = true;
 
     rtl::TDate FMinDate = 0;
     rtl::TDate FMaxDate = 0;

@@ -21,11 +21,31 @@ std::function<quint64()> &TickSource()
     return source;
 }
 
-TDateTime MachineNow()
+TDateTime ReadLocalClock()
 {
     const QDateTime now = QDateTime::currentDateTime();
     const QTime time = now.time();
     return FromQDate(now.date()) + double(time.msecsSinceStartOfDay()) / 86400000.0;
+}
+
+// Reading the local time consults the time-zone database on every call, and the import asks
+// for the year once per date it reads. The local clock is read at most once a second; in
+// between, the steady clock advances the last reading.
+TDateTime MachineNow()
+{
+    using namespace std::chrono;
+    static bool haveReading = false;
+    static TDateTime lastReading = 0;
+    static steady_clock::time_point lastReadAt;
+    const steady_clock::time_point now = steady_clock::now();
+    if (!haveReading || now - lastReadAt >= seconds(1) || now < lastReadAt) {
+        lastReading = ReadLocalClock();
+        lastReadAt = now;
+        haveReading = true;
+        return lastReading;
+    }
+    const double elapsedMs = double(duration_cast<milliseconds>(now - lastReadAt).count());
+    return lastReading + elapsedMs / 86400000.0;
 }
 
 } // namespace

@@ -155,6 +155,7 @@ TEST_F(AmountHelperTest, UpperLimitAppliesToTheSignedValue)
         {u"999999999999.991", no, no},
         {u"1000000000000", no, no},
         {u"-1000000000000", -1e12, -1e12},
+        {u"-5000000000000", -5e12, -5e12},
         {u"(1,000,000,000,000.00)", -1e12, -1e12},
     });
 }
@@ -242,7 +243,14 @@ TEST_F(AmountHelperTest, ExponentAmounts)
     EXPECT_FALSE(TAmountHelper::isThisEAmount(QStringLiteral("150000")));
     EXPECT_FALSE(TAmountHelper::isThisEAmount(QStringLiteral("1000000000000")));  // no exponent
     EXPECT_FALSE(TAmountHelper::isThisEAmount(QStringLiteral("-1.5E+13")));
-    EXPECT_FALSE(TAmountHelper::isThisEAmount(QStringLiteral("1E999")));  // overflow is no number
+    // Judged in extended precision: beyond a double's range is still a number up to ~1.19E4932.
+    EXPECT_TRUE(TAmountHelper::isThisEAmount(QStringLiteral("1E999")));
+    EXPECT_TRUE(TAmountHelper::isThisEAmount(QStringLiteral("2.5e+4000")));
+    EXPECT_FALSE(TAmountHelper::isThisEAmount(QStringLiteral("1E5000")));   // beyond extended too
+    EXPECT_FALSE(TAmountHelper::isThisEAmount(QStringLiteral("-1E999")));
+    EXPECT_FALSE(TAmountHelper::isThisEAmount(QStringLiteral("1E999X")));
+    EXPECT_FALSE(TAmountHelper::isThisEAmount(QStringLiteral("1E 999")));
+    EXPECT_FALSE(TAmountHelper::isThisEAmount(QStringLiteral("1E-999")));  // underflows to 0
     EXPECT_FALSE(TAmountHelper::isThisEAmount(QStringLiteral("inf")));
     EXPECT_FALSE(TAmountHelper::isThisEAmount(QStringLiteral("INFE")));
     EXPECT_FALSE(TAmountHelper::isThisEAmount(QStringLiteral(" 1.5E+13")));

@@ -136,6 +136,7 @@ TEST_F(DateHelperTest, TwoDigitYearWindow)
         {u"01/15/56", "m/d/y", 0, 0, 0, 0, nullptr},
         {u"01/15/69", "m/d/y", 0, 0, 0, 0, nullptr},
         {u"01/15/70", "m/d/y", 0, 1970, 1, 15, nullptr},
+        {u"01/15/75", "m/d/y", 0, 1975, 1, 15, nullptr},
         {u"01/15/99", "m/d/y", 0, 1999, 1, 15, nullptr},
         {u"01/15/156", "m/d/y", 0, 0, 0, 0, nullptr},
         {u"01/15/1901", "m/d/y", 0, 0, 0, 0, nullptr},

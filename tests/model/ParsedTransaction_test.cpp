@@ -148,6 +148,17 @@ TEST(ParsedTransactionSetters, CleaningSettersCleanAndPlainSettersKeep)
         {"SecurityName", &TParsedTransaction::SetSecurityName, &TParsedTransaction::SecurityName, false},
         {"Cleared", &TParsedTransaction::SetCleared, &TParsedTransaction::Cleared, false},
         {"InvestmentAction", &TParsedTransaction::SetInvestmentAction, &TParsedTransaction::InvestmentAction, false},
+        {"RawInvestmentAction", &TParsedTransaction::SetRawInvestmentAction, &TParsedTransaction::RawInvestmentAction, false},
+        {"ParentClass", &TParsedTransaction::SetParentClass, &TParsedTransaction::ParentClass, false},
+        {"IIFType", &TParsedTransaction::SetIIFType, &TParsedTransaction::IIFType, false},
+        {"InvItem", &TParsedTransaction::SetInvItem, &TParsedTransaction::InvItem, false},
+        {"OptionSellType", &TParsedTransaction::SetOptionSellType, &TParsedTransaction::OptionSellType, false},
+        {"OptionBuyType", &TParsedTransaction::SetOptionBuyType, &TParsedTransaction::OptionBuyType, false},
+        {"Entry", &TParsedTransaction::SetEntry, &TParsedTransaction::Entry, false},
+        {"Reimbursed", &TParsedTransaction::SetReimbursed, &TParsedTransaction::Reimbursed, false},
+        {"SecurityID", &TParsedTransaction::SetSecurityID, &TParsedTransaction::SecurityID, false},
+        {"Ticker", &TParsedTransaction::SetTicker, &TParsedTransaction::Ticker, false},
+        {"SecurityType", &TParsedTransaction::SetSecurityType, &TParsedTransaction::SecurityType, false},
     };
     for (const TextCase &c : cases) {
         TParsedTransaction t;
@@ -982,3 +993,105 @@ TEST(ParsedCategory, Defaults)
     c.SetTaxSchedule("Sched C");
     EXPECT_EQ(c.TaxSchedule(), "Sched C");
 }
+
+// ---------------------------------------------------------------------------------------
+// Date range after removals: always the walk over the remaining transactions
+
+TEST_F(ModelStateTest, DateRangeAfterRemovalIsTheWalkOverTheRest)
+{
+    struct Case {
+        const char *name;
+        std::vector<double> dates;  // linked in this order
+        std::function<void(TParsedAccount &, std::vector<std::unique_ptr<TParsedTransaction>> &)> act;
+        double min, max;
+    };
+    const std::vector<Case> cases = {
+        {"dropped last row", {5, 0, 3, 9},
+         [](TParsedAccount &, auto &ts) { ts.back().reset(); }, 3, 5},
+        {"last row redated, then dropped", {5, 3, 9},
+         [](TParsedAccount &, auto &ts) { ts[2]->SetDate(1); ts[2].reset(); }, 3, 5},
+        {"inner row redated, then last dropped", {5, 3, 7},
+         [](TParsedAccount &, auto &ts) { ts[1]->SetDate(0); ts[2].reset(); }, 0, 5},
+        {"inner row dropped", {5, 0, 3, 7},
+         [](TParsedAccount &, auto &ts) { ts[1].reset(); }, 3, 7},
+        {"removing a stranger still walks", {5, 0},
+         [](TParsedAccount &a, auto &) {
+             TParsedTransaction other;
+             other.SetDate(9);
+             a.UpdateMinMaxDateForTransaction(&other);
+             a.RemoveTransaction(&other);
+         }, 0, 5},
+        {"rows dropped down to one, then added again", {4, 8, 6},
+         [](TParsedAccount &a, auto &ts) {
+             ts[2].reset();
+             ts[1].reset();
+             ts.push_back(std::make_unique<TParsedTransaction>(&a));
+             ts.back()->SetDate(2);
+             ts.back().reset();
+         }, 4, 4},
+    };
+    for (const Case &c : cases) {
+        moxtest::ScopedModelState state;
+        auto *a = new TParsedAccount();
+        std::vector<std::unique_ptr<TParsedTransaction>> ts;
+        for (double d : c.dates) {
+            ts.push_back(std::make_unique<TParsedTransaction>());
+            ts.back()->SetDate(d);
+            ts.back()->AssignAccount(DefaultAccountLabel, "");
+            EXPECT_EQ(ts.back()->Account(), a);
+        }
+        c.act(*a, ts);
+        EXPECT_EQ(a->MinDate(), c.min) << c.name;
+        EXPECT_EQ(a->MaxDate(), c.max) << c.name;
+    }
+}
+
+TEST_F(ModelStateTest, EmptyingAListLeavesTheRangeOfOneByOneDestruction)
+{
+    struct Case {
+        std::vector<double> dates;  // in the list's order; the last one is destroyed last
+        double min, max;
+    };
+    // Until one transaction is left each removal walks the rest; the last removal keeps.
+    for (const Case &c : {Case{{5, 9, 7}, 7, 7}, Case{{7, 0}, 0, 0}, Case{{5}, 5, 8}}) {
+        moxtest::ScopedModelState state;
+        auto *a = new TParsedAccount();
+        TParsedTransactionList list;
+        for (double d : c.dates) {
+            auto *t = new TParsedTransaction(a);
+            t->SetDate(d);
+            list.Add(t);
+        }
+        if (c.dates.size() == 1)
+            list[0]->SetDate(8);  // widens only: 5..8
+        list.Clear();
+        EXPECT_FALSE(a->HasTransactions());
+        EXPECT_EQ(a->MinDate(), c.min) << c.dates.size();
+        EXPECT_EQ(a->MaxDate(), c.max) << c.dates.size();
+    }
+}
+
+TEST_F(ModelStateTest, AddingToAnotherAccountLeavesTheFirstOnesList)
+{
+    auto *a = new TParsedAccount("a.csv");
+    auto *b = new TParsedAccount("b.csv");
+    {
+        TParsedTransaction t(a);
+        b->AddTransaction(&t);
+        EXPECT_EQ(t.Account(), b);
+        EXPECT_TRUE(a->Transactions().empty());
+        ASSERT_EQ(b->Transactions().size(), 1u);
+        a->AddTransaction(&t);  // and back: listed once, by one account
+        EXPECT_TRUE(b->Transactions().empty());
+        EXPECT_EQ(a->Transactions().size(), 1u);
+        b->AddTransaction(&t);
+    }
+    // Nothing names the destroyed transaction any more (sanitizers check the walks).
+    EXPECT_FALSE(a->HasTransactions());
+    EXPECT_FALSE(b->HasTransactions());
+    a->ApplyBalance(true, false);
+    a->RefreshMinMaxDate();
+}
+
+// ---------------------------------------------------------------------------------------
+// Per-row work stays constant: a statement can have a million rows
