@@ -496,6 +496,8 @@ void TfmMain::BuildControls()
     connect(cbEncoding, &QComboBox::currentIndexChanged, this, [this] { cbEncodingChange(cbEncoding); });
     connect(cbOFXEncoding, &QComboBox::currentIndexChanged, this, [this] { cbEncodingChange(cbOFXEncoding); });
     connect(PDFLibrary, &QComboBox::currentIndexChanged, this, [this] { PDFLibraryChange(PDFLibrary); });
+    // A click handler: restoring the saved state at creation does not run it, so that state
+    // reaches the parser's switch at the first re-scan.
     connect(ckProcessAsIs, &QCheckBox::clicked, this, [this] { ckProcessAsIsClick(ckProcessAsIs); });
     connect(DuplicatePayeeMemo, &QCheckBox::toggled, this, [this] { DuplicatePayeeMemoChange(DuplicatePayeeMemo); });
     connect(DuplicateMemoPayee, &QCheckBox::toggled, this, [this] { DuplicateMemoPayeeChange(DuplicateMemoPayee); });
@@ -1091,7 +1093,18 @@ void TfmMain::btChangeAmountSignClick(QObject *)
 {
     if (FBusy)
         return;
-    grTransactions->setUpdatesEnabled(false);
+    // The update bracket is closed on every path, and the grid then fetches its cells again.
+    struct UpdateBracket {
+        TfmMain *w;
+        explicit UpdateBracket(TfmMain *owner) : w(owner) { w->grTransactions->setUpdatesEnabled(false); }
+        ~UpdateBracket()
+        {
+            w->grTransactions->setUpdatesEnabled(true);
+            w->FGridModel->Repaint();
+        }
+        UpdateBracket(const UpdateBracket &) = delete;
+        UpdateBracket &operator=(const UpdateBracket &) = delete;
+    } bracket(this);
     for (TParsedTransaction *T : transactions) {
         const double in = T->AmountIn();
         const double out = T->AmountOut();
@@ -1101,8 +1114,6 @@ void TfmMain::btChangeAmountSignClick(QObject *)
             for (TParsedTransaction *S : *parts)
                 S->SetSplitAmount(-S->SplitAmount());
     }
-    grTransactions->setUpdatesEnabled(true);
-    FGridModel->Repaint();
 }
 
 // ---------------------------------------------------------------------------------------

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QComboBox>
 #include <QPushButton>
 
 #include <memory>
@@ -62,9 +63,46 @@ protected:
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
     QString Out(const QString &name) const { return fake.Root.path() + u'/' + name; }
+    // The grid column with this title (-1 when there is none).
+    int Column(const QString &title) const
+    {
+        for (int c = 0; c < fm->GridModel()->columnCount(); ++c)
+            if (fm->GridModel()->headerData(c, Qt::Horizontal).toString() == title)
+                return c;
+        return -1;
+    }
+    QString Cell(const QString &title, int row) const { return Cell(Column(title), row); }
+    // The column-mapping list of the row with this title.
+    QComboBox *MappingBox(const QString &title) const
+    {
+        for (QComboBox *box : fm->MappingBoxes())
+            if (box->property("Tag").toInt() == Column(title))
+                return box;
+        return nullptr;
+    }
+    // Writes a file into the temporary folder and returns its path.
+    QString WriteFile(const QString &name, const QByteArray &content) const
+    {
+        QFile f(Out(name));
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            return QString();
+        f.write(content);
+        return Out(name);
+    }
+    // Runs "Convert" into a new file and returns what it wrote.
+    QByteArray Convert()
+    {
+        const QString path = Out(QStringLiteral("out%1.QIF").arg(++FConverts));
+        fake.SaveAnswers.push_back(path);
+        fm->btSave->click();
+        return ReadFile(path);
+    }
 
     FakeServices fake;
     std::unique_ptr<TfmMain> fm;
+
+private:
+    int FConverts = 0;
 };
 
 } // namespace moxtest

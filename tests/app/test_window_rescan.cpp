@@ -1,0 +1,522 @@
+// Corrections after a load: option changes that scan the held lines again, option changes
+// that act on the loaded transactions in place, and the column-mapping panel.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSpinBox>
+
+#include <functional>
+
+#include "WindowFixture.h"
+#include "import/CSVParser.h"
+#include "model/DateHelper.h"
+#include "model/applog.h"
+
+using moxtest::WindowTest;
+
+namespace {
+
+QString DataPath(const QString &name) { return moxtest::DataPath(QStringLiteral("app/") + name); }
+
+const QString kDoNotUse = QStringLiteral("Do not use");
+
+// Every transaction a scan keeps writes one log line; the window attaches no log itself.
+class ScanLog {
+public:
+    ScanLog() { SetLogTarget(&FLines); }
+    ~ScanLog() { SetLogTarget(nullptr); }
+    int Lines() const { return int(FLines.size()); }
+
+private:
+    QStringList FLines;
+};
+
+// The layout's roles, date order, separator, start line and header flag as one text.
+QString LayoutText(const TCSVConfig &c)
+{
+    QStringList roles;
+    GetConfigStrings(c, roles);
+    return roles.join(u'|') + QStringLiteral(" / %1 %2 %3 %4 %5")
+                                  .arg(c.CDateFormat, QString(c.CFieldSeparator))
+                                  .arg(c.StartLine)
+                                  .arg(int(c.CHasHeader))
+                                  .arg(c.TickerField);
+}
+
+} // namespace
+
+class RescanTest : public WindowTest {
+protected:
+    // Selects a column in the mapping row with this title, as the user does.
+    void Choose(const QString &rowTitle, const QString &column)
+    {
+        QComboBox *box = MappingBox(rowTitle);
+        ASSERT_NE(box, nullptr) << rowTitle.toStdString();
+        const int i = box->findText(column);
+        ASSERT_GE(i, 0) << column.toStdString();
+        box->setCurrentIndex(i);
+    }
+    QStringList Cells(const QString &title) const
+    {
+        QStringList cells;
+        for (int r = 0; r < fm->GridModel()->rowCount(); ++r)
+            cells << Cell(title, r);
+        return cells;
+    }
+    bool SettingsWritten() const { return QFile::exists(SettingsPath()); }
+};
+
+// ---------------------------------------------------------------------------------------
+// Re-scans of the held lines
+
+TEST_F(RescanTest, DateOrderRescansTheHeldLinesNotTheFileOnDisk)
+{
+    TfmMain &w = Create();
+    const QString path = WriteFile(QStringLiteral("held.csv"), "Date,Description,Amount\n"
+                                                               "03/05/2024,FIRST SHOP,-10.00\n"
+                                                               "04/06/2024,SECOND SHOP,25.00\n");
+    Load({path});
+    ASSERT_EQ(w.Transactions().Count(), 2);
+    const QString layoutBefore = LayoutText(w.Conf());
+    const QString sourceBefore = w.meSource->toPlainText();
+    EXPECT_EQ(Cells("Date"), (QStringList{"03/05/2024", "04/06/2024"}));
+
+    // The file changes on disk; the re-scan must not see it.
+    WriteFile(QStringLiteral("held.csv"), "Date,Description,Amount\n07/08/2023,OTHER,-1.00\n");
+    w.InputDateFormat->setCurrentText(QStringLiteral("D/M/Y"));
+    EXPECT_EQ(Cells("Date"), (QStringList{"05/03/2024", "06/04/2024"}));
+    EXPECT_EQ(Cells("Memo"), (QStringList{"FIRST SHOP", "SECOND SHOP"}));
+    EXPECT_EQ(w.GridModel()->rowCount(), 2);
+    EXPECT_EQ(w.meSource->toPlainText(), sourceBefore);
+    // Only the date order of the layout changed.
+    EXPECT_EQ(w.Conf().CDateFormat, TDateHelper::GetDateFormatByIndex(1));
+    TCSVConfig expected = w.Conf();
+    expected.CDateFormat = TDateHelper::GetDateFormatByIndex(0);
+    EXPECT_EQ(LayoutText(expected), layoutBefore);
+    // The scan rebuilt the header list without the leading entry; the lists keep theirs.
+    EXPECT_EQ(w.CSVHeader(), (QStringList{"Date", "Description", "Amount"}));
+    EXPECT_EQ(MappingBox("Date")->itemText(0), kDoNotUse);
+
+    const QByteArray qif = Convert();
+    EXPECT_TRUE(qif.contains("D05/03'2024\nT-10.00\n")) << qif.constData();
+    EXPECT_TRUE(qif.contains("MSECOND SHOP\n")) << qif.constData();
+    EXPECT_FALSE(qif.contains("OTHER"));
+
+    // Only a new load reads the file again.
+    Load({path});
+    EXPECT_EQ(Cells("Memo"), (QStringList{"OTHER"}));
+    EXPECT_TRUE(fake.Messages.isEmpty());
+}
+
+TEST_F(RescanTest, EncodingChangeRescansTheLinesAsReadAndAppliesToTheNextLoad)
+{
+    TfmMain &w = Create();
+    w.cbEncoding->setCurrentText(QStringLiteral("UTF8"));
+    Load({DataPath("utf8bom.csv")});
+    ASSERT_EQ(w.Transactions().Count(), 1);
+    const QString cafe = QStringLiteral("Café Zürich");
+    for (const std::function<void()> &change :
+         {std::function<void()>([&] { w.cbEncoding->setCurrentText(QStringLiteral("Western (ANSI)")); }),
+          std::function<void()>([&] { w.cbOFXEncoding->setCurrentText(QStringLiteral("Polish")); })}) {
+        w.btChangeAmountSign->click();  // an in-place change that only a re-scan undoes
+        ASSERT_EQ(Cell("Amount", 0), QStringLiteral("4.50"));
+        change();
+        EXPECT_EQ(Cell("Amount", 0), QStringLiteral("-4.50"));
+        EXPECT_EQ(Cell("Memo", 0), cafe);
+    }
+    Load({DataPath("utf8bom.csv")});
+    EXPECT_EQ(Cell("Memo", 0), QStringLiteral("CafÃ© ZÃ¼rich"));
+}
+
+TEST_F(RescanTest, ProcessAsIsRestoredReachesTheSwitchAtTheFirstRescan)
+{
+    WriteSettings("[main]\nnobodydetection=1\n");
+    TfmMain &w = Create();
+    EXPECT_TRUE(w.ckProcessAsIs->isChecked());
+    EXPECT_FALSE(NoBodyDetection());
+
+    // The first load still finds the table below the preamble.
+    Load({DataPath("preamble.csv")});
+    EXPECT_EQ(w.Conf().StartLine, 4);
+    EXPECT_TRUE(w.Conf().CHasHeader);
+    EXPECT_EQ(Cells("Memo"), (QStringList{"GROCERY", "SALARY"}));
+
+    // The first re-scan sets the switch and gives the same rows with the same layout.
+    w.InputDateFormat->setCurrentText(QStringLiteral("D/M/Y"));
+    EXPECT_TRUE(NoBodyDetection());
+    EXPECT_EQ(w.Conf().StartLine, 4);
+    EXPECT_EQ(Cells("Memo"), (QStringList{"GROCERY", "SALARY"}));
+
+    // The next load takes the lines as they are.
+    Load({DataPath("preamble.csv")});
+    EXPECT_EQ(w.Conf().StartLine, 0);
+    EXPECT_FALSE(w.Conf().CHasHeader);
+
+    // A click re-scans with the held layout and turns detection back on for the next load.
+    const QStringList before = Cells("Date");
+    w.ckProcessAsIs->click();
+    EXPECT_FALSE(NoBodyDetection());
+    EXPECT_EQ(w.Conf().StartLine, 0);
+    EXPECT_EQ(Cells("Date"), before);
+    Load({DataPath("preamble.csv")});
+    EXPECT_EQ(w.Conf().StartLine, 4);
+    EXPECT_TRUE(fake.Messages.isEmpty());
+}
+
+// ---------------------------------------------------------------------------------------
+// Changes in place: year, sign, payees, date display
+
+TEST_F(RescanTest, YearGoesIntoEveryDateAndBecomesTheDefaultYear)
+{
+    TfmMain &w = Create();
+    w.edYear->setValue(2021);  // nothing loaded: nothing happens, not even to the default year
+    EXPECT_EQ(TDateHelper::DefaultYear(), 2024);
+    EXPECT_EQ(w.GridModel()->rowCount(), 0);
+
+    // Written with a year, without one, on 29 February, and a date that does not convert.
+    Load({DataPath("orders.csv")});
+    ASSERT_EQ(w.Transactions().Count(), 4);
+    struct Dates {
+        QString loaded, year2022, rescanned;
+    };
+    const Dates dates[] = {
+        {"03/05/2024", "03/05/2022", "03/05/2024"},
+        {"04/06/2024", "04/06/2022", "04/06/2022"},
+        {"02/29/2024", "02/28/2022", "02/29/2024"},
+    };
+    auto check = [&](QString Dates::*stage, const char *what) {
+        for (int r = 0; r < 3; ++r)
+            EXPECT_EQ(Cell("Date", r), dates[r].*stage) << what << " row " << r;
+        EXPECT_EQ(w.Transactions()[3]->Date(), 0.0) << what;  // no date stays no date
+    };
+    check(&Dates::loaded, "loaded");
+
+    w.edYear->setValue(2022);
+    check(&Dates::year2022, "year 2022");
+    EXPECT_EQ(TDateHelper::DefaultYear(), 2022);
+    const QByteArray qif = Convert();
+    EXPECT_TRUE(qif.contains("D03/05'2022\n") && qif.contains("D04/06'2022\n") && qif.contains("D02/28'2022\n"))
+        << qif.constData();
+
+    // A re-scan rebuilds the dates: the written year comes back, the missing one is the default.
+    Choose(QStringLiteral("Memo"), kDoNotUse);
+    check(&Dates::rescanned, "re-scanned");
+    EXPECT_EQ(Cells("Memo"), (QStringList{"", "", "", ""}));
+}
+
+TEST_F(RescanTest, AmountSignSwapsAmountsAndSplitsAndTwiceRestores)
+{
+    TfmMain &w = Create();
+    Load({DataPath("splits.csv")});  // Gross and Fee are the split columns, Net the amount
+    ASSERT_EQ(w.Transactions().Count(), 2);
+    const struct {
+        const char *title;
+        QStringList loaded, swapped;
+    } columns[] = {
+        {"Amount", {"96.80", "-39.00"}, {"-96.80", "39.00"}},
+        {"Deposit", {"96.80", ""}, {"", "39.00"}},
+        {"Withdrawal", {"", "39.00"}, {"96.80", ""}},
+        {"Split 1", {"100.00", "-40.00"}, {"-100.00", "40.00"}},
+        {"Split 2", {"-3.20", "1.00"}, {"3.20", "-1.00"}},
+        {"Split Category 1", {"Gross", "Gross"}, {"Gross", "Gross"}},
+    };
+    const QByteArray loadedQif = Convert();
+    EXPECT_TRUE(loadedQif.contains("T96.80\n")) << loadedQif.constData();
+    EXPECT_TRUE(loadedQif.contains("SGross\n$100.00\nSFee\n$-3.20\n")) << loadedQif.constData();
+
+    for (int round = 1; round <= 2; ++round) {
+        w.btChangeAmountSign->click();
+        for (const auto &c : columns)
+            EXPECT_EQ(Cells(c.title), round == 1 ? c.swapped : c.loaded) << c.title << " round " << round;
+        if (round == 1) {
+            const QByteArray qif = Convert();
+            EXPECT_TRUE(qif.contains("T-96.80\n")) << qif.constData();
+            EXPECT_TRUE(qif.contains("SGross\n$-100.00\nSFee\n$3.20\n")) << qif.constData();
+        }
+    }
+    EXPECT_EQ(Convert(), loadedQif);
+
+    // A re-scan undoes a swap.
+    w.btChangeAmountSign->click();
+    w.InputDateFormat->setCurrentText(QStringLiteral("D/M/Y"));
+    EXPECT_EQ(Cells("Amount"), columns[0].loaded);
+}
+
+TEST_F(RescanTest, MissingNameFromMemoDerivesPayeesAgain)
+{
+    WriteSettings("[main]\npayeememoduplicate=0\n");
+    TfmMain &w = Create();
+    Load({DataPath("bank.csv")});  // no name column: the payee can only come from the memo
+    EXPECT_EQ(Cells("Name (Payee/r)"), (QStringList{"", ""}));
+    EXPECT_FALSE(Convert().contains("PCOFFEE SHOP\n"));
+
+    w.DuplicatePayeeMemo->setChecked(true);
+    EXPECT_EQ(Cells("Name (Payee/r)"), (QStringList{"COFFEE SHOP", "PAYROLL ACME"}));
+    EXPECT_TRUE(Convert().contains("PCOFFEE SHOP\n"));
+
+    // Unchecking keeps the derived payees until the next re-scan.
+    w.DuplicatePayeeMemo->setChecked(false);
+    EXPECT_EQ(Cells("Name (Payee/r)"), (QStringList{"COFFEE SHOP", "PAYROLL ACME"}));
+    w.InputDateFormat->setCurrentText(QStringLiteral("Y/M/D"));
+    EXPECT_EQ(Cells("Name (Payee/r)"), (QStringList{"", ""}));
+}
+
+TEST_F(RescanTest, ShowDatesOnlyRepaints)
+{
+    TfmMain &w = Create();
+    Load({DataPath("bank.csv")});
+    ScanLog scans;
+    w.btChangeAmountSign->click();
+    const QByteArray qif = Convert();
+    const struct {
+        const char *choice, *date;
+    } cases[] = {{"YYYY-MM-DD", "2024-01-15"}, {"DD.MM.YYYY", "15.01.2024"}, {"DD-MM-YYYY", "15-01-2024"},
+                 {"DD/MM/YYYY", "15/01/2024"}, {"MM/DD/YYYY", "01/15/2024"}};
+    for (const auto &c : cases) {
+        w.ShowDates->setCurrentText(QString::fromLatin1(c.choice));
+        EXPECT_EQ(Cell("Date", 0), QString::fromLatin1(c.date)) << c.choice;
+        EXPECT_EQ(Cell("Amount", 0), QStringLiteral("4.50")) << c.choice;  // the swap stays
+    }
+    EXPECT_EQ(scans.Lines(), 0);
+    EXPECT_EQ(Convert(), qif);
+}
+
+// ---------------------------------------------------------------------------------------
+// The column-mapping panel
+
+TEST_F(RescanTest, MappingListsAreRefilledWithEachLoad)
+{
+    TfmMain &w = Create();
+    ASSERT_EQ(w.MappingBoxes().size(), 38u);
+    for (QComboBox *box : w.MappingBoxes()) {
+        ASSERT_EQ(box->count(), 1);
+        EXPECT_EQ(box->currentText(), kDoNotUse);
+    }
+    const struct {
+        const char *file;
+        QStringList items;
+        QMap<QString, QString> selected;  // every other row shows "Do not use"
+    } cases[] = {
+        // "Description" is a memo word, not a payee word.
+        {"bank.csv", {"Do not use", "Date", "Description", "Amount"},
+         {{"Date", "Date"}, {"Amount", "Amount"}, {"Memo", "Description"}}},
+        {"second.csv", {"Do not use", "Date", "Payee", "Amount"},
+         {{"Date", "Date"}, {"Amount", "Amount"}, {"Name (Payee/r)", "Payee"}}},
+        {"splits.csv", {"Do not use", "Date", "Description", "Gross", "Fee", "Net"},
+         {{"Date", "Date"}, {"Amount", "Net"}, {"Memo", "Description"}, {"Split 1", "Gross"}, {"Split 2", "Fee"}}},
+        // The layout reads the ticker column, but its row starts at "Do not use".
+        {"invest.csv", {"Do not use", "Date", "Action", "Security Name", "Ticker", "Quantity", "Price", "Amount"},
+         {{"Date", "Date"},
+          {"Amount", "Amount"},
+          {"Investment Action", "Action"},
+          {"Security Name", "Security Name"},
+          {"Quantity of Shares", "Quantity"},
+          {"Price", "Price"}}},
+    };
+    for (const auto &c : cases) {
+        Load({DataPath(QString::fromLatin1(c.file))});
+        ASSERT_GT(w.Transactions().Count(), 0) << c.file;
+        for (QComboBox *box : w.MappingBoxes()) {
+            const QString title = w.GridModel()->headerData(box->property("Tag").toInt(), Qt::Horizontal).toString();
+            QStringList items;
+            for (int i = 0; i < box->count(); ++i)
+                items << box->itemText(i);
+            EXPECT_EQ(items, c.items) << c.file << " " << title.toStdString();
+            EXPECT_EQ(box->currentText(), c.selected.value(title, kDoNotUse)) << c.file << " " << title.toStdString();
+        }
+    }
+    EXPECT_EQ(w.Conf().TickerField, QStringLiteral("Ticker"));
+    EXPECT_EQ(Cell("Ticker", 0), QStringLiteral("ACME"));
+
+    // A file without transactions leaves the lists as they were.
+    Load({DataPath("empty.csv")});
+    EXPECT_EQ(MappingBox("Investment Action")->currentText(), QStringLiteral("Action"));
+}
+
+TEST_F(RescanTest, ChoosingAColumnStoresItInTheLayoutAndRescans)
+{
+    TfmMain &w = Create();
+    const struct {
+        const char *row, *column;
+        QString TCSVConfig::*field;
+        const char *cellTitle;
+        QStringList cells;
+        const char *inQif;     // a line the next Convert writes
+        const char *notInQif;  // and one it no longer writes
+    } cases[] = {
+        {"Memo", "Do not use", &TCSVConfig::MemoField, "Memo", {"", ""}, "T-4.50\n", "MCOFFEE SHOP\n"},
+        {"Name (Payee/r)", "Description", &TCSVConfig::NameField, "Name (Payee/r)", {"COFFEE SHOP", "PAYROLL ACME"},
+         "PCOFFEE SHOP\n", "MCOFFEE SHOP\n"},
+        {"Amount", "Do not use", &TCSVConfig::AmountField, "Amount", {"0.00", "0.00"}, "T0.00\n", "T-4.50\n"},
+        {"Deposit", "Amount", &TCSVConfig::AmountInField, "Amount", {"4.50", "1,234.50"}, "T4.50\n", "T-4.50\n"},
+        {"Split 1", "Amount", &TCSVConfig::Split1Field, "Split 1", {"-4.50", "1,234.50"}, "T4.50\n", "T0.00\n"},
+        {"Tags", "Description", &TCSVConfig::TagField, "Tags", {"COFFEE SHOP", "PAYROLL ACME"}, "T4.50\n", ""},
+    };
+    Load({DataPath("bank.csv")});
+    ScanLog scans;
+    int expectedLines = 0;
+    for (const auto &c : cases) {
+        Choose(QString::fromLatin1(c.row), QString::fromLatin1(c.column));
+        expectedLines += 2;  // one re-scan of two rows
+        EXPECT_EQ(scans.Lines(), expectedLines) << c.row;
+        EXPECT_EQ(w.Conf().*(c.field), c.column == kDoNotUse ? QString() : QString::fromLatin1(c.column)) << c.row;
+        EXPECT_EQ(Cells(QString::fromLatin1(c.cellTitle)), c.cells) << c.row;
+        const QByteArray qif = Convert();
+        EXPECT_TRUE(qif.contains(c.inQif)) << c.row << "\n" << qif.constData();
+        if (*c.notInQif) {
+            EXPECT_FALSE(qif.contains(c.notInQif)) << c.row << "\n" << qif.constData();
+        }
+        // The rows keep their items and selections.
+        EXPECT_EQ(MappingBox(QString::fromLatin1(c.row))->currentText(), QString::fromLatin1(c.column));
+        EXPECT_EQ(MappingBox("Date")->currentText(), QStringLiteral("Date"));
+    }
+    EXPECT_EQ(w.GridModel()->rowCount(), 2);
+    EXPECT_EQ(w.AccountMappingRowCount(), 1);
+}
+
+TEST_F(RescanTest, RowsWithoutALayoutFieldOnlyRescan)
+{
+    TfmMain &w = Create();
+    Load({DataPath("invest.csv")});
+    const QString layout = LayoutText(w.Conf());
+    ScanLog scans;
+    int expectedLines = 0;
+    for (const char *row : {"Security ID", "Ticker", "Split 5", "Split 8", "Split Category 1", "Split Category 4",
+                            "Split Category 5", "Split Category 8"}) {
+        QComboBox *box = MappingBox(QString::fromLatin1(row));
+        ASSERT_NE(box, nullptr) << row;
+        EXPECT_EQ(box->currentText(), kDoNotUse) << row;
+        w.btChangeAmountSign->click();
+        Choose(QString::fromLatin1(row), QStringLiteral("Amount"));
+        expectedLines += 3;
+        EXPECT_EQ(scans.Lines(), expectedLines) << row;
+        EXPECT_EQ(LayoutText(w.Conf()), layout) << row;
+        EXPECT_EQ(Cell("Amount", 0), QStringLiteral("-15.00")) << row;  // the swap was undone
+        EXPECT_EQ(Cell("Ticker", 0), QStringLiteral("ACME")) << row;
+        EXPECT_EQ(Cell("Split 1", 0), QStringLiteral("0.00")) << row;
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// Nothing loaded, nothing found
+
+TEST_F(RescanTest, ChangesWhileNothingIsLoadedChangeNothing)
+{
+    TfmMain &w = Create();
+    ScanLog scans;
+    // A mapping list has no handler before the first load: no scan, so the switch, which
+    // every scan of the mapping handler sets from the box, stays off.
+    w.ckProcessAsIs->setChecked(true);
+    MappingBox("Date")->setCurrentIndex(-1);
+    EXPECT_FALSE(NoBodyDetection());
+    w.ckProcessAsIs->setChecked(false);
+
+    const std::function<void()> changes[] = {
+        [&] { w.InputDateFormat->setCurrentIndex(2); },
+        [&] { w.cbEncoding->setCurrentText(QStringLiteral("Hebrew")); },
+        [&] { w.cbOFXEncoding->setCurrentText(QStringLiteral("Japanese")); },
+        [&] { w.edYear->setValue(2010); },
+        [&] { w.btChangeAmountSign->click(); },
+        [&] { w.DuplicatePayeeMemo->setChecked(!w.DuplicatePayeeMemo->isChecked()); },
+        [&] { w.ShowDates->setCurrentIndex(3); },
+        [&] { w.ckProcessAsIs->click(); },
+    };
+    for (const auto &change : changes) {
+        change();
+        EXPECT_EQ(w.GridModel()->rowCount(), 0);
+        EXPECT_EQ(w.Transactions().Count(), 0);
+        EXPECT_EQ(w.AccountMappingRowCount(), 0);
+    }
+    EXPECT_EQ(TDateHelper::DefaultYear(), 2024);
+    EXPECT_EQ(scans.Lines(), 0);
+    EXPECT_TRUE(fake.Messages.isEmpty());
+    // Only the click reached the switch (the date order and encodings stop at the empty
+    // file name): the next load takes the lines as they are.
+    EXPECT_TRUE(w.ckProcessAsIs->isChecked());
+    EXPECT_TRUE(NoBodyDetection());
+    Load({DataPath("preamble.csv")});
+    EXPECT_EQ(w.Conf().StartLine, 0);
+}
+
+TEST_F(RescanTest, RescanThatFindsNothingLeavesTheWindowConsistent)
+{
+    TfmMain &w = Create();
+    Load({DataPath("bank.csv")});
+    Choose(QStringLiteral("Amount"), kDoNotUse);
+    Choose(QStringLiteral("Date"), QStringLiteral("Description"));  // no date, no amount: no row
+    EXPECT_EQ(w.Transactions().Count(), 0);
+    EXPECT_EQ(w.GridModel()->rowCount(), 0);
+    EXPECT_EQ(w.AccountMappingRowCount(), 0);
+    EXPECT_EQ(MappingBox("Date")->count(), 4);
+    w.btChangeAmountSign->click();
+    w.edYear->setValue(2020);
+    EXPECT_EQ(TDateHelper::DefaultYear(), 2024);
+
+    Choose(QStringLiteral("Date"), QStringLiteral("Date"));
+    Choose(QStringLiteral("Amount"), QStringLiteral("Amount"));
+    EXPECT_EQ(Cells("Amount"), (QStringList{"-4.50", "1,234.50"}));
+    EXPECT_EQ(w.AccountMappingRowCount(), 1);
+    EXPECT_TRUE(fake.Messages.isEmpty());
+}
+
+TEST_F(RescanTest, AfterASkippedLastFileTheDateOrderEmptiesTheGridAndAMappingRescans)
+{
+    TfmMain &w = Create();
+    Load({DataPath("bank.csv"), DataPath("notes.pdf")});
+    ASSERT_EQ(w.edFileName->text(), DataPath("notes.pdf"));
+    ASSERT_EQ(w.GridModel()->rowCount(), 2);
+    w.InputDateFormat->setCurrentIndex(1);
+    EXPECT_EQ(w.GridModel()->rowCount(), 0);
+    EXPECT_EQ(w.AccountMappingRowCount(), 0);
+    Choose(QStringLiteral("Name (Payee/r)"), QStringLiteral("Description"));
+    EXPECT_EQ(Cells("Name (Payee/r)"), (QStringList{"COFFEE SHOP", "PAYROLL ACME"}));
+    EXPECT_TRUE(fake.Messages.isEmpty());
+}
+
+// ---------------------------------------------------------------------------------------
+// Fills from code set off no handler; each choice runs its handler once
+
+TEST_F(RescanTest, FillsNeitherRescanNorWriteSettingsAndEachChoiceRescansOnce)
+{
+    // Every restored choice differs from the control's default.
+    WriteSettings("[main]\ninputdateformat=D/M/Y\nencoding=UTF8\nshowdates=YYYY-MM-DD\npayeememoduplicate=0\n"
+                  "nobodydetection=0\nDefaultAccountName0=Joint\nDefaultAccountType0=Cash\n");
+    TfmMain &w = Create();
+    ASSERT_TRUE(QFile::remove(SettingsPath()));
+    ScanLog scans;
+
+    Load({DataPath("bank.csv")});  // fills the mapping lists and the account rows
+    EXPECT_EQ(scans.Lines(), 2);
+    Load({DataPath("bank.csv")});  // refills lists whose handlers are attached
+    EXPECT_EQ(scans.Lines(), 4);
+    EXPECT_EQ(w.AccountMappingRowCount(), 1);
+    EXPECT_FALSE(SettingsWritten());
+
+    const struct {
+        const char *what;
+        std::function<void()> change;
+        int scans;
+    } cases[] = {
+        {"date order", [&] { w.InputDateFormat->setCurrentIndex(0); }, 1},
+        {"encoding", [&] { w.cbEncoding->setCurrentIndex(0); }, 1},
+        {"output encoding", [&] { w.cbOFXEncoding->setCurrentIndex(1); }, 1},
+        {"process as is", [&] { w.ckProcessAsIs->click(); }, 1},
+        {"mapping", [&] { Choose(QStringLiteral("Category"), QStringLiteral("Description")); }, 1},
+        {"mapping, same item again", [&] { Choose(QStringLiteral("Category"), QStringLiteral("Description")); }, 0},
+        {"year", [&] { w.edYear->setValue(2019); }, 0},
+        {"sign", [&] { w.btChangeAmountSign->click(); }, 0},
+        {"payees", [&] { w.DuplicatePayeeMemo->setChecked(true); }, 0},
+        {"date display", [&] { w.ShowDates->setCurrentIndex(0); }, 0},
+    };
+    for (const auto &c : cases) {
+        const int before = scans.Lines();
+        c.change();
+        EXPECT_EQ(scans.Lines() - before, 2 * c.scans) << c.what;
+        EXPECT_EQ(w.AccountMappingRowCount(), 1) << c.what;
+    }
+    // The account rows were rebuilt several times and stored nothing.
+    EXPECT_FALSE(SettingsWritten());
+}
