@@ -640,19 +640,35 @@ int TParsedTransaction::NeedReverse() const
 
 // --- security registry operations ---
 
-void TParsedTransaction::RegisterSecurityByName()
+namespace {
+
+// The entry registered under a security name's key; a new one gets the next number as its
+// ID and the type "INTERNAL". `created` tells which of the two happened.
+TSecurity *FindOrAddSecurityByName(const QString &key, bool &created)
 {
-    const QString key = SecurityNameKey(FSecurityName);
-    if (key.isEmpty())
-        return;
     TSecurityRegistry &registry = Securities();
     TSecurity *S = registry.Find(key);
+    created = !S;
     if (!S) {
         auto entry = std::make_unique<TSecurity>();
         S = entry.get();
         const int index = registry.Add(key, std::move(entry));
         S->ID = QString::number(index + 1);
         S->TypeID = kInternal;
+    }
+    return S;
+}
+
+} // namespace
+
+void TParsedTransaction::RegisterSecurityByName()
+{
+    const QString key = SecurityNameKey(FSecurityName);
+    if (key.isEmpty())
+        return;
+    bool created = false;
+    TSecurity *S = FindOrAddSecurityByName(key, created);
+    if (created) {
         S->Name = FSecurityName;
         if (!FTicker.isEmpty())
             S->Ticker = FTicker;
@@ -1098,15 +1114,8 @@ void RegisterSecurityLookup(const QString &AName, const QString &ATicker, const 
     const QString key = SecurityNameKey(AName);
     if (key.isEmpty())
         return;  // an empty name registers nothing
-    TSecurityRegistry &registry = Securities();
-    TSecurity *S = registry.Find(key);
-    if (!S) {
-        auto entry = std::make_unique<TSecurity>();
-        S = entry.get();
-        const int index = registry.Add(key, std::move(entry));
-        S->ID = QString::number(index + 1);
-        S->TypeID = kInternal;
-    }
+    bool created = false;
+    TSecurity *S = FindOrAddSecurityByName(key, created);
     S->Name = AName;
     if (!ATicker.isEmpty())
         S->Ticker = ATicker;

@@ -32,19 +32,45 @@ bool ReadXlsxActiveSheet(const QString &path, SheetCells &out, QString *error);
 // The text of a legacy error code (0x2A -> "#N/A"); "#N/A" for an unknown code.
 QString ErrorCodeText(int code);
 
-// Number formats by their code, parsed once per workbook.
-class NumberFormatCache {
+// The number format of each cell style (XF index), parsed once per workbook. Built-in
+// formats 14 and 22 always follow the process-wide settings, even when a workbook lists
+// its own code for them.
+class CellFormats {
 public:
-    const NumberFormat &get(const QString &code)
+    CellFormats(const QVector<int> &xfFormat, const QHash<int, QString> &customFormats)
+        : xfFormat_(xfFormat), custom_(customFormats)
     {
-        auto it = cache_.find(code);
-        if (it == cache_.end())
-            it = cache_.insert(code, NumberFormat(code));
-        return it.value();
+    }
+
+    const NumberFormat &ForXf(int xf)
+    {
+        int id = 0;
+        if (xf >= 0 && xf < xfFormat_.size())
+            id = xfFormat_[xf];
+        auto it = byId_.find(id);
+        if (it != byId_.end())
+            return it.value();
+        NumberFormat f;
+        if (id == 14 || id == 22 || !custom_.contains(id))
+            f = NumberFormat::Builtin(id);
+        else
+            f = byCode(custom_.value(id));
+        return byId_.insert(id, f).value();
     }
 
 private:
-    QHash<QString, NumberFormat> cache_;
+    const NumberFormat &byCode(const QString &code)
+    {
+        auto it = byCode_.find(code);
+        if (it == byCode_.end())
+            it = byCode_.insert(code, NumberFormat(code));
+        return it.value();
+    }
+
+    const QVector<int> &xfFormat_;
+    const QHash<int, QString> &custom_;
+    QHash<QString, NumberFormat> byCode_;
+    QHash<int, NumberFormat> byId_;
 };
 
 inline bool SetError(QString *error, const QString &text)

@@ -350,25 +350,9 @@ bool parseGlobals(const QByteArray &stream, Workbook &wb, QString *error)
 
 class CellSink {
 public:
-    CellSink(const Workbook &wb, SheetCells &out) : wb_(wb), out_(out) {}
+    CellSink(const Workbook &wb, SheetCells &out) : wb_(wb), out_(out), formats_(wb.xfFormat, wb.formats) {}
 
-    const NumberFormat &formatOf(int xf)
-    {
-        int id = 0;
-        if (xf >= 0 && xf < wb_.xfFormat.size())
-            id = wb_.xfFormat[xf];
-        auto it = byId_.find(id);
-        if (it != byId_.end())
-            return it.value();
-        NumberFormat f;
-        if (id == 14 || id == 22)
-            f = NumberFormat::Builtin(id);
-        else if (wb_.formats.contains(id))
-            f = cache_.get(wb_.formats.value(id));
-        else
-            f = NumberFormat::Builtin(id);
-        return byId_.insert(id, f).value();
-    }
+    const NumberFormat &formatOf(int xf) { return formats_.ForXf(xf); }
 
     bool add(int row, int col, QString text)
     {
@@ -384,8 +368,7 @@ public:
 private:
     const Workbook &wb_;
     SheetCells &out_;
-    NumberFormatCache cache_;
-    QHash<int, NumberFormat> byId_;
+    CellFormats formats_;
 };
 
 bool parseSheet(const QByteArray &stream, const Workbook &wb, quint32 offset, SheetCells &out, QString *error)

@@ -361,7 +361,7 @@ bool isoToSerial(const QString &s, double &serial)
 class SheetReader {
 public:
     SheetReader(const QVector<QString> &sst, const Styles &styles, bool date1904, SheetCells &out)
-        : sst_(sst), styles_(styles), date1904_(date1904), out_(out)
+        : sst_(sst), styles_(styles), date1904_(date1904), out_(out), formats_(styles.xfFormat, styles.numFmts)
     {
     }
 
@@ -392,23 +392,7 @@ public:
     }
 
 private:
-    const NumberFormat &formatOf(int xf)
-    {
-        int id = 0;
-        if (xf >= 0 && xf < styles_.xfFormat.size())
-            id = styles_.xfFormat[xf];
-        auto it = byId_.find(id);
-        if (it != byId_.end())
-            return it.value();
-        NumberFormat f;
-        if (id == 14 || id == 22)
-            f = NumberFormat::Builtin(id);
-        else if (styles_.numFmts.contains(id))
-            f = cache_.get(styles_.numFmts.value(id));
-        else
-            f = NumberFormat::Builtin(id);
-        return byId_.insert(id, f).value();
-    }
+    const NumberFormat &formatOf(int xf) { return formats_.ForXf(xf); }
 
     bool readCell(QXmlStreamReader &x, int row, QString *error)
     {
@@ -478,8 +462,7 @@ private:
     const Styles &styles_;
     bool date1904_;
     SheetCells &out_;
-    NumberFormatCache cache_;
-    QHash<int, NumberFormat> byId_;
+    CellFormats formats_;
     int col_ = -1;
 };
 
