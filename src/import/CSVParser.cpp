@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <set>
+#include <vector>
 
 #include "model/AmountHelper.h"
 #include "model/DateHelper.h"
@@ -342,6 +343,15 @@ bool AllBlank(const QStringList &cells)
 
 bool IsFlagWord(const QString &v) { return !v.isEmpty() && kFlagWordText.contains(v + u','); }
 
+// True when s holds one of the digits 1 to 9 (a date text always does).
+bool HasDigitOneToNine(const QString &s)
+{
+    for (const QChar c : s)
+        if (c >= u'1' && c <= u'9')
+            return true;
+    return false;
+}
+
 // 1-based position of the first `c` in s, 0 when absent.
 int PosOf(QChar c, const QString &s) { return int(s.indexOf(c)) + 1; }
 
@@ -576,8 +586,9 @@ bool ParseCSVLine(const QString &line, QStringList &fields, QChar separator)
         f = rtl::Trim(f);
         fields.append(f);
         field.clear();
-        if (TDateHelper::IsDotConsideredAsSeparator() && TDateHelper::IsDate(f, false)
-            && (f.contains(u'/') || f.contains(u'-')))
+        // The cheap test first: only a field written with "/" or "-" is converted.
+        if (TDateHelper::IsDotConsideredAsSeparator() && (f.contains(u'/') || f.contains(u'-'))
+            && TDateHelper::IsDate(f, false))
             TDateHelper::ConsiderDotAsSeparator(false);
     };
 
@@ -745,6 +756,8 @@ int DetectBody(const QStringList &lines, QChar separator)
                 score = -1000;
                 break;
             }
+            // A label ("Closing date: 01/31/2021") disqualifies the line by the text after it;
+            // otherwise a field with a colon scores like any other.
             const int colon = rtl::Pos(QStringLiteral(":"), f);
             if (colon > 0) {
                 const QString rest = rtl::Trim(f.mid(colon));
@@ -752,9 +765,9 @@ int DetectBody(const QStringList &lines, QChar separator)
                     score = -1000;
                     break;
                 }
-            } else if (TMatchHelper::Match(f, kHeaderWords, false, false)) {
-                ++score;
             }
+            if (TMatchHelper::Match(f, kHeaderWords, false, false))
+                ++score;
         }
         if (score > bestScore && score > 2) {
             best = i;
@@ -882,6 +895,30 @@ bool ColumnHoldsDates(const QStringList &lines, const TCSVConfig &config, int co
     return dates > 0 && dates > others;
 }
 
+// True when the table has data rows and the named column is empty in each of them.
+bool ColumnIsEmpty(const QStringList &lines, const TCSVConfig &config, const QString &name)
+{
+    rtl::TStringList header;
+    if (!GetHeader(lines, header, config))
+        return false;
+    const int column = header.IndexOf(name);
+    if (column < 0)
+        return false;
+    bool anyRow = false;
+    QStringList row;
+    for (int i = FirstDataRow(config); i < lines.size(); ++i) {
+        if (!lines[i].contains(config.CFieldSeparator))
+            continue;
+        ParseCSVLine(lines[i], row, config.CFieldSeparator);
+        if (AllEmpty(row))
+            continue;
+        anyRow = true;
+        if (column < row.size() && !row[column].isEmpty())
+            return false;
+    }
+    return anyRow;
+}
+
 } // namespace
 
 void GuessColumnsByNames(const QStringList &lines, TCSVConfig &config)
@@ -1002,6 +1039,13 @@ bool GuessColumnsByContent(const QStringList &lines, TCSVConfig &config)
     const QString openingBalance = QStringLiteral("\"OPENING BALANCE\"");
     const QString noMemoWords = QStringLiteral("\"FLAG\",\"AMOUNT\",\"DATE\"");
     const QString typeWord = QStringLiteral("\"TYPE\"");
+    // The memo tests on a column's name, worked out once per column.
+    struct TNameTests {
+        bool known = false;
+        bool type = false;
+        bool noMemo = false;
+    };
+    std::vector<TNameTests> nameTests(static_cast<size_t>(n));
     QStringList row;
 
     for (int li = first; li < lines.size(); ++li) {
@@ -1029,16 +1073,25 @@ bool GuessColumnsByContent(const QStringList &lines, TCSVConfig &config)
             const QString cleaned = TAmountHelper::AmountCleanup(v);
             double value = 0;
             const bool isAmount = TAmountHelper::TryConvertAmount(cleaned, value, true);
-            rtl::TDate d = 0;
-            if (TDateHelper::ConvertDate(v, d, format, 0)) {
-                if (config.DateField.isEmpty()) {
-                    config.DateField = name;
-                    taken.append(name);
+            const bool amountOpen = config.AmountField.isEmpty() && config.AmountInField.isEmpty()
+                && config.AmountOutField.isEmpty() && isAmount && (firstAmount.isEmpty() || secondAmount.isEmpty())
+                && !amountSeen;
+            const bool memoOpen = config.MemoField.isEmpty() && config.NameField.isEmpty();
+            // Whether the cell is a date decides whether the column becomes the date column and
+            // whether the cell goes on to the amount test or to the memo candidate; when none of
+            // these is open any more the answer changes nothing, and the conversion is spared.
+            // (A text without a digit 1 to 9 is never a date: "*", flag words, currency codes.)
+            if ((config.DateField.isEmpty() || amountOpen || (memoOpen && !isAmount)) && HasDigitOneToNine(v)) {
+                rtl::TDate d = 0;
+                if (TDateHelper::ConvertDate(v, d, format, 0)) {
+                    if (config.DateField.isEmpty()) {
+                        config.DateField = name;
+                        taken.append(name);
+                    }
+                    continue;
                 }
-                continue;
             }
-            if (config.AmountField.isEmpty() && config.AmountInField.isEmpty() && config.AmountOutField.isEmpty()
-                && isAmount && (firstAmount.isEmpty() || secondAmount.isEmpty()) && !amountSeen) {
+            if (amountOpen) {
                 const int len = int(cleaned.size());
                 bool qualifies = PosOf(u'.', cleaned) == len - 2 || PosOf(u',', cleaned) == len - 2;
                 if (!qualifies && !firstAmount.isEmpty() && c >= 2 && header[c - 1] == firstAmount)
@@ -1072,14 +1125,18 @@ bool GuessColumnsByContent(const QStringList &lines, TCSVConfig &config)
                 taken.append(name);
                 continue;
             }
-            // A value that IsDate accepts would have been taken as a date above (the same
-            // conversion with the same order), so only the amount tests remain here.
-            if (isAmount || TAmountHelper::isThisEAmount(v))
+            // A value that IsDate accepts was passed over above (the same conversion with the
+            // same order); an amount, a large number in exponent form and, once a memo or payee
+            // column is known, any other cell go to the next column.
+            if (isAmount || !memoOpen || TAmountHelper::isThisEAmount(v))
                 continue;
-            if ((!flagDropped && TMatchHelper::Match(name, typeWord, false, false))
-                || TMatchHelper::Match(name, noMemoWords, false, false))
-                continue;
-            if (!config.MemoField.isEmpty() || !config.NameField.isEmpty())
+            TNameTests &tests = nameTests[c];
+            if (!tests.known) {
+                tests.type = TMatchHelper::Match(name, typeWord, false, false);
+                tests.noMemo = TMatchHelper::Match(name, noMemoWords, false, false);
+                tests.known = true;
+            }
+            if ((!flagDropped && tests.type) || tests.noMemo)
                 continue;
             if (v.size() > memoLength) {
                 memoCandidate = name;
@@ -1115,7 +1172,21 @@ TCSVConfig DetectCSVConfig(const QStringList &lines, const QString &dateFormat)
         config.CHasHeader = false;
     if (config.CHasHeader) {
         GuessColumnsByNames(lines, config);
+        // A date or single amount column chosen by its name but empty in every data row
+        // ("Value Date" next to "Booking Date") would leave every row without a date or an
+        // amount. Such a role is left to the content step; when that step finds no column
+        // for it, the role goes back to the named column.
+        const QString namedDate = config.DateField;
+        const QString namedAmount = config.AmountField;
+        if (!namedDate.isEmpty() && ColumnIsEmpty(lines, config, namedDate))
+            config.DateField.clear();
+        if (!namedAmount.isEmpty() && ColumnIsEmpty(lines, config, namedAmount))
+            config.AmountField.clear();
         GuessColumnsByContent(lines, config);
+        if (config.DateField.isEmpty())
+            config.DateField = namedDate;
+        if (config.AmountField.isEmpty() && config.AmountInField.isEmpty() && config.AmountOutField.isEmpty())
+            config.AmountField = namedAmount;
         config.ReadyWithoutReview = true;
     } else {
         config.ReadyWithoutReview = GuessColumnsByContent(lines, config);

@@ -36,6 +36,8 @@ TEST_F(Detection, TableStartScoring)
     EXPECT_EQ(DetectBody({"x", "Date,Foo,Amount", "01/02/2024,a,1.00"}, u','), 0);
     // A date or an amount anywhere disqualifies the line, also after a label.
     EXPECT_EQ(DetectBody({"x", "Date,Memo,Amount,Closing date: 01/31/2021", "y"}, u','), 0);
+    // A name with a colon still counts when the text after the colon is no date or amount.
+    EXPECT_EQ(DetectBody({"x", "Date:,Description:,Amount:", "01/02/2024,a,1.00"}, u','), 1);
     // Equal scores: the earlier line wins.
     EXPECT_EQ(DetectBody({"t", "Date,Memo,Amount", "Date,Memo,Amount"}, u','), 1);
     // Opening-balance and "TOTAL " lines are skipped before scoring; TOTALS is scored.
@@ -215,4 +217,50 @@ TEST_F(Detection, EarlyStopWhenEveryColumnHasRole)
     const QStringList lines{"Date,Amount,Description", "01/02/2024,-3.00,Coffee"};
     TCSVConfig c = Names(lines);
     EXPECT_TRUE(GuessColumnsByContent(lines, c));
+}
+
+TEST_F(Detection, TwoCharacterValueQualifiesAsAmountWithDecimals)
+{
+    // Cleaned text of exactly two characters counts as "two decimals"; three do not.
+    struct {
+        const char *cell;
+        const char *amountField;
+    } const cases[] = {{"12", "Field2"}, {"125", ""}, {"12.50", "Field2"}, {"12,50", "Field2"}, {"12.5", ""}};
+    for (const auto &k : cases) {
+        TCSVConfig c = GetNewCSVConfig();
+        c.CHasHeader = false;
+        c.CFieldSeparator = u';';
+        GuessColumnsByContent({QStringLiteral("01/02/2024;") + QString::fromUtf8(k.cell)}, c);
+        EXPECT_EQ(c.AmountField, QString::fromUtf8(k.amountField)) << k.cell;
+    }
+}
+
+TEST_F(Detection, CurrencyCodeColumnIsNeverTheMemo)
+{
+    TCSVConfig c = GetNewCSVConfig();
+    c.CHasHeader = false;
+    c.CFieldSeparator = u',';
+    GuessColumnsByContent({"01/02/2024,USD,-3.50,ab", "01/03/2024,USD,-2.25,cd"}, c);
+    EXPECT_EQ(c.MemoField, QStringLiteral("Field4"));
+}
+
+TEST_F(Detection, NamedDateOrAmountColumnEmptyInEveryRowGivesWay)
+{
+    // "Value Date" wins the date role by name and "Payment Reference" the amount role, but
+    // both are empty in every row: the dates and amounts come from the columns holding them.
+    const QStringList lines{"Booking Date,Value Date,Partner Name,Payment Reference,Amount (EUR)",
+                            "2020-03-07,,Shop,,328.00", "2020-03-08,,Shop,,-12.50"};
+    TParsedTransactionList list;
+    const TImported r = ImportLines(lines, list);
+    EXPECT_EQ(r.config.DateField, QStringLiteral("Booking Date"));
+    EXPECT_EQ(r.config.AmountField, QStringLiteral("Amount (EUR)"));
+    ASSERT_EQ(r.count, 2);
+    EXPECT_EQ(Dates(list), (QStringList{"2020-03-07", "2020-03-08"}));
+    EXPECT_EQ(Amounts(list), (QList<double>{328.00, -12.50}));
+
+    // When no other column holds dates, the named column keeps the role.
+    TParsedTransactionList other;
+    const TImported kept = ImportLines({"Value Date,Memo,Amount", ",Coffee,-3.00"}, other);
+    EXPECT_EQ(kept.config.DateField, QStringLiteral("Value Date"));
+    EXPECT_EQ(kept.config.AmountField, QStringLiteral("Amount"));
 }
