@@ -1197,8 +1197,10 @@ TCSVConfig DetectCSVConfig(const QStringList &lines, const QString &dateFormat)
 // ---- rows -------------------------------------------------------------------------------
 
 bool RowToTransaction(const rtl::TStringList &header, const QStringList &row, const TCSVConfig &config,
-                      const QString &fileName, TParsedTransaction *T)
+                      const QString &fileName, TParsedTransaction *T, int *dateOrderIndex)
 {
+    if (dateOrderIndex)
+        *dateOrderIndex = -1;
     if (!T)
         return false;
     auto cell = [&](const QString &field) { return CSVFieldByName(field, header, row); };
@@ -1207,7 +1209,7 @@ bool RowToTransaction(const rtl::TStringList &header, const QStringList &row, co
     if (!config.DateField.isEmpty()) {
         T->SetRawDate(cell(config.DateField));
         rtl::TDate d = 0;
-        if (TDateHelper::ConvertDate(T->RawDate(), d, config.CDateFormat, 0))
+        if (TDateHelper::ConvertDate(T->RawDate(), d, config.CDateFormat, 0, dateOrderIndex))
             T->SetDate(d);
     } else {
         T->SetDate(rtl::Today());
@@ -1466,9 +1468,17 @@ int ScanCSV(QStringList &lines, const TCSVConfig &config, rtl::TStringList *head
     // The order a date of this statement proves is recorded by the date helper as its
     // confirmed order. Each row's date is converted from "nothing proven", so that neither
     // an order proven by an earlier file nor a date-like text in another column is taken
-    // for this statement's own; the last order proven by a date cell wins.
+    // for this statement's own. A date cell that can be read only in another order than the
+    // rows' ("29.03.18" under m/d/y) proves that order for this statement as well, whatever
+    // its year: one date column is never read in two orders. The last order proven by a
+    // date cell wins.
     const QString confirmedBefore = TDateHelper::ConfirmedDateFormat();
     QString proven;
+    // The order the rows' dates are tried in first (the one ConvertDate starts from).
+    int rowsOrder = TDateHelper::GetDefaultDateFormats().IndexOf(
+        config.CDateFormat.isEmpty() ? TDateHelper::PreferredDateFormat() : config.CDateFormat);
+    if (rowsOrder < 0)
+        rowsOrder = 0;
 
     const int first = FirstDataRow(config);
     const int before = transactions ? transactions->Count() : 0;
@@ -1515,9 +1525,12 @@ int ScanCSV(QStringList &lines, const TCSVConfig &config, rtl::TStringList *head
         // while the line was split) must not decide how the statement's dates are read.
         TDateHelper::SetConfirmedDateFormat(QString());
         auto T = std::make_unique<TParsedTransaction>();
-        const bool converted = RowToTransaction(hdr, row, config, fileName, T.get());
+        int dateOrder = -1;
+        const bool converted = RowToTransaction(hdr, row, config, fileName, T.get(), &dateOrder);
         if (!TDateHelper::ConfirmedDateFormat().isEmpty())
             proven = TDateHelper::ConfirmedDateFormat();
+        if (dateOrder >= 0 && dateOrder != rowsOrder)
+            proven = TDateHelper::GetDateFormatByIndex(dateOrder);
         if (!converted)
             continue;
         if (T->Date() == 0 && T->Amount() == 0
@@ -1560,8 +1573,7 @@ int ScanCSV(QStringList &lines, const TCSVConfig &config, rtl::TStringList *head
     // converted again with it. A statement that proves nothing keeps the layout's order.
     const bool provedHere = !proven.isEmpty();
     TDateHelper::SetConfirmedDateFormat(provedHere ? proven : confirmedBefore);
-    const bool differsFromRows = provedHere
-        && TDateHelper::GetDateFormatIndex(proven) != TDateHelper::GetDateFormatIndex(config.CDateFormat);
+    const bool differsFromRows = provedHere && TDateHelper::GetDateFormatIndex(proven) != rowsOrder;
     if (provedHere && (TDateHelper::RescanNeeded() || differsFromRows)) {
         TDateHelper::SetConfirmedAsPreferredDateFormat();
         if (!config.DateField.isEmpty() && TDateHelper::IsDotConsideredAsSeparator() != dotDates)

@@ -152,8 +152,10 @@ bool GuessColumnsByContent(const QStringList &lines, TCSVConfig &config);
 
 // ---- rows -------------------------------------------------------------------------------
 // Fills `T` from one row; true when T was touched and has a date, an amount or a quantity.
+// `dateOrderIndex`, when given, receives the canonical index of the order the date cell was
+// read in (TDateHelper::ConvertDate), or -1 when the row has no date cell or it is no date.
 bool RowToTransaction(const rtl::TStringList &header, const QStringList &row, const TCSVConfig &config,
-                      const QString &fileName, TParsedTransaction *T);
+                      const QString &fileName, TParsedTransaction *T, int *dateOrderIndex = nullptr);
 // Scans the data rows of `lines` into `transactions` (appended; may be null) and returns the
 // number appended. `header` receives the header names (a private list when null).
 int ScanCSV(QStringList &lines, const TCSVConfig &config, rtl::TStringList *header,

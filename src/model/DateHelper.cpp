@@ -148,12 +148,15 @@ void TDateHelper::Finalize()
 // ---------------------------------------------------------------------------------------
 // Conversion
 
-bool TDateHelper::ConvertDate(const QString &s, rtl::TDate &aDate, const QString &aDateFormat, int YearToUse)
+bool TDateHelper::ConvertDate(const QString &s, rtl::TDate &aDate, const QString &aDateFormat, int YearToUse,
+                              int *usedOrderIndex)
 {
     DateHelperState &st = Ready();
 
     // 1.-4. Preparation.
     aDate = 0;
+    if (usedOrderIndex)
+        *usedOrderIndex = -1;
     bool confirm = true;
     QString t = rtl::UpperCaseLocale(s);
     if (t.contains(QStringLiteral("BALANCE")))
@@ -381,7 +384,8 @@ bool TDateHelper::ConvertDate(const QString &s, rtl::TDate &aDate, const QString
     if (start < 0)
         start = 0;
     for (int k = 0; k < orders.size(); ++k) {
-        const QString order = orders.at((start + k) % orders.size());
+        const int orderIndex = (start + k) % int(orders.size());
+        const QString order = orders.at(orderIndex);
         const QStringList letters = order.split(u'/');
         const int di = PartIndex(letters, u'd');
         const int mi = PartIndex(letters, u'm');
@@ -450,6 +454,8 @@ bool TDateHelper::ConvertDate(const QString &s, rtl::TDate &aDate, const QString
         // 34. Dates carry the time 13:00.
         if (aDate > 0)
             aDate = rtl::DateOf(aDate) + 13.0 / 24.0;
+        if (usedOrderIndex)
+            *usedOrderIndex = orderIndex;
         return true;
     }
     return false;

@@ -30,7 +30,11 @@ public:
     // `aDateFormat` is the order tried first (empty: the preferred order).
     // `YearToUse` completes a date written without a year: 0 means DefaultYear, a negative
     // value leaves such a date unconverted.
-    static bool ConvertDate(const QString &s, rtl::TDate &aDate, const QString &aDateFormat, int YearToUse);
+    // `usedOrderIndex`, when given, receives the canonical index (see GetDateFormatIndex) of
+    // the order the date was read in, or -1 when `s` is no date; a value other than the
+    // index of `aDateFormat` means that the date could not be read in the order tried first.
+    static bool ConvertDate(const QString &s, rtl::TDate &aDate, const QString &aDateFormat, int YearToUse,
+                            int *usedOrderIndex = nullptr);
     // The same with the current order (GetCurrentDateFormat).
     static bool ConvertDate(const QString &s, rtl::TDate &aDate, int YearToUse);
     // ConvertDate(s, date, 0) with the date discarded (`ignorealphas` has no effect).

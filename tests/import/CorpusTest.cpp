@@ -149,5 +149,5 @@ TEST_F(Corpus, EveryStatementLoadsAndIsComparedWithExpected)
     EXPECT_GE(compared, 26);
     // Files whose dates and amounts all match the expected records today; a change of the
     // import that breaks one of them shows here.
-    EXPECT_GE(matching, 12);
+    EXPECT_GE(matching, 13);
 }

@@ -196,6 +196,46 @@ TEST_F(DateHelperTest, NotDates)
     });
 }
 
+TEST_F(DateHelperTest, ReportsTheOrderItReadTheDateIn)
+{
+    struct Case {
+        const char16_t *text;
+        const char *order;
+        int used;               // canonical index of the order read in; -1: not a date
+        const char *confirmed;  // the order book is untouched by the report
+    };
+    const Case cases[] = {
+        {u"01/15/2019", "m/d/y", 0, "m/d/y"},
+        {u"15/01/2019", "m/d/y", 1, "d/m/y"},
+        {u"03.04.18", "m/d/y", 0, "none"},
+        {u"03.04.18", "d/m/y", 1, "none"},
+        {u"29.03.18", "m/d/y", 1, "none"},  // another order, but an old year proves nothing
+        {u"12/31/18", "d/m/y", 0, "none"},
+        {u"2019-01-05", "m/d/y", 2, "none"},
+        {u"01/15/2019", "y/m/d", 0, "m/d/y"},
+        {u"15 Jan 2019", "m/d/y", 1, "none"},
+        {u"13/13/2019", "m/d/y", -1, "none"},
+        {u"Balance 01/15/2019", "m/d/y", -1, "none"},
+        {u"", "d/m/y", -1, "none"},
+    };
+    for (const Case &c : cases) {
+        const QString text = QString::fromUtf16(c.text);
+        SCOPED_TRACE(QStringLiteral("'%1' order %2").arg(text, QLatin1String(c.order)).toStdString());
+        TDateHelper::SetConfirmedDateFormat(QStringLiteral("none"));
+        rtl::TDate plain = 77;
+        const bool plainOk = TDateHelper::ConvertDate(text, plain, QLatin1String(c.order), 0);
+        TDateHelper::SetConfirmedDateFormat(QStringLiteral("none"));
+        rtl::TDate d = 77;
+        int used = 77;
+        EXPECT_EQ(TDateHelper::ConvertDate(text, d, QLatin1String(c.order), 0, &used), c.used >= 0);
+        EXPECT_EQ(used, c.used);
+        EXPECT_EQ(TDateHelper::ConfirmedDateFormat(), QLatin1String(c.confirmed));
+        // The report changes neither the result nor the date.
+        EXPECT_EQ(plainOk, c.used >= 0);
+        EXPECT_DOUBLE_EQ(d, plain);
+    }
+}
+
 TEST_F(DateHelperTest, TwentyNinthOfFebruaryOnlyInLeapYears)
 {
     RunDateTable({
