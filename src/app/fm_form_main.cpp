@@ -772,9 +772,15 @@ void TfmMain::miExcelToIIFClick(QObject *)
         "It looks like I cannot open this excel file. Please make sure it is not opened in Excel right now, "
         "otherwise save it as CSV or copy to clipboard (press CTRL+A, then CTRL+C) and click Paste from "
         "clipboard here.");
-    if (rtl::DetectSpreadsheetKind(workbook) == rtl::SpreadsheetKind::Unknown) {
+    auto fail = [this, &failure] {
         unsetCursor();
         MesBox(failure, MB_ICONINFORMATION_FLAG, QString());
+    };
+    // The workbook is opened before anything is asked: one that cannot be read never
+    // leads to the overwrite question.
+    rtl::SheetText sheet;
+    if (!rtl::ReadActiveSheet(workbook, sheet)) {
+        fail();
         return;
     }
     const QString out = ChangeFileExt(workbook, QStringLiteral(".IIF"));
@@ -783,10 +789,18 @@ void TfmMain::miExcelToIIFClick(QObject *)
             mrYes)
             return;
     }
-    // The sheet is written through a save file, so the old file stays until the new one is complete.
-    if (!rtl::SaveActiveSheetAsText(workbook, out, u'\t', rtl::FormatSettings().AnsiCodePage)) {
-        unsetCursor();
-        MesBox(failure, MB_ICONINFORMATION_FLAG, QString());
+    // Written through a save file: the old file stays until the new one is complete.
+    const QByteArray bytes =
+        rtl::EncodeText(rtl::SheetToDelimitedText(sheet, u'\t'), rtl::FormatSettings().AnsiCodePage);
+    sheet = rtl::SheetText();
+    QSaveFile file(out);
+    bool ok = file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+    if (ok)
+        ok = file.commit();
+    else
+        file.cancelWriting();
+    if (!ok) {
+        fail();
         return;
     }
     MesBox(out + QStringLiteral(" is created."), MB_ICONINFORMATION_FLAG, QString());
@@ -915,12 +929,12 @@ void TfmMain::ShowCSVFile(const QString &aFileName)
     BeginScanGuard();
     int n = 0;
     try {
-        n = ScanCSV(lines, conf, &FCSVHeader, &transactions, TCSVHeaderCallback(),
-                    [this](quint32 RowNumber, const rtl::TStringList &Header, const rtl::TStringList &Row,
-                           const TCSVConfig &CSVConfig, const QString &aLabel) {
-                        return LoadCSVRow(RowNumber, Header, Row, CSVConfig, aLabel);
-                    },
-                    ExtractFileName(aFileName));
+        n = ScanLoadedLines(
+            [this](quint32 RowNumber, const rtl::TStringList &Header, const rtl::TStringList &Row,
+                   const TCSVConfig &CSVConfig, const QString &aLabel) {
+                return LoadCSVRow(RowNumber, Header, Row, CSVConfig, aLabel);
+            },
+            ExtractFileName(aFileName));
     } catch (...) {
         EndScanGuard();
         throw;
@@ -947,8 +961,7 @@ void TfmMain::ShowExcelFile(const QString &aFileName)
         ClearListView();
         cleared = true;
         meSource->setPlainText(lines.join(u'\n'));
-        const int n = ScanCSV(lines, conf, &FCSVHeader, &transactions, TCSVHeaderCallback(), TCSVRowCallback(),
-                              ExtractFileName(aFileName));
+        const int n = ScanLoadedLines(TCSVRowCallback(), ExtractFileName(aFileName));
         FinishLoad(n);
     } catch (...) {
         // After the list was emptied, whatever a failed scan left behind goes too, so the
@@ -957,6 +970,11 @@ void TfmMain::ShowExcelFile(const QString &aFileName)
             ClearListView();
         MesBox(kLoadMessage, MB_ICONINFORMATION_FLAG, QString());
     }
+}
+
+int TfmMain::ScanLoadedLines(const TCSVRowCallback &rowCallback, const QString &label)
+{
+    return ScanCSV(lines, conf, &FCSVHeader, &transactions, TCSVHeaderCallback(), rowCallback, label);
 }
 
 bool TfmMain::LoadCSVRow(quint32 RowNumber, const rtl::TStringList &, const rtl::TStringList &, const TCSVConfig &,

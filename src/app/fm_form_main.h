@@ -183,6 +183,9 @@ public:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    // The scan of a freshly loaded file: `lines` with `conf` into `transactions` and the
+    // header list. A seam, so that a failing scan can be staged.
+    virtual int ScanLoadedLines(const TCSVRowCallback &rowCallback, const QString &label);
 
 private:
     void BuildControls();

@@ -77,6 +77,51 @@ TEST_F(WindowTest, AccountRowWithoutNameOrSettingsGetsTheDefaultName)
     EXPECT_EQ(w.findChild<QComboBox *>(QStringLiteral("cbAccountTypeMapping0"))->currentText(), QStringLiteral("Bank"));
 }
 
+TEST_F(WindowTest, AccountRowTypeAndNameRules)
+{
+    WriteSettings("[main]\nDefaultAccountType2=Cash\nDefaultAccountType4=cash\nDefaultAccountName4=Joint\n"
+                  "DefaultAccountType5=Bogus\n");
+    TfmMain &w = Create();
+    const struct {
+        quint8 typeCode;
+        QString name;  // the account's own name
+        QString type, box, targetName;
+    } rows[] = {
+        {2, QString(), QStringLiteral("CCard"), QStringLiteral("CreditCard"), QStringLiteral("CreditCard")},
+        {2, QString(), QStringLiteral("CCard"), QStringLiteral("CreditCard1"), QStringLiteral("CreditCard1")},
+        {4, QString(), QStringLiteral("Invst"), QStringLiteral("Investments2"), QStringLiteral("Investments2")},
+        {3, QString(), QStringLiteral("Cash"), QStringLiteral("Cash3"), QStringLiteral("Cash3")},
+        {0, QString(), QStringLiteral("Cash"), QStringLiteral("Joint"), QString()},
+        {1, QString(), QStringLiteral("Bank"), QStringLiteral("Checking5"), QStringLiteral("Checking5")},
+        {1, QStringLiteral("Mine"), QStringLiteral("Bank"), QStringLiteral("Mine"), QString()},
+    };
+    std::vector<TParsedAccount *> accounts;
+    for (const auto &r : rows) {
+        auto *A = new TParsedAccount();  // the process-wide account list frees it at shut-down
+        A->SetAccountType(r.typeCode);
+        A->SetAccountName(r.name);
+        accounts.push_back(A);
+        w.AddAccountMapping(A);
+    }
+    w.AddAccountMapping(accounts.front());  // an account gets one row only
+    ASSERT_EQ(w.AccountMappingRowCount(), int(std::size(rows)));
+    for (int n = 0; n < int(std::size(rows)); ++n) {
+        const auto &r = rows[n];
+        TParsedAccount *A = accounts[n];
+        auto *edit = w.findChild<QLineEdit *>(QStringLiteral("edQIFAccountMapping%1").arg(n));
+        auto *type = w.findChild<QComboBox *>(QStringLiteral("cbAccountTypeMapping%1").arg(n));
+        ASSERT_TRUE(edit && type) << n;
+        EXPECT_EQ(type->currentText(), r.type) << n;
+        EXPECT_EQ(A->TargetAccountRawType(), r.type) << n;
+        EXPECT_EQ(edit->text(), r.box) << n;
+        EXPECT_EQ(A->AccountName(), r.box) << n;
+        EXPECT_EQ(A->TargetAccountName(), r.targetName) << n;
+    }
+    // Building the rows stored nothing.
+    EXPECT_FALSE(ReadFile(SettingsPath()).contains("DefaultAccountName0"));
+    EXPECT_FALSE(ReadFile(SettingsPath()).contains("DefaultAccountType0"));
+}
+
 TEST_F(WindowTest, ConvertWritesTheExactFileForTargetsWithAndWithoutAccountBlocks)
 {
     TfmMain &w = Create();
@@ -124,6 +169,53 @@ TEST_F(WindowTest, ConvertWritesOneSecurityBlockPerNameAndKeepsTheDateSeparator)
     EXPECT_EQ(out.count("!Type:Security"), 1);
     EXPECT_TRUE(out.contains("D04/01'2024\n"));
     EXPECT_EQ(rtl::FormatSettings().DateSeparator, u'-');
+}
+
+TEST_F(WindowTest, ConvertGroupsAccountsUnderOneAutoSwitchBlockAndReordersTheGrid)
+{
+    TfmMain &w = Create();
+    Load({DataPath("accounts.csv")});  // Visa BOOKS, Checking DEPOSIT, VISA FUEL; Visa is a card
+    ASSERT_EQ(w.MappedAccounts().size(), 2u);
+    w.cbQIFTarget->setCurrentText(QStringLiteral("Quicken 2017 Win"));
+    const QByteArray out = Convert();
+    const QByteArray expected = "!Option:AutoSwitch\n"
+                                "!ACCOUNT\nNChecking\nTBank\n^\n"
+                                "!ACCOUNT\nNVisa\nTCCard\n^\n"
+                                "!Clear:AutoSwitch\n"
+                                "!ACCOUNT\nNChecking\nTBank\n^\n!Type:Bank\n"
+                                "D03/02'2024\nT100.00\nC*\nMDEPOSIT\nPDEPOSIT\n^\n"
+                                "!ACCOUNT\nNVisa\nTCCard\n^\n!Type:CCard\n"
+                                "D03/01'2024\nT-20.00\nC*\nMBOOKS\nPBOOKS\n^\n"
+                                "D03/03'2024\nT-30.00\nC*\nMFUEL\nPFUEL\n^\n";
+    EXPECT_EQ(out, expected) << out.constData();
+    // The window's own list, and with it the grid, now has the saved order.
+    const char *payees[] = {"DEPOSIT", "BOOKS", "FUEL"};
+    for (int r = 0; r < 3; ++r)
+        EXPECT_EQ(Cell(QStringLiteral("Name (Payee/r)"), r), QString::fromLatin1(payees[r]));
+}
+
+TEST_F(WindowTest, ConvertEncodesInTheAnsiCodePageOfTheLocale)
+{
+    TfmMain &w = Create();
+    w.cbEncoding->setCurrentText(QStringLiteral("Polish"));
+    Load({DataPath("polish.csv")});  // payee and memo: Łódź Sklep
+    ASSERT_EQ(w.Transactions().Count(), 1);
+    const struct {
+        int codePage;
+        QByteArray payee;  // a character the code page lacks is written as '?'
+    } cases[] = {
+        {1252, "P?\xF3" "d? Sklep\n"},
+        {1250, "P\xA3\xF3" "d\x9F Sklep\n"},
+        {1251, "P??d? Sklep\n"},
+    };
+    for (const auto &c : cases) {
+        rtl::TFormatSettings settings = rtl::TFormatSettings::EnglishUS();
+        settings.AnsiCodePage = c.codePage;
+        rtl::ScopedFormatSettings scoped(settings);
+        const QByteArray out = Convert();
+        EXPECT_TRUE(out.contains(c.payee)) << c.codePage << ": " << out.toHex().constData();
+        EXPECT_FALSE(out.startsWith("\xEF\xBB\xBF")) << c.codePage;
+    }
 }
 
 TEST_F(WindowTest, ProposedNames)
@@ -196,6 +288,57 @@ TEST_F(WindowTest, FailedSaveReportsAndNothingIsWritten)
     // Cancelling writes nothing and says nothing.
     w.btSave->click();
     EXPECT_EQ(fake.Messages.size(), 2);
+}
+
+TEST_F(WindowTest, WorkbookToIifOpensTheWorkbookBeforeAskingAndAsksBeforeReplacing)
+{
+    TfmMain &w = Create();
+    const QString failure = QStringLiteral(
+        "It looks like I cannot open this excel file. Please make sure it is not opened in Excel right now, "
+        "otherwise save it as CSV or copy to clipboard (press CTRL+A, then CTRL+C) and click Paste from "
+        "clipboard here.");
+    const QByteArray sheetText = "Date\tDescription\tAmount\n03/10/2024\tSHEET ONE\t-7.25\n03/11/2024\tSHEET TWO\t20\n";
+    const struct {
+        const char *workbook;
+        bool existing;   // an old .IIF file is there
+        int answer;      // to the overwrite question
+        int questions;
+        QByteArray content;  // of the .IIF file afterwards
+        bool created;
+    } cases[] = {
+        {"sheet.xlsx", false, mrNo, 0, sheetText, true},
+        {"sheet.xlsx", true, mrNo, 1, "old", false},
+        {"sheet.xlsx", true, mrYes, 1, sheetText, true},
+        {"broken.xlsx", true, mrYes, 0, "old", false},  // cannot be opened: nothing is asked
+    };
+    int i = 0;
+    for (const auto &c : cases) {
+        const QString dir = Out(QStringLiteral("iif%1").arg(++i));
+        QDir().mkpath(dir);
+        const QString workbook = dir + QStringLiteral("/book.xlsx");
+        const QString iif = dir + QStringLiteral("/book.IIF");
+        ASSERT_TRUE(QFile::copy(DataPath(QString::fromLatin1(c.workbook)), workbook));
+        if (c.existing) {
+            QFile f(iif);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("old");
+        }
+        fake.Messages.clear();
+        fake.MessageYesNo.clear();
+        fake.MessageAnswers = {c.answer};
+        fake.OpenAnswers.push_back(QStringList{workbook});
+        w.miExcelToIIFClick(w.miExcelToIIF);
+        EXPECT_EQ(fake.MessageYesNo.count(true), c.questions) << i;
+        if (c.questions > 0) {
+            EXPECT_EQ(fake.Messages.first(), QStringLiteral("File ") + iif + QStringLiteral(" exists. Overwrite?")) << i;
+        }
+        EXPECT_EQ(ReadFile(iif), c.content) << i;
+        // Then the notice, the failure message, or nothing more after a No.
+        const QString after = c.created ? iif + QStringLiteral(" is created.") : c.questions == 0 ? failure : QString();
+        EXPECT_EQ(fake.Messages.value(c.questions), after) << i;
+        EXPECT_EQ(fake.Messages.size(), c.questions + (after.isEmpty() ? 0 : 1)) << i;
+    }
+    EXPECT_TRUE(w.Transactions().IsEmpty());
 }
 
 TEST(ConvertTool, ConvertsAStatementEndToEnd)

@@ -1,5 +1,7 @@
 // Loading statement files: batches, skipped files, failures, encodings, the ".TXT" rule,
 // the grid's cells, the year and the sign, and commands held back during a scan.
+#include <stdexcept>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -58,6 +60,79 @@ TEST_F(WindowTest, BrokenSpreadsheetShowsTheLoadMessageAndKeepsListAndGridInStep
     ASSERT_EQ(fake.Messages.size(), 1);
     EXPECT_EQ(w.Transactions().Count(), w.GridModel()->rowCount());
     EXPECT_EQ(w.Transactions().Count(), 2);
+}
+
+TEST_F(WindowTest, SpreadsheetDropsTheFilesLoadedBeforeItAndLaterTextFilesAccumulate)
+{
+    TfmMain &w = Create();
+    // The same workbook under a mixed-case extension is still a spreadsheet.
+    const QString xlsm = Out(QStringLiteral("sheet.Xlsm"));
+    ASSERT_TRUE(QFile::copy(DataPath("sheet.xlsx"), xlsm));
+    const struct {
+        QStringList files;
+        QStringList payees;
+        QStringList rows;
+        QString source;  // first line of the "Source" tab
+    } cases[] = {
+        {{DataPath("bank.csv"), DataPath("sheet.xlsx"), DataPath("second.csv")},
+         {QStringLiteral("SHEET ONE"), QStringLiteral("SHEET TWO"), QStringLiteral("RENT")},
+         {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")},
+         QStringLiteral("Date,Payee,Amount")},
+        {{DataPath("bank.csv"), xlsm},
+         {QStringLiteral("SHEET ONE"), QStringLiteral("SHEET TWO")},
+         {QStringLiteral("1"), QStringLiteral("2")},
+         QStringLiteral("Date,Description,Amount")},
+    };
+    for (const auto &c : cases) {
+        Load(c.files);
+        ASSERT_EQ(w.Transactions().Count(), c.payees.size()) << c.files.join(u' ').toStdString();
+        EXPECT_EQ(w.GridModel()->rowCount(), c.payees.size());
+        for (int r = 0; r < c.payees.size(); ++r) {
+            EXPECT_EQ(Cell(QStringLiteral("Name (Payee/r)"), r), c.payees[r]);
+            EXPECT_EQ(Cell(QStringLiteral("Row #"), r), c.rows[r]);
+        }
+        EXPECT_EQ(w.meSource->toPlainText().section(u'\n', 0, 0), c.source);
+    }
+    EXPECT_EQ(Cell(QStringLiteral("Amount"), 1), QStringLiteral("20.00"));
+    EXPECT_TRUE(fake.Messages.isEmpty());
+}
+
+namespace {
+// A window whose spreadsheet scan fails after it has appended its transactions.
+class FailingSheetScanWindow : public TfmMain {
+protected:
+    int ScanLoadedLines(const TCSVRowCallback &rowCallback, const QString &label) override
+    {
+        const int n = TfmMain::ScanLoadedLines(rowCallback, label);
+        if (label.endsWith(QStringLiteral(".xlsx")))
+            throw std::runtime_error("scan");
+        return n;
+    }
+};
+} // namespace
+
+TEST_F(WindowTest, SpreadsheetScanFailingAfterTheListWasEmptiedLeavesEverythingEmpty)
+{
+    fm = std::make_unique<FailingSheetScanWindow>();
+    TfmMain &w = *fm;
+    const struct {
+        QStringList files;
+        int count;  // transactions, grid rows, mapped accounts and account rows alike
+    } cases[] = {
+        {{DataPath("bank.csv"), DataPath("sheet.xlsx")}, 0},
+        {{DataPath("bank.csv"), DataPath("sheet.xlsx"), DataPath("second.csv")}, 1},  // the batch goes on
+    };
+    for (const auto &c : cases) {
+        fake.Messages.clear();
+        Load(c.files);
+        ASSERT_EQ(fake.Messages.size(), 1);
+        EXPECT_TRUE(fake.Messages.first().startsWith(QStringLiteral("Cannot open the file.")));
+        EXPECT_EQ(w.Transactions().Count(), c.count);
+        EXPECT_EQ(w.GridModel()->rowCount(), c.count);
+        EXPECT_EQ(int(w.MappedAccounts().size()), c.count);
+        EXPECT_EQ(w.AccountMappingRowCount(), c.count);
+    }
+    EXPECT_EQ(Cell(QStringLiteral("Name (Payee/r)"), 0), QStringLiteral("RENT"));
 }
 
 TEST_F(WindowTest, EncodingsAndByteOrderMarks)
@@ -202,8 +277,10 @@ TEST_F(WindowTest, CommandsWaitWhileAScanLetsEventsRun)
     rtl::SetTickSource([&tick] { return tick += 2000; });
     int attempts = 0;
     bool disabled = false;
+    QStringList progress;
     fake.OnProcessMessages = [&] {
         ++attempts;
+        progress << w.laProgress->text();
         disabled = !w.btSave->isEnabled() && !w.Panel1->isEnabled() && !w.menuBar()->isEnabled();
         fake.OpenAnswers.push_back(QStringList{DataPath("second.csv")});
         fake.SaveAnswers.push_back(QStringLiteral("/nowhere/x.QIF"));
@@ -216,6 +293,9 @@ TEST_F(WindowTest, CommandsWaitWhileAScanLetsEventsRun)
     rtl::SetTickSource([] { return quint64(0); });
     fake.OnProcessMessages = nullptr;
     EXPECT_GT(attempts, 0);
+    // The 0-based index of the line being scanned (line 0 is the header).
+    EXPECT_EQ(progress.value(0), QStringLiteral("Loading row: 1"));
+    EXPECT_TRUE(w.laProgress->text().isEmpty());
     EXPECT_TRUE(disabled);
     EXPECT_EQ(fake.OpenCalls, 1);
     EXPECT_EQ(fake.SaveCalls, 0);
