@@ -75,9 +75,10 @@ bool writeXlsx(const QString &path)
     sheet.reserve(kRows * 160);
     for (int r = 1; r <= kRows; ++r) {
         const QByteArray n = QByteArray::number(r);
-        sheet += "<row r=\"" + n + "\"><c r=\"A" + n + "\" s=\"1\"><v>" + QByteArray::number(45000 + r % 700)
-            + "</v></c><c r=\"B" + n + "\" t=\"s\"><v>" + QByteArray::number(r % 100) + "</v></c><c r=\"C" + n
-            + "\" s=\"2\"><v>" + QByteArray::number((r % 2 ? -1 : 1) * (r * 1.37), 'f', 2) + "</v></c><c r=\"D" + n
+        const int v = r - 1;  // the same values as the legacy workbook's 0-based rows
+        sheet += "<row r=\"" + n + "\"><c r=\"A" + n + "\" s=\"1\"><v>" + QByteArray::number(45000 + v % 700)
+            + "</v></c><c r=\"B" + n + "\" t=\"s\"><v>" + QByteArray::number(v % 100) + "</v></c><c r=\"C" + n
+            + "\" s=\"2\"><v>" + QByteArray::number((v % 2 ? -1 : 1) * (v * 1.37), 'f', 2) + "</v></c><c r=\"D" + n
             + "\"><v>" + n + "</v></c></row>";
     }
     sheet += "</sheetData></worksheet>";
