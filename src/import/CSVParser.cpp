@@ -361,6 +361,19 @@ void ExtendRow(QStringList &row, qsizetype width)
         row.append(QString());
 }
 
+// An amount cell of a row: the conversion's value when its size is within the amount limit.
+// The conversion bounds only the signed value from above; a row's amount that is turned
+// positive (debit and credit columns, a credit flag) must not exceed the limit either.
+bool TryConvertRowAmount(const QString &cell, double &value)
+{
+    if (!TAmountHelper::TryConvertAmount(cell, value, false))
+        return false;
+    if (qAbs(value) <= TAmountHelper::MaxAmount)
+        return true;
+    value = 0;
+    return false;
+}
+
 } // namespace
 
 // ---- layout record ----------------------------------------------------------------------
@@ -1269,7 +1282,7 @@ bool RowToTransaction(const rtl::TStringList &header, const QStringList &row, co
     };
     double value = 0;
     if (!config.AmountField.isEmpty()) {
-        if (TAmountHelper::TryConvertAmount(cell(config.AmountField), value, false)) {
+        if (TryConvertRowAmount(cell(config.AmountField), value)) {
             if (T->TransactionType() == 1)
                 value = -qAbs(value);
             else if (T->TransactionType() == 2)
@@ -1277,15 +1290,15 @@ bool RowToTransaction(const rtl::TStringList &header, const QStringList &row, co
             setSigned(value);
         }
     } else if (config.AmountInField == config.AmountOutField) {
-        if (TAmountHelper::TryConvertAmount(cell(config.AmountInField), value, false)) {
+        if (TryConvertRowAmount(cell(config.AmountInField), value)) {
             if (T->TransactionType() == 1)
                 value = -qAbs(value);
             setSigned(value);
         }
     } else {
-        if (TAmountHelper::TryConvertAmount(cell(config.AmountInField), value, false))
+        if (TryConvertRowAmount(cell(config.AmountInField), value))
             T->SetAmountIn(qAbs(value));
-        if (TAmountHelper::TryConvertAmount(cell(config.AmountOutField), value, false))
+        if (TryConvertRowAmount(cell(config.AmountOutField), value))
             T->SetAmountOut(qAbs(value));
     }
     if (typeUndecided)
@@ -1412,7 +1425,7 @@ bool RowToTransaction(const rtl::TStringList &header, const QStringList &row, co
         S->SetRawCategory(field);
         S->SetRawName(T->RawName());
         double splitValue = 0;
-        if (TAmountHelper::TryConvertAmount(cell(field), splitValue, false))
+        if (TryConvertRowAmount(cell(field), splitValue))
             S->SetSplitAmount(splitValue);
         T->AddSplitTransaction(std::move(S));
     }

@@ -3,6 +3,10 @@
 #include "platform/Numbers.h"
 #include "platform/Text.h"
 
+#include <QSet>
+
+#include <vector>
+
 namespace {
 
 // Characters removed from the tested value before the comparison.
@@ -22,6 +26,45 @@ QString NormaliseValue(const QString &sValue)
     return rtl::UpperCaseLocale(v);
 }
 
+// The keywords of a comma text, upper-cased and without blanks and points, in their order
+// and as a set for the exact test. Word lists are few and long and are matched against every
+// cell and column name of a statement, so each is split once: a small cache keyed by the
+// text (a copy of it is held, so a buffer seen before is the same text).
+struct TKeywords {
+    QString text;
+    rtl::TStringList items;
+    QSet<QString> exact;
+};
+
+const TKeywords &Keywords(const QString &MatchesAsString)
+{
+    thread_local std::vector<TKeywords> cache;
+    thread_local size_t last = 0;
+    auto same = [&](const TKeywords &e) {
+        return e.text.constData() == MatchesAsString.constData() && e.text.size() == MatchesAsString.size();
+    };
+    if (last < cache.size() && same(cache[last]))
+        return cache[last];
+    for (size_t i = 0; i < cache.size(); ++i)
+        if (same(cache[i]) || cache[i].text == MatchesAsString) {
+            last = i;
+            return cache[i];
+        }
+    if (cache.size() >= 64)
+        cache.clear();
+    QString keywords = rtl::UpperCaseLocale(MatchesAsString);
+    keywords.remove(QChar(u' '));
+    keywords.remove(QChar(u'.'));
+    TKeywords entry;
+    entry.text = MatchesAsString;
+    entry.items = rtl::TStringList(rtl::SplitCommaText(keywords));
+    for (const QString &item : std::as_const(entry.items))
+        entry.exact.insert(item);
+    cache.push_back(std::move(entry));
+    last = cache.size() - 1;
+    return cache.back();
+}
+
 } // namespace
 
 bool TMatchHelper::Match(const QString &sValue, const QString &MatchesAsString, bool HasToBeExact,
@@ -29,30 +72,27 @@ bool TMatchHelper::Match(const QString &sValue, const QString &MatchesAsString, 
 {
     const QString value = NormaliseValue(sValue);
 
-    QString keywords = rtl::UpperCaseLocale(MatchesAsString);
-    keywords.remove(QChar(u' '));
-    keywords.remove(QChar(u'.'));
-    rtl::TStringList items(rtl::SplitCommaText(keywords));
-
+    const TKeywords &keywords = Keywords(MatchesAsString);
     const QString extra = rtl::UpperCaseLocale(ExtraValue);
-    if (!extra.isEmpty() && items.IndexOf(extra) < 0)
-        items.append(extra);
+    const bool withExtra = !extra.isEmpty() && keywords.items.IndexOf(extra) < 0;
 
-    for (const QString &item : std::as_const(items)) {
-        if (HasToBeExact) {
-            if (item == value)
-                return true;
-            continue;
-        }
+    auto matches = [&](const QString &item) {
+        if (HasToBeExact)
+            return item == value;
         if (item.isEmpty())
-            continue;  // an empty keyword is never found inside a text
+            return false;  // an empty keyword is never found inside a text
         const qsizetype at = value.indexOf(item, 0, Qt::CaseSensitive);
-        if (at < 0)
-            continue;
-        if (!HastoStartWith || at == 0)
+        return at >= 0 && (!HastoStartWith || at == 0);
+    };
+    if (HasToBeExact) {
+        if (keywords.exact.contains(value))
             return true;
+    } else {
+        for (const QString &item : keywords.items)
+            if (matches(item))
+                return true;
     }
-    return false;
+    return withExtra && matches(extra);
 }
 
 int TMatchHelper::MatchList(const QStringList &list, const QString &MatchesAsString, bool HasToBeExact,
