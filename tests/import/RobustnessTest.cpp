@@ -17,6 +17,7 @@
 #include <random>
 #include <vector>
 
+#include "app/fm_form_main.h"
 #include "formats/QIFParser.h"
 #include "model/AmountHelper.h"
 #include "model/ParserCommons.h"
@@ -58,36 +59,6 @@ struct TOutcome {
     int transactions = 0;
     int records = 0;     // QIF records written (summed over the targets)
 };
-
-// The window's rule for ".txt" statements without a TAB: a run of two blanks (or a blank at
-// the end) after a character that is neither blank nor TAB becomes a TAB.
-void ApplyTxtGapRule(QStringList &txtLines)
-{
-    static const QString patterns[2] = {QStringLiteral("  "), QStringLiteral(" $")};
-    for (QString &line : txtLines) {
-        if (line.contains(u'\t'))
-            continue;
-        QString s = line;
-        bool changed = false;
-        for (const QString &pattern : patterns) {
-            int p = 1;
-            for (;;) {
-                p = rtl::PosEx(pattern, s, p);
-                if (p == 0)
-                    break;
-                if (p > 1 && s.at(p - 2) != u' ' && s.at(p - 2) != u'\t') {
-                    s[p - 1] = u'\t';
-                    changed = true;
-                    p += 2;
-                } else {
-                    p += 1;
-                }
-            }
-        }
-        if (changed)
-            line = s;
-    }
-}
 
 // 0 or a whole-day value that encodes a real calendar date (time of day allowed).
 bool IsNoneOrValidDate(rtl::TDate d)
@@ -232,7 +203,7 @@ TOutcome RunCase(const TInput &in)
         NormalizeLines(lines, sep);
         TrimStrings(lines);
         if (in.fileName.endsWith(QStringLiteral(".txt"), Qt::CaseInsensitive))
-            ApplyTxtGapRule(lines);
+            TfmMain::ApplyTxtGapRule(lines);
         SetNoBodyDetection(in.processAsIs);
         const TCSVConfig conf = DetectCSVConfig(lines, TDateHelper::GetDateFormatByIndex(in.dateOrder));
         out.lines = int(lines.size());
