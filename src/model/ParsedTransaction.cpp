@@ -561,17 +561,23 @@ void TParsedTransaction::SetNotTouched() { FTouched = false; }
 
 // --- account links ---
 
+namespace {
+
+// The first account of the process-wide list with this label, or a new one (which joins
+// the list, and the list keeps it).
+TParsedAccount *FindOrCreateAccount(const QString &anAccountLabel, const QString &AFileName)
+{
+    for (TParsedAccount *A : ParsedAccounts())
+        if (A->AccountLabel() == anAccountLabel)
+            return A;
+    return new TParsedAccount(AFileName);
+}
+
+} // namespace
+
 TParsedAccount *TParsedTransaction::AssignAccount(const QString &anAccountLabel, const QString &AFileName)
 {
-    TParsedAccount *found = nullptr;
-    for (TParsedAccount *A : ParsedAccounts()) {
-        if (A->AccountLabel() == anAccountLabel) {
-            found = A;
-            break;
-        }
-    }
-    if (!found)
-        found = new TParsedAccount(AFileName);  // joins ParsedAccounts(), which keeps it
+    TParsedAccount *found = FindOrCreateAccount(anAccountLabel, AFileName);
     if (FAccount != found) {
         if (FAccount) {
             FAccount->RemoveTransaction(this);
@@ -1019,15 +1025,7 @@ void TParsedAccount::PopulateSecurities()
 
 TParsedAccount *TParsedAccount::AssignParentAccount(const QString &anAccountLabel, const QString &AFileName)
 {
-    TParsedAccount *found = nullptr;
-    for (TParsedAccount *A : ParsedAccounts()) {
-        if (A->AccountLabel() == anAccountLabel) {
-            found = A;
-            break;
-        }
-    }
-    if (!found)
-        found = new TParsedAccount(AFileName);
+    TParsedAccount *found = FindOrCreateAccount(anAccountLabel, AFileName);
     FParentAccount = found;
     return found;
 }
