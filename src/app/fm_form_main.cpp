@@ -331,6 +331,7 @@ void TfmMain::BuildControls()
     mono.setFixedPitch(true);
     meSource->setFont(mono);
     sl->addWidget(meSource);
+    meSource->installEventFilter(this);
     tcMain->addTab(tsSource, QStringLiteral("Source"));
 
     tsLog = new QWidget();
@@ -638,6 +639,34 @@ void TfmMain::AppIdle()
     btBrowseClick(btBrowse);
 }
 
+bool TfmMain::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == meSource && event->type() == QEvent::Show && FSourcePending)
+        FillSourceTab();
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void TfmMain::SetSourceLines(const QStringList &source)
+{
+    // The text is laid out in the Source tab only when the tab is on the screen; until then
+    // the tab holds nothing and the lines wait (they share their data with `lines`).
+    FSourceLines = source;
+    FSourcePending = true;
+    if (meSource->isVisible())
+        FillSourceTab();
+    else
+        meSource->clear();
+}
+
+void TfmMain::FillSourceTab()
+{
+    if (!FSourcePending)
+        return;
+    FSourcePending = false;
+    meSource->setPlainText(FSourceLines.join(u'\n'));
+    FSourceLines.clear();
+}
+
 void TfmMain::closeEvent(QCloseEvent *event)
 {
     // Closing in the middle of a scan would free the lists the scan is filling.
@@ -686,6 +715,9 @@ void TfmMain::FormDestroy(QObject *)
         return;
     FDestroyed = true;
     FIdleTimer->stop();
+    meSource->removeEventFilter(this);
+    FSourceLines.clear();
+    FSourcePending = false;
     if (FGridModel)
         FGridModel->SetRowCount(0);
     transactions.Clear();
@@ -924,7 +956,7 @@ void TfmMain::ShowCSVFile(const QString &aFileName)
     TrimStrings(lines);
     if (rtl::UpperCaseAscii(ExtractFileExt(aFileName)) == QStringLiteral(".TXT"))
         ApplyTxtGapRule(lines);
-    meSource->setPlainText(lines.join(u'\n'));
+    SetSourceLines(lines);
     conf = DetectCSVConfig(lines, InputDateOrder());
     BeginScanGuard();
     int n = 0;
@@ -960,7 +992,7 @@ void TfmMain::ShowExcelFile(const QString &aFileName)
         conf = DetectCSVConfig(lines, InputDateOrder());
         ClearListView();
         cleared = true;
-        meSource->setPlainText(lines.join(u'\n'));
+        SetSourceLines(lines);
         const int n = ScanLoadedLines(TCSVRowCallback(), ExtractFileName(aFileName));
         FinishLoad(n);
     } catch (...) {
@@ -1616,11 +1648,19 @@ bool TfmMain::SaveQIFFile(const QString &aFileName, TParsedTransactionRefList &l
     transactions.Sort(ParsedTransactionByAccount());
     SortParsedTransactions(list, ParsedTransactionByAccount());
 
-    QStringList output;
+    // The records go straight into the text, line by line; the head (account list and
+    // securities) is known only after the last record and is put in front at the end.
+    QString text;
     QStringList buffer;
     QStringList accountLines;
     QStringList securityLines;
     QSet<QString> securityNames;
+    auto appendLines = [&text](const QStringList &lines) {
+        for (const QString &s : lines) {
+            text += s;
+            text += u'\n';
+        }
+    };
 
     // Account pass: the number of account runs.
     int accountCount = 0;
@@ -1641,14 +1681,14 @@ bool TfmMain::SaveQIFFile(const QString &aFileName, TParsedTransactionRefList &l
         const TParsedAccount *A = T->Account();
         if (i == 0 || A != previous) {
             TQIFParser::QIFAccountInfo(A, buffer, accountLines, target, accountCount);
-            output += buffer;
+            appendLines(buffer);
         }
         previous = A;
         {
             rtl::ScopedDateSeparator slash(u'/');
             TQIFParser::TransactionToQIF(*T, buffer, false, 2, 6, true, target);
         }
-        output += buffer;
+        appendLines(buffer);
         if (!T->SecurityName().isEmpty() && !T->Ticker().isEmpty()) {
             const QString key = rtl::UpperCaseLocale(T->SecurityName());
             if (!securityNames.contains(key)) {
@@ -1658,6 +1698,7 @@ bool TfmMain::SaveQIFFile(const QString &aFileName, TParsedTransactionRefList &l
             }
         }
     }
+    buffer.clear();
 
     QStringList head;
     if (!accountLines.isEmpty()) {
@@ -1666,23 +1707,18 @@ bool TfmMain::SaveQIFFile(const QString &aFileName, TParsedTransactionRefList &l
         head << QStringLiteral("!Clear:AutoSwitch");
     }
     head += securityLines;
-
-    QString text;
-    qsizetype size = 0;
-    for (const QString &s : head)
-        size += s.size() + 1;
-    for (const QString &s : output)
-        size += s.size() + 1;
-    text.reserve(size);
-    for (const QString &s : head) {
-        text += s;
-        text += u'\n';
+    if (!head.isEmpty()) {
+        QString headText;
+        qsizetype size = 0;
+        for (const QString &s : head)
+            size += s.size() + 1;
+        headText.reserve(size);
+        for (const QString &s : head) {
+            headText += s;
+            headText += u'\n';
+        }
+        text.prepend(headText);
     }
-    for (const QString &s : output) {
-        text += s;
-        text += u'\n';
-    }
-    output.clear();
 
     const QByteArray bytes = rtl::EncodeText(text, rtl::FormatSettings().AnsiCodePage);
     text.clear();

@@ -180,15 +180,22 @@ public:
     TFileDialogState &SaveDialog1() { return FSaveDialog1; }
     // The mapping drop-down lists in creation order (row i has tag i + 1).
     const std::vector<QComboBox *> &MappingBoxes() const { return FMappingBoxes; }
+    // Puts the loaded text into the Source tab now. The tab gets it by itself when it is
+    // shown; a statement nobody looks at in that tab is never laid out there.
+    void FillSourceTab();
+    bool SourceTabPending() const { return FSourcePending; }
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
     // The scan of a freshly loaded file: `lines` with `conf` into `transactions` and the
     // header list. A seam, so that a failing scan can be staged.
     virtual int ScanLoadedLines(const TCSVRowCallback &rowCallback, const QString &label);
 
 private:
     void BuildControls();
+    // The text the Source tab shows after a load: the loaded lines.
+    void SetSourceLines(const QStringList &source);
     QWidget *MakeOptionPanel(const QString &name, const QString &caption, QWidget *control, QWidget *parent);
     QString SelectedText(QComboBox *box) const;
     QString InputDateOrder() const;
@@ -222,6 +229,8 @@ private:
     std::vector<QComboBox *> FMappingBoxes;
     QString ProfilesFolder;
     QString FLastSavedFile;
+    QStringList FSourceLines;    // the Source tab's lines while the tab has not been shown
+    bool FSourcePending = false;
 
 public:
     // ---- controls (named after their objectName) ----

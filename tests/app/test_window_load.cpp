@@ -10,6 +10,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTabWidget>
 #include <QTableView>
 
 #include "WindowFixture.h"
@@ -20,6 +21,33 @@ namespace {
 QString DataPath(const QString &name) { return moxtest::DataPath(QStringLiteral("app/") + name); }
 } // namespace
 using moxtest::WindowTest;
+
+TEST_F(WindowTest, SourceTabGetsTheLoadedTextWhenItIsShown)
+{
+    TfmMain &w = Create();
+    w.show();
+    const QString second = QStringLiteral("Date,Payee,Amount\n02/01/2024,RENT,-900.00");
+    Load({DataPath("second.csv")});
+    // The Transactions tab is in front: the Source tab waits with its text.
+    EXPECT_TRUE(w.SourceTabPending());
+    EXPECT_TRUE(w.meSource->toPlainText().isEmpty());
+    w.tcMain->setCurrentWidget(w.tsSource);
+    EXPECT_FALSE(w.SourceTabPending());
+    EXPECT_EQ(w.meSource->toPlainText(), second);
+    // While the tab is on the screen a load puts the text in at once.
+    Load({DataPath("bank.csv")});
+    EXPECT_FALSE(w.SourceTabPending());
+    const QString bank = w.meSource->toPlainText();
+    EXPECT_FALSE(bank.isEmpty());
+    EXPECT_NE(bank, second);
+    // Back on the Transactions tab, the next load leaves the Source tab empty until shown.
+    w.tcMain->setCurrentWidget(w.tsTransactions);
+    Load({DataPath("second.csv")});
+    EXPECT_TRUE(w.meSource->toPlainText().isEmpty());
+    w.tcMain->setCurrentWidget(w.tsSource);
+    EXPECT_EQ(w.meSource->toPlainText(), second);
+    w.hide();
+}
 
 TEST_F(WindowTest, TextFilesOfOneBatchAccumulateAndOthersAreSkipped)
 {
@@ -34,6 +62,7 @@ TEST_F(WindowTest, TextFilesOfOneBatchAccumulateAndOthersAreSkipped)
     EXPECT_EQ(w.GridModel()->rowCount(), 3);
     EXPECT_EQ(w.edFileName->text(), DataPath("noext"));
     // Source tab, header list and mapping boxes show the last loaded file.
+    w.FillSourceTab();
     EXPECT_EQ(w.meSource->toPlainText(), QStringLiteral("Date,Payee,Amount\n02/01/2024,RENT,-900.00"));
     EXPECT_EQ(w.CSVHeader(), (QStringList{QStringLiteral("Do not use"), QStringLiteral("Date"),
                                           QStringLiteral("Payee"), QStringLiteral("Amount")}));
@@ -91,6 +120,7 @@ TEST_F(WindowTest, SpreadsheetDropsTheFilesLoadedBeforeItAndLaterTextFilesAccumu
             EXPECT_EQ(Cell(QStringLiteral("Name (Payee/r)"), r), c.payees[r]);
             EXPECT_EQ(Cell(QStringLiteral("Row #"), r), c.rows[r]);
         }
+        w.FillSourceTab();
         EXPECT_EQ(w.meSource->toPlainText().section(u'\n', 0, 0), c.source);
     }
     EXPECT_EQ(Cell(QStringLiteral("Amount"), 1), QStringLiteral("20.00"));

@@ -81,7 +81,9 @@ TEST_F(RescanTest, DateOrderRescansTheHeldLinesNotTheFileOnDisk)
     Load({path});
     ASSERT_EQ(w.Transactions().Count(), 2);
     const QString layoutBefore = LayoutText(w.Conf());
+    w.FillSourceTab();
     const QString sourceBefore = w.meSource->toPlainText();
+    EXPECT_FALSE(sourceBefore.isEmpty());
     EXPECT_EQ(Cells("Date"), (QStringList{"03/05/2024", "04/06/2024"}));
 
     // The file changes on disk; the re-scan must not see it.
