@@ -19,7 +19,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QSaveFile>
 #include <QScreen>
 #include <QScrollArea>
 #include <QSet>
@@ -825,13 +824,7 @@ void TfmMain::miExcelToIIFClick(QObject *)
     const QByteArray bytes =
         rtl::EncodeText(rtl::SheetToDelimitedText(sheet, u'\t'), rtl::FormatSettings().AnsiCodePage);
     sheet = rtl::SheetText();
-    QSaveFile file(out);
-    bool ok = file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-    if (ok)
-        ok = file.commit();
-    else
-        file.cancelWriting();
-    if (!ok) {
+    if (!rtl::WriteFileAtomically(out, bytes)) {
         fail();
         return;
     }
@@ -1648,6 +1641,19 @@ bool TfmMain::SaveQIFFile(const QString &aFileName, TParsedTransactionRefList &l
     transactions.Sort(ParsedTransactionByAccount());
     SortParsedTransactions(list, ParsedTransactionByAccount());
 
+    QString text = BuildQIFText(list, target);
+    const QByteArray bytes = rtl::EncodeText(text, rtl::FormatSettings().AnsiCodePage);
+    text.clear();
+    if (!rtl::WriteFileAtomically(aFileName, bytes)) {
+        MesBox(kSaveMessage, MB_ICONINFORMATION_FLAG, QString());
+        return false;
+    }
+    FLastSavedFile = aFileName;
+    return true;
+}
+
+QString TfmMain::BuildQIFText(const TParsedTransactionRefList &list, quint8 target)
+{
     // The records go straight into the text, line by line; the head (account list and
     // securities) is known only after the last record and is put in front at the end.
     QString text;
@@ -1698,7 +1704,6 @@ bool TfmMain::SaveQIFFile(const QString &aFileName, TParsedTransactionRefList &l
             }
         }
     }
-    buffer.clear();
 
     QStringList head;
     if (!accountLines.isEmpty()) {
@@ -1720,20 +1725,7 @@ bool TfmMain::SaveQIFFile(const QString &aFileName, TParsedTransactionRefList &l
         text.prepend(headText);
     }
 
-    const QByteArray bytes = rtl::EncodeText(text, rtl::FormatSettings().AnsiCodePage);
-    text.clear();
-    QSaveFile file(aFileName);
-    bool ok = file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-    if (ok)
-        ok = file.commit();
-    else
-        file.cancelWriting();
-    if (!ok) {
-        MesBox(kSaveMessage, MB_ICONINFORMATION_FLAG, QString());
-        return false;
-    }
-    FLastSavedFile = aFileName;
-    return true;
+    return text;
 }
 
 void TfmMain::cbQIFTargetChange(QObject *)

@@ -154,6 +154,10 @@ public:
     void btSaveClick(QObject *Sender);
     TParsedTransactionRefList PrepareTransactionList();
     bool SaveQIFFile(const QString &aFileName, TParsedTransactionRefList &list);
+    // The QIF file's text for transactions already sorted for output, with the date format
+    // already set: the account list and securities first, then every record, each line
+    // ended by a line feed.
+    static QString BuildQIFText(const TParsedTransactionRefList &list, quint8 target);
     void cbQIFTargetChange(QObject *Sender);
     // The name the save dialog proposes for the text of the file-name box.
     static QString ProposedQIFName(const QString &fileNameBoxText);

@@ -1,5 +1,7 @@
 #include "platform/Encoding.h"
 
+#include <QSaveFile>
+
 #include <QFile>
 #include <QHash>
 #include <QStringDecoder>
@@ -237,6 +239,18 @@ bool ReadTextFileLines(const QString &path, int codePage, QStringList &lines)
         return false;
     lines = SplitLines(DecodeText(bytes, codePage));
     return true;
+}
+
+bool WriteFileAtomically(const QString &path, const QByteArray &bytes)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    if (file.write(bytes) != bytes.size()) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
 }
 
 } // namespace rtl

@@ -28,4 +28,8 @@ QStringList SplitLines(const QString &text);
 // Reads a text file in a code page into lines. False when the file cannot be read.
 bool ReadTextFileLines(const QString &path, int codePage, QStringList &lines);
 
+// Writes the bytes as the whole new content of the file, through a temporary file that
+// replaces it only once complete: on failure an existing file stays as it was.
+bool WriteFileAtomically(const QString &path, const QByteArray &bytes);
+
 } // namespace rtl

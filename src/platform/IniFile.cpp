@@ -2,8 +2,8 @@
 
 #include <QFile>
 #include <QRegularExpression>
-#include <QSaveFile>
 
+#include "platform/Encoding.h"
 #include "platform/Numbers.h"
 #include "platform/Text.h"
 
@@ -196,15 +196,7 @@ bool TMemIniFile::UpdateFile() const
 {
     if (fileName_.isEmpty())
         return false;
-    QSaveFile f(fileName_);
-    if (!f.open(QIODevice::WriteOnly))
-        return false;
-    const QByteArray bytes = Text().toUtf8();
-    if (f.write(bytes) != bytes.size()) {
-        f.cancelWriting();
-        return false;
-    }
-    return f.commit();
+    return WriteFileAtomically(fileName_, Text().toUtf8());
 }
 
 } // namespace rtl

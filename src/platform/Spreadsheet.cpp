@@ -1,7 +1,6 @@
 #include "platform/Spreadsheet.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 #include "platform/Encoding.h"
 #include "platform/OleCompoundFile.h"
@@ -149,14 +148,7 @@ bool SaveActiveSheetAsText(const QString &path, const QString &outPath, QChar de
     if (!IsCodePageAvailable(codePage))
         return SetError(error, QStringLiteral("unsupported code page"));
     const QByteArray bytes = EncodeText(text, codePage);
-    QSaveFile out(outPath);
-    if (!out.open(QIODevice::WriteOnly))
-        return SetError(error, QStringLiteral("cannot create the output file"));
-    if (out.write(bytes) != bytes.size()) {
-        out.cancelWriting();
-        return SetError(error, QStringLiteral("cannot write the output file"));
-    }
-    if (!out.commit())
+    if (!WriteFileAtomically(outPath, bytes))
         return SetError(error, QStringLiteral("cannot write the output file"));
     return true;
 }

@@ -10,7 +10,6 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QSet>
 
 #include <cmath>
 #include <cstdio>
@@ -98,30 +97,10 @@ int WriteQIF(TParsedTransactionList &transactions, quint8 target, const QString 
     TParsedTransactionRefList list = transactions.ToRefList();
     SortParsedTransactions(list, ParsedTransactionByAccount());
 
-    int accountCount = 0;
-    {
-        const TParsedAccount *previous = nullptr;
-        for (size_t i = 0; i < list.size(); ++i) {
-            if (i == 0 || list[i]->Account() != previous)
-                ++accountCount;
-            previous = list[i]->Account();
-        }
-    }
-
-    QStringList output;
+    // Every record on its own: one "^", as its last line, and no line break inside a line.
     QStringList buffer;
-    QStringList accountLines;
-    QStringList securityLines;
-    QSet<QString> securityNames;
     int records = 0;
-    const TParsedAccount *previous = nullptr;
-    for (size_t i = 0; i < list.size(); ++i) {
-        TParsedTransaction *T = list[i];
-        if (i == 0 || T->Account() != previous) {
-            TQIFParser::QIFAccountInfo(T->Account(), buffer, accountLines, target, accountCount);
-            output += buffer;
-        }
-        previous = T->Account();
+    for (TParsedTransaction *T : list) {
         {
             rtl::ScopedDateSeparator slash(u'/');
             TQIFParser::TransactionToQIF(*T, buffer, false, 2, 6, true, target);
@@ -135,30 +114,11 @@ int WriteQIF(TParsedTransactionList &transactions, quint8 target, const QString 
                 break;
             }
         }
-        output += buffer;
         ++records;
-        if (!T->SecurityName().isEmpty() && !T->Ticker().isEmpty()) {
-            const QString key = rtl::UpperCaseLocale(T->SecurityName());
-            if (!securityNames.contains(key)) {
-                securityNames.insert(key);
-                securityLines << QStringLiteral("!Type:Security") << u'N' + T->SecurityName()
-                              << u'S' + T->Ticker() << QStringLiteral("^");
-            }
-        }
     }
 
-    QStringList head;
-    if (!accountLines.isEmpty()) {
-        head << QStringLiteral("!Option:AutoSwitch");
-        head += accountLines;
-        head << QStringLiteral("!Clear:AutoSwitch");
-    }
-    head += securityLines;
-    QString text;
-    for (const QString &s : head)
-        text += s + u'\n';
-    for (const QString &s : output)
-        text += s + u'\n';
+    // The whole file as Convert assembles it.
+    const QString text = TfmMain::BuildQIFText(list, target);
 
     // One "^" line per transaction record, per account block and per security record.
     int carets = 0;
