@@ -68,11 +68,13 @@ bool IsBlank(QChar c)
 
 // Removes the first occurrence of a noise token together with the numbers, codes and times
 // that follow it (and an "AT " after them). A token followed by nothing that qualifies stays.
-QString RemoveNoiseToken(const QString &t, const QString &token)
+// `upper` is the ASCII upper-cased form of `t` (same length, same positions). True when `t`
+// was changed.
+bool RemoveNoiseToken(QString &t, const QString &upper, const QString &token)
 {
-    const qsizetype found = rtl::UpperCaseAscii(t).indexOf(token);
+    const qsizetype found = upper.indexOf(token);
     if (found < 0)
-        return t;
+        return false;
     static const QString kWalked = QStringLiteral(" #,-./:");
     qsizetype j = found + token.size();
     int walked = 0;
@@ -96,11 +98,108 @@ QString RemoveNoiseToken(const QString &t, const QString &token)
         ++walked;
     }
     if (walked == 0)
-        return t;
-    if (t.mid(j, 3) == QStringLiteral("AT "))
+        return false;
+    if (QStringView(t).mid(j, 3) == QLatin1StringView("AT "))
         j += 3;
-    return t.left(found) + u' ' + t.mid(j);
+    t = t.left(found) + u' ' + t.mid(j);
+    return true;
 }
+
+// The set of ASCII characters of a text. A text can only hold an ASCII needle when it holds
+// every character of that needle, so a needle whose set is not covered cannot be found.
+struct TCharMask {
+    quint64 low = 0;
+    quint64 high = 0;
+
+    static TCharMask Of(const QString &s)
+    {
+        TCharMask m;
+        for (QChar c : s) {
+            const char16_t u = c.unicode();
+            if (u < 64)
+                m.low |= quint64(1) << u;
+            else if (u < 128)
+                m.high |= quint64(1) << (u - 64);
+        }
+        return m;
+    }
+
+    bool Covers(const TCharMask &needle) const
+    {
+        return (needle.low & ~low) == 0 && (needle.high & ~high) == 0;
+    }
+};
+
+bool IsAsciiText(const QString &s)
+{
+    for (QChar c : s) {
+        if (c.unicode() >= 0x80)
+            return false;
+    }
+    return true;
+}
+
+// Phrases removed case-insensitively, with their ASCII upper-cased forms computed once.
+struct TPhraseList {
+    QStringList text;
+    QStringList upper;
+    QList<bool> ascii;
+    QList<TCharMask> masks;  // of the upper-cased forms
+
+    TPhraseList(std::initializer_list<QString> phrases)
+    {
+        for (const QString &phrase : phrases) {
+            text.append(phrase);
+            upper.append(rtl::UpperCaseAscii(phrase));
+            ascii.append(IsAsciiText(phrase));
+            masks.append(TCharMask::Of(upper.last()));
+        }
+    }
+};
+
+// Case-insensitive removal of phrases from a text, in the order they are asked for. While the
+// text holds ASCII characters only, a case-insensitive match of an ASCII phrase is exactly a
+// match in the ASCII upper-cased copy (same length, so same positions); a phrase absent from
+// that copy cannot occur and its replacement is skipped. Removing a phrase keeps the text ASCII.
+class TPhraseRemover {
+public:
+    explicit TPhraseRemover(QString &t) : t_(t), ascii_(IsAsciiText(t))
+    {
+        if (ascii_)
+            SetUpper(rtl::UpperCaseAscii(t));
+    }
+
+    // False when the ASCII phrase (given upper-cased, with its character set) cannot occur in
+    // the text, case-insensitively.
+    bool MayContain(const QString &upperPhrase, const TCharMask &mask) const
+    {
+        return !ascii_ || (upperMask_.Covers(mask) && upper_.contains(upperPhrase));
+    }
+
+    void RemoveAll(const TPhraseList &list)
+    {
+        for (qsizetype i = 0; i < list.text.size(); ++i) {
+            if (list.ascii.at(i) && !MayContain(list.upper.at(i), list.masks.at(i)))
+                continue;
+            QString result = ReplaceAll(t_, list.text.at(i), QString(), true);
+            if (ascii_ && result.size() != t_.size())
+                SetUpper(rtl::UpperCaseAscii(result));
+            t_ = std::move(result);
+        }
+    }
+
+private:
+    void SetUpper(QString upper)
+    {
+        upper_ = std::move(upper);
+        upperMask_ = TCharMask::Of(upper_);
+    }
+
+    QString &t_;
+    bool ascii_;
+    QString upper_;
+    TCharMask upperMask_;
+};
 
 bool IsNumberRunChar(QChar c)
 {
@@ -164,7 +263,7 @@ QString CleanupText(const QString &s)
 
 QString CleanupMemoForPayee(const QString &memo)
 {
-    static const QString kPhrases[] = {
+    static const TPhraseList kPhrases = {
         QStringLiteral("On-line Banking bill payment to"), QStringLiteral("DIRECT DEBIT PAYMENT TO"),
         QStringLiteral("BILL PAYMENT TO"), QStringLiteral("TRANSFER REFERENCE"), QStringLiteral("CARD PAYMENT TO"),
         QStringLiteral("BILL PAYMENT VIA FASTER PAYMENT TO"), QStringLiteral("Direct Debit to"),
@@ -172,8 +271,7 @@ QString CleanupMemoForPayee(const QString &memo)
         QStringLiteral("Debit Card Purchase,"), QStringLiteral("Online Bill Payment,"),
     };
     QString t = memo;
-    for (const QString &phrase : kPhrases)
-        t = ReplaceAll(t, phrase, QString(), true);
+    TPhraseRemover(t).RemoveAll(kPhrases);
     t.remove(u'^');
     t.replace(u'#', u' ');
     t = rtl::Trim(t);
@@ -197,19 +295,36 @@ QString CleanupPayee(const QString &raw)
     if (t.isEmpty())
         return raw;
     QString fallback = t;
-    if (rtl::UpperCaseAscii(raw).startsWith(QStringLiteral("LOAN PAYMENT NO")))
+    static const QString kLoanPayment = QStringLiteral("LOAN PAYMENT NO");
+    if (rtl::UpperCaseAscii(raw.left(kLoanPayment.size())).startsWith(kLoanPayment))
         fallback = raw;
 
     // 3.-4. Noise tokens with the numbers that follow them.
-    for (const QString &token : PayeeNoiseTokens())
-        t = RemoveNoiseToken(t, token);
+    static const QList<TCharMask> kTokenMasks = [] {
+        QList<TCharMask> masks;
+        for (const QString &token : PayeeNoiseTokens())
+            masks.append(IsAsciiText(token) ? TCharMask::Of(token) : TCharMask());
+        return masks;
+    }();
+    QString upper = rtl::UpperCaseAscii(t);
+    TCharMask upperMask = TCharMask::Of(upper);
+    const QStringList &tokens = PayeeNoiseTokens();
+    for (qsizetype i = 0; i < tokens.size(); ++i) {
+        // A non-ASCII token has an empty set and is always searched.
+        if (!upperMask.Covers(kTokenMasks.at(i)))
+            continue;
+        if (RemoveNoiseToken(t, upper, tokens.at(i))) {
+            upper = rtl::UpperCaseAscii(t);
+            upperMask = TCharMask::Of(upper);
+        }
+    }
     t = rtl::Trim(t);
     if (t.isEmpty())
         t = fallback;
     fallback = t;
 
     // 5.-6. Transaction-type phrases.
-    static const QString kPhrasesBefore[] = {
+    static const TPhraseList kPhrasesBefore = {
         QStringLiteral("*"), QStringLiteral("VISA DDA REF AUT"), QStringLiteral("VISA DDA PUR AUT"),
         QStringLiteral("VISA DDA PUR"), QStringLiteral("DDA PURCHASE AUT"), QStringLiteral("DDA WITHDRAW AUT"),
         QStringLiteral("DDA WITHDRAW"), QStringLiteral("DDA PURCHASE"), QStringLiteral("CCD DEBIT"),
@@ -228,15 +343,19 @@ QString CleanupPayee(const QString &raw)
         QStringLiteral("PAYMENT TO"), QStringLiteral("CHECKCARD"), QStringLiteral("CKCD"), QStringLiteral("XXXX"),
         QStringLiteral("DEBIT"), QStringLiteral("CARD"),
     };
-    static const QString kPhrasesAfter[] = {
+    static const TPhraseList kPhrasesAfter = {
         QStringLiteral("OUTWARD"), QStringLiteral("INWARD"), QStringLiteral("RECEIVED"), QStringLiteral(")))"),
     };
-    for (const QString &phrase : kPhrasesBefore)
-        t = ReplaceAll(t, phrase, QString(), true);
-    if (!TMatchHelper::Match(t, QStringLiteral("\"PURCHASES\""), false, false, QString()))
-        t = ReplaceAll(t, QStringLiteral("PURCHASE"), QString(), true);
-    for (const QString &phrase : kPhrasesAfter)
-        t = ReplaceAll(t, phrase, QString(), true);
+    static const TPhraseList kPurchase = {QStringLiteral("PURCHASE")};
+    {
+        TPhraseRemover remover(t);
+        remover.RemoveAll(kPhrasesBefore);
+        // The test only decides whether "PURCHASE" goes: not needed when it cannot occur.
+        if (remover.MayContain(kPurchase.upper.at(0), kPurchase.masks.at(0))
+            && !TMatchHelper::Match(t, QStringLiteral("\"PURCHASES\""), false, false, QString()))
+            remover.RemoveAll(kPurchase);
+        remover.RemoveAll(kPhrasesAfter);
+    }
     t = rtl::Trim(t);
     if (t.isEmpty())
         t = fallback;
