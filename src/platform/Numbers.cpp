@@ -366,18 +366,38 @@ bool TryStrToFloat(const QString &s, double &value, QChar decimalSeparator, bool
     if (r.ptr != end)
         return false;
     if (r.ec == std::errc::result_out_of_range) {
-        // Underflow reads as zero; overflow is no number.
+        // Underflow reads as zero; overflow is no number. The magnitude is the position of
+        // the first significant digit relative to the point, plus the exponent.
         const std::size_t e = text.find('e');
-        bool underflow = false;
-        if (e != std::string::npos) {
-            underflow = text.find('-', e) != std::string::npos;
-        } else {
-            const std::size_t digitsStart = text[0] == '-' ? 1 : 0;
-            const std::size_t pointAt = text.find('.');
-            const std::string intDigits = text.substr(digitsStart, pointAt == std::string::npos ? std::string::npos : pointAt - digitsStart);
-            underflow = intDigits.find_first_not_of('0') == std::string::npos;
+        const std::size_t mantissaEnd = e == std::string::npos ? text.size() : e;
+        long long magnitude = 0;
+        bool beforePoint = true;
+        bool significant = false;
+        for (std::size_t k = 0; k < mantissaEnd; ++k) {
+            const char c = text[k];
+            if (c == '.') {
+                beforePoint = false;
+            } else if (c >= '0' && c <= '9') {
+                if (c != '0')
+                    significant = true;
+                if (beforePoint && significant)
+                    ++magnitude;
+                else if (!beforePoint && !significant)
+                    --magnitude;
+            }
         }
-        if (!underflow)
+        if (e != std::string::npos) {
+            long long exponent = 0;
+            bool negativeExponent = false;
+            for (std::size_t k = e + 1; k < text.size(); ++k) {
+                if (text[k] == '-')
+                    negativeExponent = true;
+                else if (text[k] >= '0' && text[k] <= '9' && exponent < 1000000000LL)
+                    exponent = exponent * 10 + (text[k] - '0');
+            }
+            magnitude += negativeExponent ? -exponent : exponent;
+        }
+        if (significant && magnitude > 0)
             return false;
         result = text[0] == '-' ? -0.0 : 0.0;
     } else if (r.ec != std::errc()) {

@@ -81,6 +81,29 @@ TEST(NumbersTest, ExponentOnlyWhenAllowed)
         EXPECT_FALSE(TryStrToFloat(QString::fromUtf8(bad), value, u'.', true)) << bad;
         EXPECT_EQ(value, 5) << bad;
     }
+    // Out of range: the side (too large or too small) follows the whole value, not the
+    // exponent's sign alone.
+    struct Case {
+        QString text;
+        bool ok;
+        double value;
+    };
+    const Case cases[] = {
+        {QStringLiteral("1") + QString(400, u'0') + QStringLiteral("e-10"), false, 0},  // 1e390
+        {QStringLiteral("-1") + QString(400, u'0') + QStringLiteral("e-10"), false, 0},
+        {QStringLiteral("0.") + QString(400, u'0') + QStringLiteral("1e5"), true, 0.0},   // 1e-396
+        {QStringLiteral("1") + QString(400, u'0') + QStringLiteral("e-500"), true, 1e-100},
+        {QStringLiteral("0.") + QString(400, u'0') + QStringLiteral("1"), true, 0.0},
+        {QStringLiteral("1") + QString(400, u'0'), false, 0},
+        {QStringLiteral("0.00001e400"), false, 0},
+        {QStringLiteral("1e-99999999999999999999"), true, 0.0},
+        {QStringLiteral("1e99999999999999999999"), false, 0},
+    };
+    for (const Case &c : cases) {
+        value = -777;
+        EXPECT_EQ(TryStrToFloat(c.text, value, u'.', true), c.ok) << c.text.left(40).toStdString();
+        EXPECT_EQ(value, c.ok ? c.value : -777) << c.text.left(40).toStdString();
+    }
 }
 
 TEST(NumbersTest, ProcessWideSeparatorIsReadAtEachCall)
