@@ -54,11 +54,9 @@ QStringList FilterToNameFilters(const QString &filter)
     return out;
 }
 
-bool TQtAppServices::ExecuteOpenDialog(TFileDialogState &state, QWidget *parent)
+// Shows a prepared dialog; a confirmed choice is kept in the state, as the dialog remembers it.
+static bool RunFileDialog(QFileDialog &dlg, TFileDialogState &state)
 {
-    QFileDialog dlg(parent, state.Title);
-    dlg.setAcceptMode(QFileDialog::AcceptOpen);
-    dlg.setFileMode(state.AllowMultiSelect ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
     PrepareDialog(dlg, state);
     if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
         return false;
@@ -67,18 +65,21 @@ bool TQtAppServices::ExecuteOpenDialog(TFileDialogState &state, QWidget *parent)
     return true;
 }
 
+bool TQtAppServices::ExecuteOpenDialog(TFileDialogState &state, QWidget *parent)
+{
+    QFileDialog dlg(parent, state.Title);
+    dlg.setAcceptMode(QFileDialog::AcceptOpen);
+    dlg.setFileMode(state.AllowMultiSelect ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
+    return RunFileDialog(dlg, state);
+}
+
 bool TQtAppServices::ExecuteSaveDialog(TFileDialogState &state, QWidget *parent)
 {
     QFileDialog dlg(parent, state.Title);
     dlg.setAcceptMode(QFileDialog::AcceptSave);
     dlg.setFileMode(QFileDialog::AnyFile);
     dlg.setOption(QFileDialog::DontConfirmOverwrite, !state.OverwritePrompt);
-    PrepareDialog(dlg, state);
-    if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
-        return false;
-    state.Files = dlg.selectedFiles();
-    state.FileName = state.Files.first();
-    return true;
+    return RunFileDialog(dlg, state);
 }
 
 int TQtAppServices::MessageBox(const QString &text, bool yesNo, const QString &caption, QWidget *parent)

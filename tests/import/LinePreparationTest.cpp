@@ -239,21 +239,26 @@ TEST_F(LinePreparation, FreshConfig)
 
 TEST(ColumnNames, AttributesByCaption)
 {
-    TParsedColumnAttributes a;
-    GetParsedColumnAttributes(AmountColumnName, a);
-    EXPECT_EQ(a.Width, 7);
-    EXPECT_TRUE(a.RightAlign);
-    GetParsedColumnAttributes(QStringLiteral("Memo"), a);
-    EXPECT_EQ(a.Width, 12);
-    EXPECT_FALSE(a.RightAlign);
-    GetParsedColumnAttributes(QStringLiteral("Row #"), a);
-    EXPECT_EQ(a.Width, 5);
-    EXPECT_TRUE(a.RightAlign);
-    GetParsedColumnAttributes(QStringLiteral("Doc/Check #"), a);
-    EXPECT_EQ(a.Width, 4);
-    EXPECT_FALSE(a.RightAlign);
-    GetParsedColumnAttributes(QStringLiteral("Quantity of Shares"), a);
-    EXPECT_EQ(a.Width, 10);
+    struct Case {
+        QString caption;
+        int width;
+        int rightAlign;  // 1 right, 0 left, -1 not checked
+    };
+    const Case cases[] = {
+        {AmountColumnName, 7, 1},
+        {QStringLiteral("Memo"), 12, 0},
+        {QStringLiteral("Row #"), 5, 1},
+        {QStringLiteral("Doc/Check #"), 4, 0},
+        {QStringLiteral("Quantity of Shares"), 10, -1},
+    };
+    for (const Case &c : cases) {
+        TParsedColumnAttributes a;
+        GetParsedColumnAttributes(c.caption, a);
+        EXPECT_EQ(a.Width, c.width) << c.caption.toStdString();
+        if (c.rightAlign >= 0) {
+            EXPECT_EQ(a.RightAlign, c.rightAlign == 1) << c.caption.toStdString();
+        }
+    }
 
     for (const QString &caption : {DepositColumnName, TagsColumnName, SplitCategory1ColumnName,
                                    SplitCategory8ColumnName, QStringLiteral("amount"), QStringLiteral("Amount ")}) {
