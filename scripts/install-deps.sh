@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build, the tests and the screenshot script need.
+# Installs the Debian packages the build, the tests (python3 reads CSV output back) and the
+# screenshot script need.
 # Asks dpkg first and only runs apt-get when something is missing.
 set -eu
 PACKAGES=(
@@ -8,6 +9,7 @@ PACKAGES=(
   libzip-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth
+  python3
 )
 missing=()
 for p in "${PACKAGES[@]}"; do

@@ -1,13 +1,26 @@
 #pragma once
 // Column views of transactions: the ordered list of the grid's column titles (building it
-// numbers the column index variables of model/ParsedTransactionColumnNames.h) and the date
-// and number patterns by which columns are rendered.
+// numbers the column index variables of model/ParsedTransactionColumnNames.h), the date
+// and number patterns by which columns are rendered, transactions rendered as rows of
+// those columns, and the fixed CSV layouts (QB, Mint, Xero, POSH) with a writer of whole
+// CSV documents in them.
 //
 // All state is process-wide. Call TParsedTransactionView::Initialize() once at start-up (it
 // sets the default view and output patterns) and TParsedTransactionView::Finalize() at shut-down.
+//
+// Every list this class hands out is returned by value: a list the caller got stays valid
+// and unchanged whatever the class is asked later. The one exception is Header(), the
+// shared title list the main window keeps.
+//
+// Numbers are written with the decimal and thousands separators of the process-wide format
+// settings (rtl::FormatSettings()), dates with the settings' month names; patterns follow
+// rtl::FormatFloat and rtl::FormatDateTime, the formatters the grid and the QIF writer use.
 
+#include <QByteArray>
 #include <QString>
+#include <QStringList>
 
+#include "model/ParsedTransaction.h"
 #include "platform/StringList.h"
 
 class TParsedTransactionView {
@@ -57,7 +70,93 @@ public:
     static QString ActivePriceFormat() { return FActivePriceFormat; }
     static QString ActiveQuantityFormat() { return FActiveQuantityFormat; }
 
+    // --- Rows of the title list ---
+
+    // The cells of T for every column of Header(), in column order, numbers and dates with
+    // the output patterns when output is true, else with the view patterns. The active
+    // patterns are neither used nor changed, so the grid's rendering is the same before and
+    // after. Empty while the title list has not been built.
+    static rtl::TStringList Row(TParsedTransaction &T, bool output);
+    // The same cells into existingRow, which is cleared first; returns existingRow.
+    static rtl::TStringList &Row(TParsedTransaction &T, bool output, rtl::TStringList &existingRow);
+    // The text of the column at position N of the title list for T, numbers and dates with
+    // the active patterns. Empty for a position that no listed column holds.
+    static QString ColumnValue(TParsedTransaction &T, int N);
+
+    // Titles of the right-aligned (numeric) columns (19 titles).
+    static rtl::TStringList RightColumns();
+    // RightColumns() followed by the four date titles (23 titles).
+    static rtl::TStringList DateAmountColumns();
+
+    // --- Fixed CSV layouts: header row, and one row per transaction (one cell per title) ---
+
+    // "Date", "Description", "Amount": the date as MM/DD/YYYY, T.Notes, the output amount
+    // with OutputAmountFormat.
+    static rtl::TStringList QBHeader();
+    static rtl::TStringList QBRow(const TParsedTransaction &T);
+    // "Date", "Description", "Original Description", "Amount", "Transaction Type",
+    // "Category", "Account Name", "Labels", "Notes": the date as M/DD/YYYY, the description
+    // (trimmed mapped payee, else trimmed memo, else the category) twice, the absolute output
+    // amount, "credit" for an amount above 0 else "debit", the trimmed mapped category, the
+    // account name, the class and the notes; every text cell passes through MintCleanup.
+    static rtl::TStringList MintHeader();
+    static rtl::TStringList MintRow(const TParsedTransaction &T);
+    // "Date", "Amount", "Payee", "Description", "Reference", "Check Number": the date with
+    // OutputDateFormat, the output amount, mapped payee, memo, second reference, check number.
+    static rtl::TStringList XeroHeader();
+    static rtl::TStringList XeroRow(const TParsedTransaction &T);
+    // "tran_date", "tran_amount", "description": the date as DD/MM/YYYY, the output amount
+    // with the fixed pattern 0.00;-0.00, T.Notes.
+    static rtl::TStringList POSHHeader();
+    static rtl::TStringList POSHRow(const TParsedTransaction &T);
+
+    // The accent folding of the Mint layout: the euro sign becomes E and the acute-accented
+    // a, e, i, o, u (lower and upper case), u with diaeresis, n with tilde, a with circumflex
+    // and capital Y with acute lose their accent; no other character changes.
+    static QString MintCleanup(const QString &s);
+
+    // --- Whole CSV documents ---
+
+    enum class TCSVLayout { QB, Mint, Xero, POSH };
+
+    // The layout names, in the order of TCSVLayout: "qb", "mint", "xero", "posh".
+    static QStringList CSVLayoutNames();
+    // The layout of a name of CSVLayoutNames(), compared without regard to case; false (and
+    // layout untouched) for any other text.
+    static bool CSVLayoutByName(const QString &name, TCSVLayout &layout);
+
+    // One CSV record: the cells joined by ",". A cell that holds a comma, a double quote, a
+    // CR or an LF is enclosed in double quotes with each inner quote doubled, so that the
+    // record reads back as the same cells; every other cell is written as it is. No line end.
+    static QString CSVRecord(const QStringList &cells);
+
+    // The complete CSV document of a layout: its header row, then one row per transaction in
+    // the order given (split parts are not listed: a split transaction gives one row with its
+    // whole amount). Each record is written by CSVRecord and ended by CR LF, the last one
+    // included; the text is UTF-8 without a byte-order mark.
+    //
+    // outputDateFormat is the date format of the Xero layout, as the output-date box shows it
+    // ("DD/MM/YYYY", "YYYY-MM-DD", ...; a normalised pattern such as 'DD"/"MM"/"YYYY' is taken
+    // as well); empty keeps OutputDateFormat(). The other layouts have fixed date patterns.
+    // Amounts use OutputAmountFormat() (POSH its fixed pattern). Changes no state.
+    static QByteArray CSVDocument(const TParsedTransactionRefList &transactions, TCSVLayout layout,
+                                  const QString &outputDateFormat);
+    static QByteArray CSVDocument(const TParsedTransactionList &transactions, TCSVLayout layout,
+                                  const QString &outputDateFormat);
+
 private:
+    // The patterns one rendering uses, passed explicitly so that no process-wide pattern is
+    // switched for it.
+    struct TPatterns {
+        QString Date;
+        QString Amount;
+        QString Price;
+        QString Quantity;
+    };
+    static TPatterns ActivePatterns();
+    static QString ColumnText(TParsedTransaction &T, int N, const TPatterns &patterns);
+    static rtl::TStringList XeroRow(const TParsedTransaction &T, const QString &datePattern);
+
     static QString FViewDateFormat;
     static QString FViewAmountFormat;
     static QString FViewPriceFormat;
