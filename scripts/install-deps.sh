@@ -8,6 +8,7 @@ PACKAGES=(
   libzip-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth
+  libqt6svg6 desktop-file-utils
 )
 missing=()
 for p in "${PACKAGES[@]}"; do
