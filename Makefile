@@ -3,8 +3,9 @@ JOBS ?= $(shell nproc)
 BUILD_DIR ?= build
 TEST_BUILD_DIR ?= build-test
 BENCH_BUILD_DIR ?= build-bench
+PREFIX ?= /usr/local
 
-.PHONY: deps build run test bench clean screenshot
+.PHONY: deps build run test bench clean screenshot install
 
 deps:
 	@bash scripts/install-deps.sh
@@ -25,6 +26,11 @@ bench: deps
 	cmake -S . -B $(BENCH_BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DMOXWELL_BENCH=ON -DMOXWELL_TESTS=OFF
 	cmake --build $(BENCH_BUILD_DIR) -j $(JOBS)
 	@for b in $(BENCH_BUILD_DIR)/bin/bench_*; do echo "== $$b"; $$b || exit 1; done
+
+# Installs the programs, the desktop entry, the icon and the user guide under PREFIX
+# (DESTDIR is honoured for staging).
+install: build
+	cmake --install $(BUILD_DIR) --prefix $(PREFIX)
 
 screenshot: build
 	bash scripts/screenshot.sh

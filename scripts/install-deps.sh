@@ -10,6 +10,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth
   python3
+  libqt6svg6 desktop-file-utils
 )
 missing=()
 for p in "${PACKAGES[@]}"; do

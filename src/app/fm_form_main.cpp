@@ -13,6 +13,8 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QIcon>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -21,11 +23,14 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSet>
 #include <QSpinBox>
+#include <QSplitter>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTimer>
+#include <QUrl>
 #include <QVBoxLayout>
 
 #include "app/settings_helper.h"
@@ -50,10 +55,23 @@ const QString kLoadMessage =
     QStringLiteral("Cannot open the file. If you have it opened in Excel, please close there and try again.");
 const QString kSaveMessage = QStringLiteral("Cannot save to this file");
 const QString kDoNotUse = QStringLiteral("Do not use");
-const QString kSupportAddress = QStringLiteral("https://moxwell.app/support");
 const QString kBaseVersion = QStringLiteral("3.8.7");
 constexpr int kDesignWidth = 812;
 constexpr int kDesignHeight = 604;
+// The first-start size: on a 1366x768 screen it leaves room for the window frame and a
+// desktop panel, and shows the grid from "Row #" to "Memo" beside both panes.
+constexpr int kFirstStartWidth = 1350;
+constexpr int kFirstStartHeight = 660;
+// What the window frame and the desktop's panels take from the free area, at most.
+constexpr int kFrameAllowanceWidth = 16;
+constexpr int kFrameAllowanceHeight = 64;
+// The left pane's width when nothing is stored (at least its rows' own width).
+constexpr int kLeftPaneWidth = 233;
+// Where the user guide lies, relative to the executable's folder; the build tree keeps a
+// copy in the same place.
+#ifndef MOXWELL_GUIDE_RELPATH
+#define MOXWELL_GUIDE_RELPATH "../share/doc/moxwell/guide.html"
+#endif
 
 QString g_version;
 
@@ -248,10 +266,16 @@ void TfmMain::BuildControls()
     auto *middle = new QHBoxLayout();
     mainLayout->addLayout(middle, 1);
 
-    // Left pane: input options, then the column-mapping rows.
-    Scrollbox1 = new QScrollArea(central);
+    // The left pane and the tabs share a splitter, so the user can widen the pane; the
+    // tabs take whatever the window gains or loses.
+    Splitter1 = new QSplitter(Qt::Horizontal, central);
+    Splitter1->setObjectName(QStringLiteral("Splitter1"));
+    Splitter1->setChildrenCollapsible(false);
+
+    // Left pane: input options, then the column-mapping rows. Its least width is set once
+    // the rows exist (FormCreate), so that it never scrolls sideways.
+    Scrollbox1 = new QScrollArea(Splitter1);
     Scrollbox1->setObjectName(QStringLiteral("Scrollbox1"));
-    Scrollbox1->setFixedWidth(233);
     Scrollbox1->setWidgetResizable(true);
     Scrollbox1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     FScrollbox1Content = new QWidget();
@@ -291,10 +315,10 @@ void TfmMain::BuildControls()
     ckProcessAsIs->setObjectName(QStringLiteral("ckProcessAsIs"));
     inputLayout->addWidget(MakeOptionPanel(QStringLiteral("paProcessAsIs"), QString(), ckProcessAsIs, paInputCSV));
     FScrollbox1Layout->addWidget(paInputCSV);
-    middle->addWidget(Scrollbox1);
+    Splitter1->addWidget(Scrollbox1);
 
     // Tabs.
-    tcMain = new QTabWidget(central);
+    tcMain = new QTabWidget(Splitter1);
     tcMain->setObjectName(QStringLiteral("tcMain"));
     tsTransactions = new QWidget();
     tsTransactions->setObjectName(QStringLiteral("tsTransactions"));
@@ -340,7 +364,10 @@ void TfmMain::BuildControls()
     tsIssues->setObjectName(QStringLiteral("tsIssues"));
     tcMain->addTab(tsIssues, QStringLiteral("Issues"));
     tcMain->setCurrentIndex(0);
-    middle->addWidget(tcMain, 1);
+    Splitter1->addWidget(tcMain);
+    Splitter1->setStretchFactor(0, 0);
+    Splitter1->setStretchFactor(1, 1);
+    middle->addWidget(Splitter1, 1);
 
     // Right pane: the account-mapping rows take the space the bottom-aligned options leave.
     paOUT = new QWidget(central);
@@ -465,28 +492,61 @@ void TfmMain::BuildControls()
     bottom->addWidget(btSave);
     mainLayout->addWidget(paBottomButtons);
 
-    // Menus.
-    QMenu *fileMenu = menuBar()->addMenu(QStringLiteral("File"));
+    // Menus, with mnemonics and the usual desktop shortcuts: Ctrl+O opens statements,
+    // Ctrl+S converts, Ctrl+Q quits, F1 opens the user guide.
+    QMenu *fileMenu = menuBar()->addMenu(QStringLiteral("&File"));
     fileMenu->setObjectName(QStringLiteral("MenuItem1"));
-    MenuItem5 = fileMenu->addAction(QStringLiteral("Browse"));
+    MenuItem5 = fileMenu->addAction(QStringLiteral("&Browse"));
     MenuItem5->setObjectName(QStringLiteral("MenuItem5"));
-    MenuItem6 = fileMenu->addAction(QStringLiteral("Save"));
+    MenuItem5->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+    MenuItem6 = fileMenu->addAction(QStringLiteral("&Save"));
     MenuItem6->setObjectName(QStringLiteral("MenuItem6"));
+    MenuItem6->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
     miExcelToIIF = fileMenu->addAction(QStringLiteral("Convert Excel with IIF layout to IIF format..."));
     miExcelToIIF->setObjectName(QStringLiteral("miExcelToIIF"));
-    QMenu *helpMenu = menuBar()->addMenu(QStringLiteral("Help"));
+    fileMenu->addSeparator();
+    miQuit = fileMenu->addAction(QStringLiteral("&Quit"));
+    miQuit->setObjectName(QStringLiteral("miQuit"));
+    miQuit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    miQuit->setMenuRole(QAction::QuitRole);
+    QMenu *helpMenu = menuBar()->addMenu(QStringLiteral("&Help"));
     helpMenu->setObjectName(QStringLiteral("MenuItem3"));
-    MenuItem2 = helpMenu->addAction(QStringLiteral("Online Help"));
+    MenuItem2 = helpMenu->addAction(QStringLiteral("&Online Help"));
     MenuItem2->setObjectName(QStringLiteral("MenuItem2"));
+    MenuItem2->setShortcut(QKeySequence(Qt::Key_F1));
+
+    setWindowIcon(QIcon(QStringLiteral(":/moxwell/moxwell.svg")));
+
+    // After a load from the open dialog has filled the grid, the columns take the width of
+    // their content once (no wider than 40 average characters, so one long memo does not
+    // push the other columns out of sight). Re-scans and repaints keep the widths the user
+    // has set since. A load empties the grid first, so a reset of the grid's model tells a
+    // confirmed dialog from a cancelled one.
+    auto gridResets = std::make_shared<quint64>(0);
+    connect(FGridModel, &QAbstractItemModel::modelReset, this, [gridResets] { ++*gridResets; });
+    auto loadThenFit = [this, gridResets](const std::function<void()> &load) {
+        const quint64 before = *gridResets;
+        load();
+        if (*gridResets == before || FGridModel->RowCount() == 0 || FDestroyed)
+            return;
+        grTransactions->resizeColumnsToContents();
+        const int widest = grTransactions->fontMetrics().averageCharWidth() * 40;
+        for (int c = 0; c < FGridModel->columnCount(); ++c)
+            if (grTransactions->columnWidth(c) > widest)
+                grTransactions->setColumnWidth(c, widest);
+    };
 
     FIdleTimer = new QTimer(this);
     FIdleTimer->setSingleShot(true);
     FIdleTimer->setInterval(0);
-    connect(FIdleTimer, &QTimer::timeout, this, [this] { AppIdle(); });
+    connect(FIdleTimer, &QTimer::timeout, this, [this, loadThenFit] { loadThenFit([this] { AppIdle(); }); });
 
     // Event handlers (the year box's is attached at the end of FormCreate).
-    connect(btBrowse, &QPushButton::clicked, this, [this] { btBrowseClick(btBrowse); });
-    connect(MenuItem5, &QAction::triggered, this, [this] { MenuItem5Click(MenuItem5); });
+    connect(btBrowse, &QPushButton::clicked, this,
+            [this, loadThenFit] { loadThenFit([this] { btBrowseClick(btBrowse); }); });
+    connect(MenuItem5, &QAction::triggered, this,
+            [this, loadThenFit] { loadThenFit([this] { MenuItem5Click(MenuItem5); }); });
+    connect(miQuit, &QAction::triggered, this, [this] { close(); });
     connect(MenuItem6, &QAction::triggered, this, [this] { MenuItem6Click(MenuItem6); });
     connect(MenuItem2, &QAction::triggered, this, [this] { MenuItem2Click(MenuItem2); });
     connect(miExcelToIIF, &QAction::triggered, this, [this] { miExcelToIIFClick(miExcelToIIF); });
@@ -506,6 +566,15 @@ void TfmMain::BuildControls()
     connect(btUS, &QPushButton::clicked, this, [this, btUS] { btINTUBIDUSClick(btUS); });
     connect(btCanada, &QPushButton::clicked, this, [this, btCanada] { btINTUBIDCanadaClick(btCanada); });
     connect(btLookup, &QPushButton::clicked, this, [this, btLookup] { ButtonLookupClick(btLookup); });
+}
+
+QSize TfmMain::FirstStartSize(const QSize &available)
+{
+    if (available.isEmpty())
+        return QSize(kFirstStartWidth, kFirstStartHeight);
+    const int w = std::max(kDesignWidth, available.width() - kFrameAllowanceWidth);
+    const int h = std::max(kDesignHeight, available.height() - kFrameAllowanceHeight);
+    return QSize(std::min(kFirstStartWidth, w), std::min(kFirstStartHeight, h));
 }
 
 void TfmMain::FormCreate(QObject *)
@@ -605,10 +674,20 @@ void TfmMain::FormCreate(QObject *)
     // 20.
     TFNCUI::SetComboBox(cbEncoding, Storage().ReadString(QStringLiteral("encoding"), QString()));
     // 21.
+    // The left pane is never narrower than its widest row (a label and its box, with room
+    // for the vertical scroll bar), so it never scrolls sideways and focusing a box keeps
+    // its label in sight. Its width is the one the user left, else the design width.
+    FScrollbox1Content->ensurePolished();
+    const int leftMinimum = FScrollbox1Content->minimumSizeHint().width() +
+                            Scrollbox1->verticalScrollBar()->sizeHint().width() + 2 * Scrollbox1->frameWidth();
+    Scrollbox1->setMinimumWidth(leftMinimum);
+    const int leftStored = Storage().ReadInteger(QStringLiteral("leftpanewidth"), 0);
+    Splitter1->setSizes({std::max(leftMinimum, leftStored > 0 ? leftStored : kLeftPaneWidth), 1});
     const int w = Storage().ReadInteger(QStringLiteral("formwidth"), 0);
     if (w == 0) {
-        resize(kDesignWidth, kDesignHeight);
-        if (QScreen *screen = QGuiApplication::primaryScreen()) {
+        QScreen *screen = QGuiApplication::primaryScreen();
+        resize(FirstStartSize(screen ? screen->availableGeometry().size() : QSize()));
+        if (screen) {
             QRect r(QPoint(0, 0), size());
             r.moveCenter(screen->availableGeometry().center());
             move(r.topLeft());
@@ -697,6 +776,9 @@ void TfmMain::FormCloseQuery(QObject *, bool &CanClose)
     s.WriteInteger(QStringLiteral("formtop"), y());
     s.WriteInteger(QStringLiteral("formwidth"), width());
     s.WriteInteger(QStringLiteral("formheight"), height());
+    // The splitter has a real position only once the window has been laid out on screen.
+    if (const QList<int> sizes = Splitter1->sizes(); isVisible() && !sizes.isEmpty() && sizes.first() > 0)
+        s.WriteInteger(QStringLiteral("leftpanewidth"), sizes.first());
     s.WriteBoolean(QStringLiteral("Maximized"), isMaximized());
     s.WriteBoolean(QStringLiteral("OpenAfterSave"), ckOpenAfterSave->isChecked());
     s.WriteBoolean(QStringLiteral("nobodydetection"), ckProcessAsIs->isChecked());
@@ -778,7 +860,15 @@ void TfmMain::MenuItem2Click(QObject *)
 {
     if (FBusy)
         return;
-    BrowseURL(kSupportAddress);
+    // The user guide is a local page installed with the program; the desktop's opener
+    // shows it in the user's browser.
+    const QString page =
+        QDir::cleanPath(AppServices().ExecutableFolder() + u'/' + QStringLiteral(MOXWELL_GUIDE_RELPATH));
+    if (!QFileInfo(page).isFile()) {
+        MesBox(QStringLiteral("The user guide is not installed: ") + page, MB_ICONINFORMATION_FLAG, QString());
+        return;
+    }
+    BrowseURL(QUrl::fromLocalFile(page).toString());
 }
 
 void TfmMain::miExcelToIIFClick(QObject *)

@@ -29,6 +29,7 @@ class QPlainTextEdit;
 class QPushButton;
 class QScrollArea;
 class QSpinBox;
+class QSplitter;
 class QTabWidget;
 class QTableView;
 class QTimer;
@@ -83,6 +84,10 @@ public:
     ~TfmMain() override;
 
     // ---- window lifecycle ----
+    // The window's size at a first start (nothing stored) on a screen whose free area is
+    // `available`: room for the grid's main columns beside both panes on a 1366x768 screen,
+    // less on a smaller screen, never less than the design size.
+    static QSize FirstStartSize(const QSize &available);
     void FormCreate(QObject *Sender);
     void AppIdle();
     void FormCloseQuery(QObject *Sender, bool &CanClose);
@@ -241,6 +246,7 @@ public:
     QWidget *Panel1 = nullptr;
     QLineEdit *edFileName = nullptr;
     QPushButton *btBrowse = nullptr;
+    QSplitter *Splitter1 = nullptr;  // between the left pane and the tabs
     QScrollArea *Scrollbox1 = nullptr;
     QWidget *FScrollbox1Content = nullptr;
     QVBoxLayout *FScrollbox1Layout = nullptr;
@@ -291,4 +297,5 @@ public:
     QAction *MenuItem6 = nullptr;
     QAction *miExcelToIIF = nullptr;
     QAction *MenuItem2 = nullptr;
+    QAction *miQuit = nullptr;
 };

@@ -1,4 +1,6 @@
 // Window creation, settings restore and save, the first idle moment, the help command.
+#include <cstdlib>
+
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
@@ -7,7 +9,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QSpinBox>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QTabWidget>
+#include <QUrl>
 
 #include "WindowFixture.h"
 #include "model/DateHelper.h"
@@ -29,7 +34,7 @@ TEST_F(WindowTest, FirstStartWithoutSettings)
     EXPECT_TRUE(w.DuplicatePayeeMemo->isChecked());
     EXPECT_TRUE(w.ckOpenAfterSave->isChecked());
     EXPECT_FALSE(w.ckProcessAsIs->isChecked());
-    EXPECT_EQ(w.size(), QSize(812, 604));
+    EXPECT_EQ(w.size(), TfmMain::FirstStartSize(QGuiApplication::primaryScreen()->availableGeometry().size()));
     EXPECT_EQ(w.OpenDialog1().InitialDir, fake.Downloads);
     EXPECT_EQ(w.OpenDialog1().Title, QStringLiteral("Please select a bank file to convert"));
     EXPECT_TRUE(w.OpenDialog1().AllowMultiSelect);
@@ -137,13 +142,63 @@ TEST_F(WindowTest, StoredTextsThatMatchNoItemGiveTheDefaults)
     TfmMain &w = Create();
     EXPECT_EQ(w.cbQIFTarget->currentIndex(), 2);
     EXPECT_EQ(w.cbEncoding->currentIndex(), 0);
-    EXPECT_EQ(w.size(), QSize(812, 604));
+    // A stored width of 0 is a first start: the first-start size, centred.
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_EQ(w.size(), TfmMain::FirstStartSize(screen.size()));
+    EXPECT_LE(std::abs(w.geometry().center().x() - screen.center().x()), 1);
+    EXPECT_LE(std::abs(w.geometry().center().y() - screen.center().y()), 1);
 }
 
-TEST_F(WindowTest, HelpOpensTheSupportPageThroughTheDesktopOpener)
+TEST(FirstStartSize, FitsTheScreenWithRoomForFrameAndPanels)
 {
+    const struct {
+        QSize available;
+        QSize size;
+    } cases[] = {
+        {QSize(1366, 728), QSize(1350, 660)},   // 1366x768 with a bottom panel
+        {QSize(1366, 741), QSize(1350, 660)},   // 1366x768 with a top bar
+        {QSize(1920, 1050), QSize(1350, 660)},  // larger screens get the same size
+        {QSize(1024, 740), QSize(1008, 660)},   // a smaller screen: narrower
+        {QSize(1280, 680), QSize(1264, 616)},
+        {QSize(800, 600), QSize(812, 604)},     // never below the design size
+        {QSize(), QSize(1350, 660)},            // no screen known
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(TfmMain::FirstStartSize(c.available), c.size) << c.available.width() << "x" << c.available.height();
+}
+
+TEST_F(WindowTest, HelpOpensTheLocalGuideThroughTheDesktopOpener)
+{
+    // Installed layout: PREFIX/bin/moxwell finds PREFIX/share/doc/moxwell/guide.html.
+    const QString docs = fake.Root.path() + QStringLiteral("/app/share/doc/moxwell");
+    QDir().mkpath(docs);
+    const QString page = WriteFile(QStringLiteral("guide.html"), "<html><title>guide</title></html>");
+    ASSERT_TRUE(QFile::rename(page, docs + QStringLiteral("/guide.html")));
     TfmMain &w = Create();
     w.MenuItem2->trigger();
     ASSERT_EQ(fake.Urls.size(), 1);
-    EXPECT_TRUE(fake.Urls.first().startsWith(QStringLiteral("https://")));
+    EXPECT_EQ(fake.Urls.first(), QUrl::fromLocalFile(docs + QStringLiteral("/guide.html")).toString());
+    EXPECT_TRUE(fake.Urls.first().startsWith(QStringLiteral("file:///")));
+    EXPECT_TRUE(fake.Messages.isEmpty());
+
+    // Without the page nothing is opened and the user is told where it was looked for.
+    QFile::remove(docs + QStringLiteral("/guide.html"));
+    w.MenuItem2->trigger();
+    EXPECT_EQ(fake.Urls.size(), 1);
+    ASSERT_EQ(fake.Messages.size(), 1);
+    EXPECT_TRUE(fake.Messages.first().contains(QStringLiteral("share/doc/moxwell/guide.html")));
+}
+
+TEST_F(WindowTest, HelpFindsTheGuideOfTheBuildTree)
+{
+    // The build tree keeps the guide where an installation has it, so Help works from there.
+    fake.Exe = QStringLiteral(MOXWELL_BIN_DIR);
+    TfmMain &w = Create();
+    w.MenuItem2->trigger();
+    ASSERT_EQ(fake.Urls.size(), 1) << fake.Messages.join(u'\n').toStdString();
+    const QUrl url(fake.Urls.first());
+    ASSERT_TRUE(url.isLocalFile());
+    const QByteArray page = ReadFile(url.toLocalFile());
+    EXPECT_TRUE(page.contains("<title>Moxwell user guide</title>"));
+    EXPECT_FALSE(page.contains("<script"));
 }
