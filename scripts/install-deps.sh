@@ -8,6 +8,8 @@ PACKAGES=(
   libzip-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth
+  # Real OFX and QIF readers that the format tests check the writers against.
+  ofx python3 python3-ofxparse perl libfinance-qif-perl
 )
 missing=()
 for p in "${PACKAGES[@]}"; do
