@@ -109,6 +109,8 @@ QString EscapeOFXString(const QString &text)
 
 QString ConvertSpecialCharacters(const QString &s)
 {
+    if (!s.contains(u'&'))
+        return s;
     return rtl::ReplaceAll(s, QStringLiteral("&amp;"), QStringLiteral("&"), true);
 }
 

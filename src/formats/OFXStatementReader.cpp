@@ -5,6 +5,7 @@
 #include "formats/OFXParser.h"
 
 #include <QFileInfo>
+#include <QSet>
 
 #include <memory>
 #include <unordered_map>
@@ -24,7 +25,21 @@ const QString kInvestmentAggregates = QStringLiteral(
 
 bool InInvestmentAggregates(const QString &name)
 {
-    return !name.isEmpty() && kInvestmentAggregates.contains(name);
+    if (name.isEmpty())
+        return false;
+    // Every text that occurs within one item, looked up at once; a name with a comma can only
+    // occur across items and is searched for.
+    static const QSet<QString> kWithinItems = [] {
+        QSet<QString> set;
+        for (const QString &item : kInvestmentAggregates.split(u','))
+            for (qsizetype from = 0; from < item.size(); ++from)
+                for (qsizetype length = 1; from + length <= item.size(); ++length)
+                    set.insert(item.mid(from, length));
+        return set;
+    }();
+    if (!name.contains(u','))
+        return kWithinItems.contains(name);
+    return kInvestmentAggregates.contains(name);
 }
 
 // The values a transaction aggregate carries, by tag.

@@ -35,6 +35,26 @@ void DropNewEmptyAccounts(const TParsedAccountList &before)
             delete A;
 }
 
+// Binary data rather than text: outside a UTF-16 file, a NUL byte or a control byte other than
+// TAB, LF, VT, FF, CR and the old end-of-file mark (26); in a UTF-16 file the same characters.
+bool IsBinaryData(const QByteArray &bytes)
+{
+    auto isStray = [](char32_t c) { return c < 0x20 && c != 9 && c != 10 && c != 11 && c != 12 && c != 13 && c != 26; };
+    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
+        const bool little = bytes.startsWith("\xFF\xFE");
+        for (qsizetype i = 2; i + 1 < bytes.size(); i += 2) {
+            const char32_t c = little ? (uchar(bytes[i]) | uchar(bytes[i + 1]) << 8) : (uchar(bytes[i]) << 8 | uchar(bytes[i + 1]));
+            if (isStray(c))
+                return true;
+        }
+        return false;
+    }
+    for (const char b : bytes)
+        if (isStray(uchar(b)))
+            return true;
+    return false;
+}
+
 } // namespace
 
 bool LoadStatementFileLines(const QString &FileName, QStringList &Lines, bool utf8Again)
@@ -90,6 +110,16 @@ TStatementReadResult ReadStatementFile(const QString &FileName, TParsedTransacti
     const TStatementFileKind kind = StatementFileKind(FileName);
     if (kind == TStatementFileKind::None)
         return result;
+
+    {
+        QFile file(FileName);
+        if (!file.open(QIODevice::ReadOnly))
+            return result;
+        if (IsBinaryData(file.readAll())) {
+            result.Status = TStatementReadStatus::NotText;
+            return result;
+        }
+    }
 
     const TParsedAccountList accountsBefore = ParsedAccounts();
     const int countBefore = Transactions.Count();

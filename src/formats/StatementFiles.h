@@ -22,6 +22,7 @@ enum class TStatementReadStatus {
     NoTransactions,  // the file was read and holds no transaction
     CannotRead,      // missing, unreadable, or not a .qif/.ofx/.qfx file
     Incomplete,      // an OFX/QFX document that ends before its closing "</OFX>" (cut off)
+    NotText,         // binary data: NUL bytes or control characters no statement text holds
 };
 
 struct TStatementReadResult {

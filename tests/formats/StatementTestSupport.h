@@ -23,6 +23,7 @@
 #include "platform/DateTime.h"
 #include "platform/Encoding.h"
 #include "platform/FormatSettings.h"
+#include "platform/PlatformTestPrint.h"
 #include "support/TestEnv.h"
 
 namespace stmttest {
@@ -123,6 +124,91 @@ inline QString AssembleQIF(TParsedTransactionList &transactions, quint8 target, 
     for (const QString &line : head + body)
         text += line + u'\n';
     return text;
+}
+
+// ---------------------------------------------------------------------------------------
+// Sample statements: a checking account, a credit card and an investment account, with a
+// split, a check, a transfer, "&" and "<" in payees, buys and sells of two securities and
+// cash movements of the investment account (one of them split). Dates carry 13:00 as the
+// import's do. The accounts live in the process-wide list (the model's shut-down frees them).
+
+inline TParsedAccount *SampleAccount(const QString &name, const QString &id, const QString &rawType)
+{
+    auto *A = new TParsedAccount(QStringLiteral("sample.csv"));
+    A->SetAccountName(name);
+    A->SetAccountID(id);
+    A->SetAccountRawType(rawType);
+    A->SetAccountType(TParsedAccount::GetAccountType(rawType));
+    return A;
+}
+
+inline TParsedTransaction *SampleAdd(TParsedTransactionList &list, TParsedAccount *A, int day, double amount,
+                                     const QString &payee, const QString &memo = QString(),
+                                     const QString &category = QString())
+{
+    auto *T = new TParsedTransaction(A);
+    T->SetDate(rtl::EncodeDate(2018, 3, day) + 13.0 / 24);
+    T->SetAmount(amount);
+    T->SetPayee(payee);
+    if (!memo.isEmpty()) {
+        T->SetRawMemo(memo);
+        T->SetMemo(memo);
+    }
+    if (!category.isEmpty())
+        T->SetRawCategory(category);
+    list.Add(T);
+    return T;
+}
+
+inline void SamplePart(TParsedTransaction &T, const QString &memo, const QString &category, double amount)
+{
+    auto *part = new TParsedTransaction();
+    part->SetRawMemo(memo);
+    part->SetMemo(memo);
+    part->SetRawCategory(category);
+    part->SetSplitAmount(amount);
+    T.AddSplitTransaction(part);
+}
+
+inline void BuildSampleStatements(TParsedTransactionList &list)
+{
+    TParsedAccount *checking = SampleAccount("Checking", "1234-5678", "Checking");
+    TParsedAccount *visa = SampleAccount("Visa", "4111", "Visa");
+    TParsedAccount *broker = SampleAccount("Zeta Broker", "B-77", "Investments");
+    checking->SetBalance(1520.5);
+    visa->SetBalance(-120.25);
+
+    SampleAdd(list, checking, 1, 2500, "Employer Inc", "March salary", "Salary")->SetReference("S-100");
+    TParsedTransaction *check = SampleAdd(list, checking, 2, -800, "Landlord", "rent", "Housing");
+    check->SetCheckNum("1043");
+    SampleAdd(list, checking, 3, -100, "Transfer to Savings", "", "Transfer")->SetReference2("XFER-7");
+    TParsedTransaction *split = SampleAdd(list, checking, 4, -50, "Smith & Sons <Hardware>", "weekly shop", "");
+    SamplePart(*split, "paint", "Home", -30);
+    SamplePart(*split, "nails", "Tools", -20);
+    SampleAdd(list, checking, 5, -4.75, "Cafe A&B", "coffee", "Food");
+
+    SampleAdd(list, visa, 2, -45.5, "Book <Store>", "novel", "Books")->SetReference("V1");
+    SampleAdd(list, visa, 6, 200, "Payment - Thank you", "", "")->SetCheckNum("77");
+
+    TParsedTransaction *buy = SampleAdd(list, broker, 7, -1005, "Broker", "buy acme", "");
+    buy->SetInvestmentAction("Buy");
+    buy->SetSecurityName("ACME Corp");
+    buy->SetTicker("ACM");
+    buy->SetQuantity(10);
+    buy->SetPrice(100);
+    buy->SetCommission(5);
+    buy->RegisterSecurityByName();
+    TParsedTransaction *sell = SampleAdd(list, broker, 8, 440, "Broker", "sell fund", "");
+    sell->SetInvestmentAction("Sell");
+    sell->SetSecurityName("Beta & Gamma Fund");
+    sell->SetTicker("BGF");
+    sell->SetQuantity(4);
+    sell->SetPrice(110);
+    sell->RegisterSecurityByName();
+    SampleAdd(list, broker, 9, 12.5, "Dividend ACME", "cash dividend", "Dividends");
+    TParsedTransaction *cash = SampleAdd(list, broker, 10, -30, "Fees & interest", "monthly", "");
+    SamplePart(*cash, "fee", "Fees", -35);
+    SamplePart(*cash, "interest", "Interest", 5);
 }
 
 // ---------------------------------------------------------------------------------------
