@@ -230,6 +230,10 @@ bool TQIFReader::Header(const TagValue &tv)
         FState = TReadState::AccountList;
     } else if (sub == QLatin1String("CLEAR") && value == QLatin1String("AUTOSWITCH")) {
         FState = TReadState::None;
+        // The accounts of the list only describe accounts: the records after it belong to the
+        // account their own header names, not to the last one listed.
+        DropAccountIfEmpty();
+        FAccount = nullptr;
     } else if (sub.isEmpty() && value == QLatin1String("ACCOUNT")) {
         CloseCategory();
         // The account before keeps its own running balance; one left without transactions goes.

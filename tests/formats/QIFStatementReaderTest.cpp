@@ -268,6 +268,22 @@ TEST_F(QIFStatementReaderTest, AccountListAndAccountsWithoutTransactionsLeaveNoA
     EXPECT_EQ(ParsedAccounts().front(), r.Transactions[0]->Account());
 }
 
+TEST_F(QIFStatementReaderTest, RecordsAfterAnAccountListAreNotFiledUnderItsLastAccount)
+{
+    TReceived r;
+    r.Read({"!Option:AutoSwitch", "!Account", "NBroker", "TInvst", "^", "!Clear:AutoSwitch", "!Type:Bank",
+            "D01/02/2018", "N101", "T-1", "^", "!Account", "NBroker", "TInvst", "^", "!Type:Invst", "D01/03/2018",
+            "NBuy", "YACME", "Q1", "T-10", "^"});
+    ASSERT_EQ(r.Transactions.Count(), 2);
+    const TParsedTransaction *check = r.Transactions[0];
+    EXPECT_EQ(check->CheckNum(), "101");
+    EXPECT_EQ(check->Account()->AccountName(), "Bank");
+    EXPECT_EQ(check->Account()->AccountType(), ACCOUNT_TYPE_CHEQUING);
+    EXPECT_EQ(r.Transactions[1]->Account()->AccountName(), "Broker");
+    EXPECT_EQ(r.Transactions[1]->InvestmentAction(), "Buy");
+    EXPECT_EQ(ParsedAccounts().size(), 2u);
+}
+
 TEST_F(QIFStatementReaderTest, InvestmentAccountKindsOfAnAccountBlockKeepTheAccountsName)
 {
     for (const char *kind : {"Port", "Mutual", "401(k)/403(b)", "Invst"}) {
