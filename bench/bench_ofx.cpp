@@ -1,5 +1,7 @@
 // The OFX reader on one-line documents of 1 MB and 4 MB: the time per byte stays the same
 // (the tokenizer keeps a position in the text instead of copying the rest of it per tag).
+// Each size runs for at least 2 s: the first pass over a 4 MB document mostly measures the
+// heap growing.
 // Also the reader's tokenizer alone, on a line of tags without transactions.
 
 #include <benchmark/benchmark.h>
@@ -54,7 +56,7 @@ void BM_OFXTokenizeOneLine(benchmark::State &state) { Read(state, false); }
 
 } // namespace
 
-BENCHMARK(BM_OFXReadOneLineStatement)->Arg(1 << 20)->Arg(4 << 20)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_OFXTokenizeOneLine)->Arg(1 << 20)->Arg(4 << 20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OFXReadOneLineStatement)->Arg(1 << 20)->Arg(4 << 20)->MinTime(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OFXTokenizeOneLine)->Arg(1 << 20)->Arg(4 << 20)->MinTime(2)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

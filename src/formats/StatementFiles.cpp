@@ -11,6 +11,7 @@
 #include "formats/QIFParser.h"
 #include "platform/Encoding.h"
 #include "platform/FormatSettings.h"
+#include "platform/StringList.h"
 #include "platform/Text.h"
 
 // ---------------------------------------------------------------------------------------
@@ -152,8 +153,7 @@ TStatementReadResult ReadStatementFile(const QString &FileName, TParsedTransacti
     }
     result.Count = Transactions.Count() - countBefore;
     result.Status = result.Count > 0 ? TStatementReadStatus::Read : TStatementReadStatus::NoTransactions;
-    if (result.Count == 0)
-        DropNewEmptyAccounts(accountsBefore);
+    DropNewEmptyAccounts(accountsBefore);
     return result;
 }
 
@@ -340,15 +340,7 @@ bool WriteOFXDocument(TParsedTransactionList &Transactions, bool QFX, const QStr
         TOFXParser::OFXSecurities(lines, securities);
     TOFXParser::AddOFXFooter(lines);
 
-    QString text;
-    qsizetype size = 0;
-    for (const QString &line : lines)
-        size += line.size() + 2;
-    text.reserve(size);
-    for (const QString &line : lines) {
-        text += line;
-        text += QStringLiteral("\r\n");
-    }
+    const QString text = rtl::TStringList(lines).Text(QStringLiteral("\r\n"));
     Bytes = rtl::EncodeText(text, codePage);
     return true;
 }
