@@ -9,8 +9,9 @@ PACKAGES=(
   libzip-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth
-  python3
   libqt6svg6 desktop-file-utils
+  # Real OFX and QIF readers that the format tests check the writers against.
+  ofx python3 python3-ofxparse perl libfinance-qif-perl
 )
 missing=()
 for p in "${PACKAGES[@]}"; do

@@ -1,6 +1,8 @@
 #pragma once
 // QIF writer: the list of target programs, the date format each target imposes, the
-// account header lines of a section and the transaction records.
+// account header lines of a section and the transaction records; and the QIF statement
+// reader (accounts, transactions with their split parts, memorised transactions, categories
+// and securities).
 //
 // All state is process-wide. Call TQIFParser::Initialize() once at start-up (it builds the
 // target list and numbers the target index variables) and TQIFParser::Finalize() at shut-down.
@@ -11,8 +13,13 @@
 
 #include <utility>
 
-class TParsedAccount;
-class TParsedTransaction;
+#include "model/ParsedTransaction.h"
+
+// Splits one QIF line into its field code (Tag: the first character, or the first two for
+// "K..." and "X..."), FullValue (the rest) and Value; for "M" and "!" lines with a ":", SubTag
+// and Value are the trimmed texts before and after the first ":". Surrounding blanks and an
+// enclosing pair of double quotes are dropped first.
+void getQIFValue(const QString &s, TagValue &tv);
 
 // Builds the target list on its first call and numbers the target index variables.
 // When `list` is not null its items are replaced by the 17 target names, in order.
@@ -103,6 +110,42 @@ public:
     // Normalised investment action: upper-cased and trimmed; "BUY..." -> "BUY" (except "BUYX"),
     // "SELL..." -> "SELL" (except "SELLX").
     static QString GetInvestmentAction(const QString &RawAction);
+
+    // ---- statement reader ----
+
+    // TransType of a memorised transaction by its kind line (KC, KD, KP, KI, KE).
+    static const QString QIFMemorizedCheck;       // "Check transaction"
+    static const QString QIFMemorizedDeposit;     // "Deposit transaction"
+    static const QString QIFMemorizedPayment;     // "Payment transaction"
+    static const QString QIFMemorizedInvestment;  // "Investment transaction"
+    static const QString QIFMemorizedElectronic;  // "Electronic payee transaction"
+
+    // Loads the file (UTF-8; when that gives no line or is not valid UTF-8, the ANSI code page
+    // of the format settings, a byte-order mark deciding when present) and calls ParseStrings.
+    // Returns the number of transactions handed over, or -1 when the file cannot be read.
+    static int ParseFile(const QString &filename, const TLoadCallback &LoadCallback,
+                         const TImportItemCallback &ViewCallback,
+                         const TImportCategoryItemCallback &ViewCategoryCallback,
+                         const TImportMemorizedItemCallback &ViewMemorizedCallback,
+                         const TImportResetCallback &ResetCallback, const QString &aDateFormat,
+                         const QString &aCurrency);
+    // Reads the lines (a line "^rest" is split into "^" and "rest" in `list`). filename names
+    // the accounts' file (its name part); aDateFormat is the date order tried first ("m/d/y",
+    // "d/m/y", "y/m/d") and becomes the preferred order; aCurrency is every new account's
+    // currency. Each finished transaction goes to ViewCallback (memorised ones to
+    // ViewMemorizedCallback), each category to ViewCategoryCallback; the callback owns what it
+    // receives. Without a callback for them, memorised transactions and categories are
+    // released. LoadCallback (may be empty) gets (0, 0), then (1, finished so far) before each
+    // line (false stops the reading), and (2, finished) at the end. ResetCallback is never
+    // called. Each transaction carries its account's running balance after its own amount, and
+    // the account's Balance is its total. Returns the number of transactions and memorised
+    // transactions finished.
+    static int ParseStrings(QStringList &list, const QString &filename, const TLoadCallback &LoadCallback,
+                            const TImportItemCallback &ViewCallback,
+                            const TImportCategoryItemCallback &ViewCategoryCallback,
+                            const TImportMemorizedItemCallback &ViewMemorizedCallback,
+                            const TImportResetCallback &ResetCallback, const QString &aDateFormat,
+                            const QString &aCurrency);
 
 private:
     static QString QIFDateFormat;

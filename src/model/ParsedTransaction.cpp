@@ -1101,6 +1101,8 @@ void RegisterSecurityLookup(const QString &AId, const QString &AIdType, const QS
         auto entry = std::make_unique<TSecurity>();
         S = entry.get();
         S->TypeID = type;
+        // The identifier itself (a CUSIP, ...), so that a written security list names it.
+        S->ID = AId;
         registry.Add(key, std::move(entry));
     }
     S->Name = AName;

@@ -625,7 +625,8 @@ void ModelShutdown();
 class TSecurity {
 public:
     TSecurity() = default;
-    QString ID;      // 1-based position in the registry for securities registered by name
+    QString ID;      // 1-based position in the registry for securities registered by name;
+                     // the identifier for those registered by identifier
     QString TypeID;  // "INTERNAL" for securities registered by name
     QString Name;
     QString Ticker;
@@ -660,7 +661,8 @@ void ReleaseSecurities();
 // The registry key of a security name: upper-cased (a to z), trimmed.
 QString SecurityNameKey(const QString &name);
 
-// Registers by identifier: key = type upper-cased (empty type: "INTERNAL") + ":" + identifier.
+// Registers by identifier: key = type upper-cased (empty type: "INTERNAL") + ":" + identifier;
+// a new entry's ID is the identifier.
 void RegisterSecurityLookup(const QString &AId, const QString &AIdType, const QString &AName, const QString &ATicker);
 // Registers by name.
 void RegisterSecurityLookup(const QString &AName, const QString &ATicker, const QString &AIdType);

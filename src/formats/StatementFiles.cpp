@@ -1,0 +1,346 @@
+#include "formats/StatementFiles.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QStringDecoder>
+
+#include <array>
+#include <memory>
+
+#include "formats/OFXParser.h"
+#include "formats/QIFParser.h"
+#include "platform/Encoding.h"
+#include "platform/FormatSettings.h"
+#include "platform/StringList.h"
+#include "platform/Text.h"
+
+// ---------------------------------------------------------------------------------------
+// Reading
+
+namespace {
+
+QString CutAtNul(QString text)
+{
+    const qsizetype nul = text.indexOf(QChar(0));
+    if (nul >= 0)
+        text.truncate(nul);
+    return text;
+}
+
+// The accounts created since `before` was taken that are left without transactions.
+void DropNewEmptyAccounts(const TParsedAccountList &before)
+{
+    const TParsedAccountList now = ParsedAccounts();
+    for (TParsedAccount *A : now)
+        if (std::find(before.begin(), before.end(), A) == before.end() && !A->HasTransactions())
+            delete A;
+}
+
+// Binary data rather than text: outside a UTF-16 file, a NUL byte or a control byte other than
+// TAB, LF, VT, FF, CR and the old end-of-file mark (26); in a UTF-16 file the same characters.
+bool IsBinaryData(const QByteArray &bytes)
+{
+    auto isStray = [](char32_t c) { return c < 0x20 && c != 9 && c != 10 && c != 11 && c != 12 && c != 13 && c != 26; };
+    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
+        const bool little = bytes.startsWith("\xFF\xFE");
+        for (qsizetype i = 2; i + 1 < bytes.size(); i += 2) {
+            const char32_t c = little ? (uchar(bytes[i]) | uchar(bytes[i + 1]) << 8) : (uchar(bytes[i]) << 8 | uchar(bytes[i + 1]));
+            if (isStray(c))
+                return true;
+        }
+        return false;
+    }
+    for (const char b : bytes)
+        if (isStray(uchar(b)))
+            return true;
+    return false;
+}
+
+} // namespace
+
+bool LoadStatementFileLines(const QString &FileName, QStringList &Lines, bool utf8Again)
+{
+    QFile file(FileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return false;
+
+    Lines.clear();
+    {
+        QByteArray body = bytes;
+        if (body.startsWith("\xEF\xBB\xBF"))
+            body.remove(0, 3);
+        QStringDecoder decoder(QStringConverter::Utf8);
+        const QString text = decoder.decode(body);
+        if (!decoder.hasError())
+            Lines = rtl::SplitLines(CutAtNul(text));
+    }
+    if (!Lines.isEmpty())
+        return true;
+
+    int codePage = rtl::FormatSettings().AnsiCodePage;
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        codePage = rtl::CP_UTF8;
+    else if (bytes.startsWith("\xFF\xFE"))
+        codePage = rtl::CP_UTF16LE;
+    else if (bytes.startsWith("\xFE\xFF"))
+        codePage = 1201;
+    Lines = rtl::SplitLines(rtl::DecodeText(bytes, codePage));
+    if (!Lines.isEmpty() || !utf8Again)
+        return true;
+    Lines = rtl::SplitLines(rtl::DecodeText(bytes, rtl::CP_UTF8));
+    return true;
+}
+
+TStatementFileKind StatementFileKind(const QString &FileName)
+{
+    const QString suffix = rtl::UpperCaseAscii(QFileInfo(FileName).suffix());
+    if (suffix == QLatin1String("QIF"))
+        return TStatementFileKind::QIF;
+    if (suffix == QLatin1String("OFX") || suffix == QLatin1String("QFX"))
+        return TStatementFileKind::OFX;
+    return TStatementFileKind::None;
+}
+
+TStatementReadResult ReadStatementFile(const QString &FileName, TParsedTransactionList &Transactions,
+                                       const QString &QIFDateOrder, const QString &QIFCurrency)
+{
+    TStatementReadResult result;
+    const TStatementFileKind kind = StatementFileKind(FileName);
+    if (kind == TStatementFileKind::None)
+        return result;
+
+    {
+        QFile file(FileName);
+        if (!file.open(QIODevice::ReadOnly))
+            return result;
+        if (IsBinaryData(file.readAll())) {
+            result.Status = TStatementReadStatus::NotText;
+            return result;
+        }
+    }
+
+    const TParsedAccountList accountsBefore = ParsedAccounts();
+    const int countBefore = Transactions.Count();
+    const TImportItemCallback take = [&Transactions](TParsedTransaction *T) { Transactions.Add(T); };
+    auto undo = [&] {
+        while (Transactions.Count() > countBefore)
+            Transactions.Delete(Transactions.Count() - 1);
+        DropNewEmptyAccounts(accountsBefore);
+    };
+
+    int read = 0;
+    TOFXDocumentInfo info;
+    if (kind == TStatementFileKind::QIF) {
+        const TLoadCallback goOn = [](int, int) { return true; };
+        read = TQIFParser::ParseFile(FileName, goOn, take, TImportCategoryItemCallback(),
+                                     TImportMemorizedItemCallback(), TImportResetCallback(), QIFDateOrder,
+                                     QIFCurrency);
+    } else {
+        read = TOFXParser::ParseFile(FileName, TLoadCallback(), take, &info);
+    }
+
+    if (read < 0) {
+        undo();
+        return result;
+    }
+    if (kind == TStatementFileKind::OFX && info.RootFound && !info.EndFound) {
+        undo();
+        result.Status = TStatementReadStatus::Incomplete;
+        return result;
+    }
+    result.Count = Transactions.Count() - countBefore;
+    result.Status = result.Count > 0 ? TStatementReadStatus::Read : TStatementReadStatus::NoTransactions;
+    DropNewEmptyAccounts(accountsBefore);
+    return result;
+}
+
+// ---------------------------------------------------------------------------------------
+// Writing
+
+namespace {
+
+// Restores the writer's version and encoding settings on every path.
+class TWriterSettingsScope {
+public:
+    TWriterSettingsScope()
+        : FOFXVersion(TOFXParser::OFXVersion()), FQFXVersion(TOFXParser::QFXVersion()),
+          FEncoding(TOFXParser::Encoding())
+    {
+    }
+    ~TWriterSettingsScope()
+    {
+        TOFXParser::SetOFXVersion(FOFXVersion);
+        TOFXParser::SetQFXVersion(FQFXVersion);
+        TOFXParser::SetEncoding(FEncoding);
+    }
+    TWriterSettingsScope(const TWriterSettingsScope &) = delete;
+    TWriterSettingsScope &operator=(const TWriterSettingsScope &) = delete;
+
+private:
+    int FOFXVersion;
+    int FQFXVersion;
+    QString FEncoding;
+};
+
+int ItemIndex(const QStringList &items, const QString &item)
+{
+    for (int i = 0; i < items.size(); ++i)
+        if (rtl::SameText(items.at(i), item))
+            return i;
+    return -1;
+}
+
+// One account's run of the sorted list.
+struct TStatementRun {
+    const TParsedAccount *Account = nullptr;
+    std::vector<TParsedTransaction *> Transactions;
+};
+
+// A trade of an investment account: a buy or a sell of a security, written as such; every
+// other transaction of the account is a cash movement.
+bool IsTrade(const TParsedTransaction &T)
+{
+    if (T.SecurityName().isEmpty() && T.SecurityID().isEmpty())
+        return false;
+    const QString action = TOFXParser::GetInvestmentAction(T.InvestmentAction());
+    return action == QLatin1String("BUY") || action == QLatin1String("SELL") || T.Quantity() != 0;
+}
+
+// The registry entry of a trade's security, or one made from the trade when the registry has
+// none (kept in `made`).
+const TSecurity *SecurityOf(const TParsedTransaction &T, std::vector<std::unique_ptr<TSecurity>> &made)
+{
+    if (SecuritiesExist()) {
+        const TSecurityRegistry &registry = Securities();
+        for (int i = 0; i < registry.Count(); ++i) {
+            const TSecurity *S = registry.Item(i);
+            if (S && S->ID == T.SecurityID() && rtl::SameText(S->TypeID, T.SecurityType()))
+                return S;
+        }
+    }
+    for (const auto &S : made)
+        if (S->ID == T.SecurityID() && rtl::SameText(S->TypeID, T.SecurityType()))
+            return S.get();
+    auto S = std::make_unique<TSecurity>();
+    S->ID = T.SecurityID();
+    S->TypeID = T.SecurityType();
+    S->Name = T.SecurityName();
+    S->Ticker = T.Ticker();
+    made.push_back(std::move(S));
+    return made.back().get();
+}
+
+} // namespace
+
+QStringList OFXVersionItems()
+{
+    QStringList items;
+    TOFXParser::FillOFXVersions(items);
+    return items;
+}
+
+QStringList QFXVersionItems()
+{
+    QStringList items;
+    TOFXParser::FillQFXVersions(items);
+    return items;
+}
+
+QStringList OFXEncodingItems()
+{
+    QStringList items;
+    TOFXParser::FillOFXEncoding(items);
+    return items;
+}
+
+int OFXEncodingCodePage(const QString &EncodingItem)
+{
+    static const std::array<int, 5> codePages = {1252, rtl::CP_UTF8, 1250, 1255, 932};
+    const int index = ItemIndex(OFXEncodingItems(), EncodingItem);
+    return index >= 0 && index < int(codePages.size()) ? codePages[size_t(index)] : 0;
+}
+
+bool WriteOFXDocument(TParsedTransactionList &Transactions, bool QFX, const QString &VersionItem,
+                      const QString &EncodingItem, QByteArray &Bytes)
+{
+    const QStringList ofxVersions = OFXVersionItems();
+    const QStringList qfxVersions = QFXVersionItems();
+    const QStringList encodings = OFXEncodingItems();
+    const int version = ItemIndex(QFX ? qfxVersions : ofxVersions, VersionItem);
+    const int encoding = ItemIndex(encodings, EncodingItem);
+    const int codePage = OFXEncodingCodePage(EncodingItem);
+    if (version < 0 || encoding < 0 || codePage == 0)
+        return false;
+
+    TWriterSettingsScope restore;
+    TOFXParser::SetOFXVersion(QFX ? TOFXParser::OFXVersionRegular : version);
+    TOFXParser::SetQFXVersion(QFX ? version : -3);
+    TOFXParser::SetEncoding(encodings.at(encoding));
+
+    Transactions.Sort(ParsedTransactionByAccount());
+
+    // One statement per run of one account.
+    std::vector<TStatementRun> runs;
+    for (TParsedTransaction *T : Transactions) {
+        if (runs.empty() || runs.back().Account != T->Account())
+            runs.push_back(TStatementRun{T->Account(), {}});
+        runs.back().Transactions.push_back(T);
+    }
+
+    // Transactions without an account are written under a stand-in account of no kind.
+    std::unique_ptr<TParsedAccount> standIn;
+    auto accountOf = [&standIn](const TStatementRun &run) -> const TParsedAccount & {
+        if (run.Account)
+            return *run.Account;
+        if (!standIn)
+            standIn = std::make_unique<TParsedAccount>();
+        return *standIn;
+    };
+
+    QStringList lines;
+    TOFXParser::AddOFXHeader(lines, QString());
+    std::vector<const TSecurity *> securities;
+    std::vector<std::unique_ptr<TSecurity>> madeSecurities;
+    for (const quint8 kind : {ACCOUNT_TYPE_CHEQUING, ACCOUNT_TYPE_CREDITCARD, ACCOUNT_TYPE_INVESTMENT}) {
+        bool open = false;
+        const TParsedAccount *first = nullptr;
+        for (const TStatementRun &run : runs) {
+            const TParsedAccount &A = accountOf(run);
+            if (TOFXParser::StatementKind(A) != kind)
+                continue;
+            if (!open) {
+                TOFXParser::AddAccountTypeHeader(lines, A);
+                first = &A;
+                open = true;
+            }
+            TOFXParser::AddAccountHeader(lines, A);
+            for (TParsedTransaction *T : run.Transactions) {
+                if (kind != ACCOUNT_TYPE_INVESTMENT) {
+                    TOFXParser::AddTransaction(lines, *T);
+                } else if (IsTrade(*T)) {
+                    if (T->SecurityID().isEmpty())
+                        T->RegisterSecurityByName();
+                    TOFXParser::AddInvestmentTransaction(lines, *T);
+                    const TSecurity *S = SecurityOf(*T, madeSecurities);
+                    if (std::find(securities.begin(), securities.end(), S) == securities.end())
+                        securities.push_back(S);
+                } else {
+                    TOFXParser::AddInvestmentBankTransaction(lines, *T);
+                }
+            }
+            TOFXParser::AddAccountFooter(lines, A);
+        }
+        if (open)
+            TOFXParser::AddAccountTypeFooter(lines, *first);
+    }
+    if (!securities.empty())
+        TOFXParser::OFXSecurities(lines, securities);
+    TOFXParser::AddOFXFooter(lines);
+
+    const QString text = rtl::TStringList(lines).Text(QStringLiteral("\r\n"));
+    Bytes = rtl::EncodeText(text, codePage);
+    return true;
+}
