@@ -16,7 +16,7 @@
 #include <random>
 #include <vector>
 
-#include "app/fm_form_main.h"
+#include "app/MainWindow.h"
 #include "formats/QIFParser.h"
 #include "model/AmountHelper.h"
 #include "model/ParserCommons.h"

@@ -13,7 +13,7 @@
 #include <memory>
 #include <vector>
 
-#include "app/utils_fm.h"
+#include "app/AppServices.h"
 #include "import/CSVParser.h"
 #include "model/ParsedTransaction.h"
 #include "platform/StringList.h"

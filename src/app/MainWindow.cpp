@@ -1,4 +1,4 @@
-#include "app/fm_form_main.h"
+#include "app/MainWindow.h"
 
 #include <QAction>
 #include <QDir>
@@ -28,9 +28,9 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "app/settings_helper.h"
-#include "app/u_browse_url.h"
-#include "app/utils_fnc.h"
+#include "app/Settings.h"
+#include "app/UrlOpener.h"
+#include "app/UiHelpers.h"
 #include "formats/ParsedTransactionView.h"
 #include "formats/QIFParser.h"
 #include "model/DateHelper.h"

@@ -20,8 +20,8 @@
 #include <cstdio>
 #include <memory>
 
-#include "app/fm_form_main.h"
-#include "app/utils_fm.h"
+#include "app/MainWindow.h"
+#include "app/AppServices.h"
 #include "import/CSVParser.h"
 #include "platform/FormatSettings.h"
 
