@@ -3,7 +3,6 @@
 // the transaction grid, the column-mapping and account-mapping panels, re-scans on option
 // changes and the conversion into one QIF file.
 
-#include <QAbstractTableModel>
 #include <QMainWindow>
 #include <QString>
 #include <QStringList>
@@ -14,9 +13,11 @@
 #include <vector>
 
 #include "app/AppServices.h"
+#include "app/TransactionGridModel.h"
 #include "import/CSVParser.h"
 #include "model/ParsedTransaction.h"
 #include "platform/StringList.h"
+#include "session/ConversionSession.h"
 
 class QAction;
 class QCheckBox;
@@ -33,41 +34,9 @@ class QTabWidget;
 class QTableView;
 class QTimer;
 class QVBoxLayout;
-class TfmMain;
 
-// The grid's model: it stores nothing and asks the window for every cell.
-class TTransactionGridModel : public QAbstractTableModel {
-    Q_OBJECT
-public:
-    explicit TTransactionGridModel(TfmMain *owner);
-
-    struct Column {
-        QString Header;
-        bool RightAlign = false;
-        int Width = 0;
-    };
-
-    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
-    int columnCount(const QModelIndex &parent = QModelIndex()) const override;
-    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
-    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
-
-    void AddColumn(const Column &c);
-    const QVector<Column> &Columns() const { return FColumns; }
-    // The number of rows the grid shows.
-    int RowCount() const { return FRowCount; }
-    void SetRowCount(int n);
-    // Makes the views fetch every cell again.
-    void Repaint();
-
-private:
-    TfmMain *FOwner;
-    QVector<Column> FColumns;
-    int FRowCount = 0;
-};
-
-// Start-up steps of the modules, in dependency order, and the shut-down steps in reverse.
-// The window must be destroyed between the two.
+// Start-up steps of the modules, in dependency order, and the shut-down steps in reverse
+// (the settings store's first). The window must be destroyed between the two.
 void AppStartup();
 void AppShutdown();
 
@@ -89,23 +58,21 @@ public:
     void FormDestroy(QObject *Sender);
 
     // ---- menu commands ----
-    void MenuItem5Click(QObject *Sender);
-    void MenuItem6Click(QObject *Sender);
-    void MenuItem2Click(QObject *Sender);
-    void miExcelToIIFClick(QObject *Sender);
+    void MenuItem5Click(QObject *Sender);     // File > "Browse"
+    void MenuItem6Click(QObject *Sender);     // File > "Save": "Convert"
+    void MenuItem2Click(QObject *Sender);     // Help > "Online Help"
+    void miExcelToIIFClick(QObject *Sender);  // File > "Convert Excel with IIF layout to IIF format..."
 
     // ---- loading ----
-    void btBrowseClick(QObject *Sender);
+    void btBrowseClick(QObject *Sender);      // "Browse": choose files and load them
     void ClearListView();
     void ShowCSVFile(const QString &aFileName);
     void ShowExcelFile(const QString &aFileName);
     bool LoadCSVRow(quint32 RowNumber, const rtl::TStringList &Header, const rtl::TStringList &Row,
                     const TCSVConfig &CSVConfig, const QString &aLabel);
     void PostParse();
-    // The ".TXT" rule: space gaps before a word or a dollar amount become TABs.
-    static void ApplyTxtGapRule(QStringList &lines);
-    // The code page of an "Input Encoding:" item text (UTF-8 when the text is empty).
-    static int EncodingCodePage(const QString &itemText);
+    static void ApplyTxtGapRule(QStringList &lines) { TConversionSession::ApplyTxtGapRule(lines); }
+    static int EncodingCodePage(const QString &itemText) { return TConversionSession::EncodingCodePage(itemText); }
 
     // ---- re-scans ----
     void cbEncodingChange(QObject *Sender);
@@ -114,7 +81,7 @@ public:
     void PDFLibraryChange(QObject *Sender);
     void ckProcessAsIsClick(QObject *Sender);
     void edYearChange(QObject *Sender);
-    void btChangeAmountSignClick(QObject *Sender);
+    void btChangeAmountSignClick(QObject *Sender);  // "Change amount sign"
     void DuplicatePayeeMemoChange(QObject *Sender);
     void DuplicateMemoPayeeChange(QObject *Sender);
     void ReloadFile();
@@ -146,21 +113,20 @@ public:
     void AddAccountMapping(TParsedAccount *A);
     void AccountTypeMappingChange(QObject *Sender);
     void edQIFAccountMappingChange(QObject *Sender);
-    void btINTUBIDUSClick(QObject *Sender);
-    void btINTUBIDCanadaClick(QObject *Sender);
-    void ButtonLookupClick(QObject *Sender);
+    void btINTUBIDUSClick(QObject *Sender);     // "US"
+    void btINTUBIDCanadaClick(QObject *Sender); // "Canada"
+    void ButtonLookupClick(QObject *Sender);    // "Lookup"
 
     // ---- conversion ----
-    void btSaveClick(QObject *Sender);
+    void btSaveClick(QObject *Sender);          // "Convert"
     TParsedTransactionRefList PrepareTransactionList();
     bool SaveQIFFile(const QString &aFileName, TParsedTransactionRefList &list);
-    // The QIF file's text for transactions already sorted for output, with the date format
-    // already set: the account list and securities first, then every record, each line
-    // ended by a line feed.
-    static QString BuildQIFText(const TParsedTransactionRefList &list, quint8 target);
     void cbQIFTargetChange(QObject *Sender);
     // The name the save dialog proposes for the text of the file-name box.
-    static QString ProposedQIFName(const QString &fileNameBoxText);
+    static QString ProposedQIFName(const QString &fileNameBoxText)
+    {
+        return TConversionSession::ProposedQIFName(fileNameBoxText);
+    }
 
     // ---- hooks ----
     void CheckForIssues();
@@ -168,12 +134,13 @@ public:
     bool LoadingProgress(int mode, int progress);
     void ParseCallback(int stage, const QString &stext);
 
-    // ---- state, for the tool and the tests ----
-    const TParsedTransactionList &Transactions() const { return transactions; }
-    const TCSVConfig &Conf() const { return conf; }
-    const rtl::TStringList &CSVHeader() const { return FCSVHeader; }
-    const QStringList &Lines() const { return lines; }
-    const std::vector<TParsedAccount *> &MappedAccounts() const { return mappedAccounts; }
+    // ---- state, for the tests ----
+    const TConversionSession &Session() const { return FSession; }
+    const TParsedTransactionList &Transactions() const { return FSession.Transactions(); }
+    const TCSVConfig &Conf() const { return FSession.Conf(); }
+    const rtl::TStringList &CSVHeader() const { return FSession.CSVHeader(); }
+    const QStringList &Lines() const { return FSession.Lines(); }
+    const std::vector<TParsedAccount *> &MappedAccounts() const { return FSession.MappedAccounts(); }
     int AccountMappingRowCount() const { return int(accountMappingLayouts.size()); }
     bool FirstTimePending() const { return FirstTime; }
     bool Busy() const { return FBusy; }
@@ -192,8 +159,8 @@ public:
 protected:
     void closeEvent(QCloseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
-    // The scan of a freshly loaded file: `lines` with `conf` into `transactions` and the
-    // header list. A seam, so that a failing scan can be staged.
+    // The scan of a freshly loaded file: the session's lines with its layout into its
+    // transaction and header lists. A seam, so that a failing scan can be staged.
     virtual int ScanLoadedLines(const TCSVRowCallback &rowCallback, const QString &label);
 
 private:
@@ -202,22 +169,29 @@ private:
     void SetSourceLines(const QStringList &source);
     QWidget *MakeOptionPanel(const QString &name, const QString &caption, QWidget *control, QWidget *parent);
     QString SelectedText(QComboBox *box) const;
-    QString InputDateOrder() const;
     QString FileLabel() const;
     void SetGridRowCount(int n);
     void BeginScanGuard();
     void EndScanGuard();
-    void FinishLoad(int n);
-    QString *MappingField(int tag);
+    // The boxes that steer reading and writing, as the session takes them.
+    TInputOptions InputOptions() const;
+    TQIFOptions QIFOptions() const;
+    // One statement through the session's load, with the window's steps along it.
+    void LoadStatement(const QString &aFileName, TStatementKind kind);
+    // After a load that added transactions: the grid and both mapping panels.
+    void FinishLoad();
+    // After a re-scan that found n transactions: the grid and the account rows.
+    void FinishRescan(int n);
+    // Builds the widgets of one account-mapping row.
+    void AddAccountMappingRow(const TAccountRow &row);
+    void RemoveAccountMappingRows();
 
     // ---- fields ----
     quint32 lasttick = 0;
     const rtl::TStringList *ColumnNames = nullptr;
-    rtl::TStringList FCSVHeader;
-    TCSVConfig conf;
-    QStringList lines;
-    TParsedTransactionList transactions;
-    std::vector<TParsedAccount *> mappedAccounts;
+    // The statement's lines, layout and header list, the transactions and the mapped
+    // accounts.
+    TConversionSession FSession;
     std::vector<QWidget *> accountMappingLayouts;  // owned: deleted when the list is emptied
     QLabel *AccountMappingLabel = nullptr;
     QScrollArea *ScrollboxMap = nullptr;
