@@ -66,11 +66,14 @@ public:
     // ---- loading ----
     void btBrowseClick(QObject *Sender);      // "Browse": choose files and load them
     void ClearListView();
+    // One text file or one workbook through the session's load; a failure shows the load message.
     void ShowCSVFile(const QString &aFileName);
     void ShowExcelFile(const QString &aFileName);
+    // The text scan's row callback: progress in the label, and pending events at most once a second.
     bool LoadCSVRow(quint32 RowNumber, const rtl::TStringList &Header, const rtl::TStringList &Row,
                     const TCSVConfig &CSVConfig, const QString &aLabel);
     void PostParse();
+    // The session's ".TXT" rule and encoding table, under the window's names.
     static void ApplyTxtGapRule(QStringList &lines) { TConversionSession::ApplyTxtGapRule(lines); }
     static int EncodingCodePage(const QString &itemText) { return TConversionSession::EncodingCodePage(itemText); }
 
@@ -84,6 +87,8 @@ public:
     void btChangeAmountSignClick(QObject *Sender);  // "Change amount sign"
     void DuplicatePayeeMemoChange(QObject *Sender);
     void DuplicateMemoPayeeChange(QObject *Sender);
+    // Re-scans of the held lines: after a change of date order, encoding or PDF library (only
+    // while the file-name box names a statement), and after "Process as is" or a mapping.
     void ReloadFile();
     void ReloadCSVFile();
     void AdjustYear(int newyear);
@@ -135,7 +140,6 @@ public:
     void ParseCallback(int stage, const QString &stext);
 
     // ---- state, for the tests ----
-    const TConversionSession &Session() const { return FSession; }
     const TParsedTransactionList &Transactions() const { return FSession.Transactions(); }
     const TCSVConfig &Conf() const { return FSession.Conf(); }
     const rtl::TStringList &CSVHeader() const { return FSession.CSVHeader(); }
@@ -145,10 +149,10 @@ public:
     bool FirstTimePending() const { return FirstTime; }
     bool Busy() const { return FBusy; }
     TTransactionGridModel *GridModel() const { return FGridModel; }
-    TFileDialogState &OpenDialog1() { return FOpenDialog1; }
+    TFileDialogState &OpenDialog1() { return FOpenDialog1; }  // "Please select a bank file to convert"
     // The file the last successful save wrote (empty before).
     const QString &LastSavedFile() const { return FLastSavedFile; }
-    TFileDialogState &SaveDialog1() { return FSaveDialog1; }
+    TFileDialogState &SaveDialog1() { return FSaveDialog1; }  // "Please select folder and filename to save"
     // The mapping drop-down lists in creation order (row i has tag i + 1).
     const std::vector<QComboBox *> &MappingBoxes() const { return FMappingBoxes; }
     // Puts the loaded text into the Source tab now. The tab gets it by itself when it is
@@ -212,13 +216,13 @@ private:
 
 public:
     // ---- controls (named after their objectName) ----
-    QWidget *Panel1 = nullptr;
+    QWidget *Panel1 = nullptr;                // the top bar: file name and "Browse"
     QLineEdit *edFileName = nullptr;
     QPushButton *btBrowse = nullptr;
-    QScrollArea *Scrollbox1 = nullptr;
+    QScrollArea *Scrollbox1 = nullptr;        // the left pane: input options and column mapping
     QWidget *FScrollbox1Content = nullptr;
     QVBoxLayout *FScrollbox1Layout = nullptr;
-    QWidget *paInputCSV = nullptr;
+    QWidget *paInputCSV = nullptr;            // the input options
     QComboBox *InputDateFormat = nullptr;
     QSpinBox *edYear = nullptr;
     QComboBox *PDFLibrary = nullptr;
@@ -260,9 +264,9 @@ public:
     QPushButton *btChangeAmountSign = nullptr;
     QComboBox *ShowDates = nullptr;
     QLabel *laProgress = nullptr;
-    QPushButton *btSave = nullptr;
-    QAction *MenuItem5 = nullptr;
-    QAction *MenuItem6 = nullptr;
+    QPushButton *btSave = nullptr;            // "Convert"
+    QAction *MenuItem5 = nullptr;             // File > "Browse"
+    QAction *MenuItem6 = nullptr;             // File > "Save" ("Convert")
     QAction *miExcelToIIF = nullptr;
-    QAction *MenuItem2 = nullptr;
+    QAction *MenuItem2 = nullptr;             // Help > "Online Help"
 };

@@ -6,14 +6,13 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include "BankStatementRecords.h"
 #include "support/TestEnv.h"
+
+using moxtest::kBankRecords;
 
 namespace {
 QString DataPath(const QString &name) { return moxtest::DataPath(QStringLiteral("app/") + name); }
-
-const QByteArray kBankRecords = "!Type:Bank\n"
-                                "D01/15'2024\nT-4.50\nC*\nMCOFFEE SHOP\nPCOFFEE SHOP\n^\n"
-                                "D01/16'2024\nT1234.50\nC*\nMPAYROLL ACME\nPPAYROLL ACME\n^\n";
 } // namespace
 
 TEST(ConvertTool, ConvertsAStatementEndToEnd)
