@@ -1,5 +1,6 @@
 // The whole road, load to QIF file, through moxwell-convert on generated statements of
-// 100 000 and 1 000 000 rows. Reports wall time per run and the child's peak memory.
+// 100 000 and 1 000 000 rows, and the tool's start-up cost on a statement of one row.
+// Reports wall time per run and the child's peak memory.
 #include <benchmark/benchmark.h>
 
 #include <QByteArray>
@@ -70,6 +71,8 @@ void BM_ConvertStatement(benchmark::State &state)
 
 } // namespace
 
+// One row: what a run costs before any work, repeated for a steadier figure.
+BENCHMARK(BM_ConvertStatement)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(50);
 BENCHMARK(BM_ConvertStatement)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 BENCHMARK_MAIN();

@@ -361,7 +361,7 @@ QString CleanupPayee(const QString &raw)
         t = fallback;
     fallback = t;
 
-    // 7.-8.
+    // 7.-8. A leading "AT " and a leading comma go.
     if (t.startsWith(QStringLiteral("AT ")))
         t.remove(0, 3);
     if (t.startsWith(u','))
@@ -381,7 +381,7 @@ QString CleanupPayee(const QString &raw)
         t = rtl::Trim(t);
     }
 
-    // 14.
+    // 14. When nothing is left, the payee as it stood before step 7.
     return t.isEmpty() ? fallback : t;
 }
 

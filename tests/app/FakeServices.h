@@ -8,7 +8,7 @@
 #include <deque>
 #include <optional>
 
-#include "app/utils_fm.h"
+#include "app/AppServices.h"
 
 namespace moxtest {
 

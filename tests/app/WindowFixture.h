@@ -13,8 +13,8 @@
 #include <memory>
 
 #include "FakeServices.h"
-#include "app/fm_form_main.h"
-#include "app/settings_helper.h"
+#include "app/MainWindow.h"
+#include "app/Settings.h"
 #include "support/TestEnv.h"
 
 namespace moxtest {

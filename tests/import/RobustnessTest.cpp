@@ -1,6 +1,6 @@
 // Bad input never crashes, hangs or corrupts the import: every text statement of the shared
 // corpus and every import fixture is damaged in many reproducible ways (a fixed-seed generator)
-// and each version takes the road of a text file through the main window: decoding in one of
+// and each version takes the road of a text file through a conversion: decoding in one of
 // the program's code pages, line preparation, separator guess, layout detection, the scan into
 // transactions and the QIF records of a few targets. The checks are invariants, not outputs:
 // the case finishes, every amount is finite and within the amount limit, every date is none
@@ -16,11 +16,11 @@
 #include <random>
 #include <vector>
 
-#include "app/fm_form_main.h"
 #include "formats/QIFParser.h"
 #include "model/AmountHelper.h"
 #include "model/ParserCommons.h"
 #include "platform/Text.h"
+#include "session/ConversionSession.h"
 
 using namespace moxtest;
 
@@ -46,7 +46,7 @@ constexpr int kMutationsPerFile = 8;
 struct TInput {
     QString label;       // what the case is, to reproduce it
     QByteArray bytes;    // the file as it is on disk
-    QString fileName;    // its name (".txt" gets the window's gap rule)
+    QString fileName;    // its name (".txt" gets the gap rule)
     int codePage = rtl::CP_UTF8;
     int dateOrder = 0;   // index of the input date order
     bool processAsIs = false;
@@ -118,7 +118,7 @@ int WriteQIF(TParsedTransactionList &transactions, quint8 target, const QString 
     }
 
     // The whole file as Convert assembles it.
-    const QString text = TfmMain::BuildQIFText(list, target);
+    const QString text = TConversionSession::BuildQIFText(list, target);
 
     // One "^" line per transaction record, per account block and per security record.
     int carets = 0;
@@ -137,7 +137,7 @@ int WriteQIF(TParsedTransactionList &transactions, quint8 target, const QString 
     return records;
 }
 
-// Runs one input the way the window loads a text statement and converts it.
+// Runs one input the way a conversion loads a text statement and converts it.
 TOutcome RunCase(const TInput &in)
 {
     ResetImportState();
@@ -163,7 +163,7 @@ TOutcome RunCase(const TInput &in)
         NormalizeLines(lines, sep);
         TrimStrings(lines);
         if (in.fileName.endsWith(QStringLiteral(".txt"), Qt::CaseInsensitive))
-            TfmMain::ApplyTxtGapRule(lines);
+            TConversionSession::ApplyTxtGapRule(lines);
         SetNoBodyDetection(in.processAsIs);
         const TCSVConfig conf = DetectCSVConfig(lines, TDateHelper::GetDateFormatByIndex(in.dateOrder));
         out.lines = int(lines.size());
@@ -189,7 +189,7 @@ TOutcome RunCase(const TInput &in)
         EXPECT_TRUE(rowsInOrder) << what.toStdString();
         out.transactions = n;
 
-        // What the window does after a load: memo and payee from the raw texts.
+        // What a load does next: memo and payee from the raw texts.
         for (TParsedTransaction *T : transactions) {
             T->SetMemo(T->RawMemo());
             if (!T->RawName().isEmpty())

@@ -1,9 +1,9 @@
-#include "app/settings_helper.h"
+#include "app/Settings.h"
 
 #include <QDir>
 #include <QFileInfo>
 
-#include "app/utils_fm.h"
+#include "app/AppServices.h"
 #include "platform/Numbers.h"
 
 namespace {

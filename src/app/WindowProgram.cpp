@@ -19,8 +19,8 @@
 #include <cstdio>
 #include <memory>
 
-#include "app/fm_form_main.h"
-#include "app/utils_fm.h"
+#include "app/MainWindow.h"
+#include "app/AppServices.h"
 #include "platform/FormatSettings.h"
 
 namespace {

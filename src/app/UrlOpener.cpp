@@ -1,6 +1,6 @@
-#include "app/u_browse_url.h"
+#include "app/UrlOpener.h"
 
-#include "app/utils_fm.h"
+#include "app/AppServices.h"
 
 void BrowseURL(const QString &url)
 {

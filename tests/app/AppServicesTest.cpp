@@ -3,9 +3,9 @@
 
 #include <QComboBox>
 
-#include "app/u_browse_url.h"
-#include "app/utils_fm.h"
-#include "app/utils_fnc.h"
+#include "app/UrlOpener.h"
+#include "app/AppServices.h"
+#include "app/UiHelpers.h"
 #include "FakeServices.h"
 
 class HelpersTest : public ::testing::Test {

@@ -13,7 +13,7 @@
 #include "WindowFixture.h"
 #include "import/CSVParser.h"
 #include "model/DateHelper.h"
-#include "model/applog.h"
+#include "model/Log.h"
 
 using moxtest::WindowTest;
 

@@ -2,12 +2,12 @@
 
 #include <climits>
 
-#include "model/applog.h"
-#include "model/utils_cmd.h"
+#include "model/Log.h"
+#include "model/CommonHelpers.h"
 #include "platform/Clock.h"
 #include "platform/DateTime.h"
 
-TEST(UtilsCmd, FixSpaceReplacesOnlyTheNoBreakSpace)
+TEST(CommonHelpers, FixSpaceReplacesOnlyTheNoBreakSpace)
 {
     EXPECT_EQ(FixSpace(QStringLiteral("12\u00A0345")), "12 345");
     EXPECT_EQ(FixSpace(QStringLiteral("\u00A0a\u00A0\u00A0b\u00A0")), " a  b ");
@@ -19,7 +19,7 @@ TEST(UtilsCmd, FixSpaceReplacesOnlyTheNoBreakSpace)
     EXPECT_EQ(FixSpace(QStringLiteral("\uC2A0\u00A0\uC2A0")), QStringLiteral("\uC2A0 \uC2A0"));
 }
 
-TEST(UtilsCmd, FNV1aHashOfUtf8Bytes)
+TEST(CommonHelpers, FNV1aHashOfUtf8Bytes)
 {
     EXPECT_EQ(FNV1aHash(""), "2166136261");
     // Published FNV-1a 32-bit test vectors.
@@ -37,7 +37,7 @@ TEST(UtilsCmd, FNV1aHashOfUtf8Bytes)
     EXPECT_EQ(FNV1aHash("a").size(), 10);
 }
 
-TEST(UtilsCmd, MaxIntAndIif)
+TEST(CommonHelpers, MaxIntAndIif)
 {
     EXPECT_EQ(mymaxint(4, 4), 4);
     EXPECT_EQ(mymaxint(-5, 3), 3);
@@ -51,7 +51,7 @@ namespace {
 QString Upper(const QString &s) { return s.toUpper(); }
 }
 
-TEST(UtilsCmd, JoinKeepsEmptyItems)
+TEST(CommonHelpers, JoinKeepsEmptyItems)
 {
     const QStringList items = {"a", "", "b"};
     EXPECT_EQ(join(", ", items), "a, , b");
@@ -62,7 +62,7 @@ TEST(UtilsCmd, JoinKeepsEmptyItems)
     EXPECT_EQ(join(";", {"", ""}), ";");
 }
 
-TEST(AppLog, WritesOnlyIntoAnAttachedList)
+TEST(Log, WritesOnlyIntoAnAttachedList)
 {
     ASSERT_EQ(LogTarget(), nullptr);
     log("nothing happens");  // no target: no effect, no crash

@@ -3,7 +3,6 @@
 // the transaction grid, the column-mapping and account-mapping panels, re-scans on option
 // changes and the conversion into one QIF file.
 
-#include <QAbstractTableModel>
 #include <QMainWindow>
 #include <QString>
 #include <QStringList>
@@ -13,10 +12,12 @@
 #include <memory>
 #include <vector>
 
-#include "app/utils_fm.h"
+#include "app/AppServices.h"
+#include "app/TransactionGridModel.h"
 #include "import/CSVParser.h"
 #include "model/ParsedTransaction.h"
 #include "platform/StringList.h"
+#include "session/ConversionSession.h"
 
 class QAction;
 class QCheckBox;
@@ -34,41 +35,9 @@ class QTabWidget;
 class QTableView;
 class QTimer;
 class QVBoxLayout;
-class TfmMain;
 
-// The grid's model: it stores nothing and asks the window for every cell.
-class TTransactionGridModel : public QAbstractTableModel {
-    Q_OBJECT
-public:
-    explicit TTransactionGridModel(TfmMain *owner);
-
-    struct Column {
-        QString Header;
-        bool RightAlign = false;
-        int Width = 0;
-    };
-
-    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
-    int columnCount(const QModelIndex &parent = QModelIndex()) const override;
-    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
-    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
-
-    void AddColumn(const Column &c);
-    const QVector<Column> &Columns() const { return FColumns; }
-    // The number of rows the grid shows.
-    int RowCount() const { return FRowCount; }
-    void SetRowCount(int n);
-    // Makes the views fetch every cell again.
-    void Repaint();
-
-private:
-    TfmMain *FOwner;
-    QVector<Column> FColumns;
-    int FRowCount = 0;
-};
-
-// Start-up steps of the modules, in dependency order, and the shut-down steps in reverse.
-// The window must be destroyed between the two.
+// Start-up steps of the modules, in dependency order, and the shut-down steps in reverse
+// (the settings store's first). The window must be destroyed between the two.
 void AppStartup();
 void AppShutdown();
 
@@ -94,23 +63,24 @@ public:
     void FormDestroy(QObject *Sender);
 
     // ---- menu commands ----
-    void MenuItem5Click(QObject *Sender);
-    void MenuItem6Click(QObject *Sender);
-    void MenuItem2Click(QObject *Sender);
-    void miExcelToIIFClick(QObject *Sender);
+    void MenuItem5Click(QObject *Sender);     // File > "Browse"
+    void MenuItem6Click(QObject *Sender);     // File > "Save": "Convert"
+    void MenuItem2Click(QObject *Sender);     // Help > "Online Help"
+    void miExcelToIIFClick(QObject *Sender);  // File > "Convert Excel with IIF layout to IIF format..."
 
     // ---- loading ----
-    void btBrowseClick(QObject *Sender);
+    void btBrowseClick(QObject *Sender);      // "Browse": choose files and load them
     void ClearListView();
+    // One text file or one workbook through the session's load; a failure shows the load message.
     void ShowCSVFile(const QString &aFileName);
     void ShowExcelFile(const QString &aFileName);
+    // The text scan's row callback: progress in the label, and pending events at most once a second.
     bool LoadCSVRow(quint32 RowNumber, const rtl::TStringList &Header, const rtl::TStringList &Row,
                     const TCSVConfig &CSVConfig, const QString &aLabel);
     void PostParse();
-    // The ".TXT" rule: space gaps before a word or a dollar amount become TABs.
-    static void ApplyTxtGapRule(QStringList &lines);
-    // The code page of an "Input Encoding:" item text (UTF-8 when the text is empty).
-    static int EncodingCodePage(const QString &itemText);
+    // The session's ".TXT" rule and encoding table, under the window's names.
+    static void ApplyTxtGapRule(QStringList &lines) { TConversionSession::ApplyTxtGapRule(lines); }
+    static int EncodingCodePage(const QString &itemText) { return TConversionSession::EncodingCodePage(itemText); }
 
     // ---- re-scans ----
     void cbEncodingChange(QObject *Sender);
@@ -119,9 +89,11 @@ public:
     void PDFLibraryChange(QObject *Sender);
     void ckProcessAsIsClick(QObject *Sender);
     void edYearChange(QObject *Sender);
-    void btChangeAmountSignClick(QObject *Sender);
+    void btChangeAmountSignClick(QObject *Sender);  // "Change amount sign"
     void DuplicatePayeeMemoChange(QObject *Sender);
     void DuplicateMemoPayeeChange(QObject *Sender);
+    // Re-scans of the held lines: after a change of date order, encoding or PDF library (only
+    // while the file-name box names a statement), and after "Process as is" or a mapping.
     void ReloadFile();
     void ReloadCSVFile();
     void AdjustYear(int newyear);
@@ -151,21 +123,20 @@ public:
     void AddAccountMapping(TParsedAccount *A);
     void AccountTypeMappingChange(QObject *Sender);
     void edQIFAccountMappingChange(QObject *Sender);
-    void btINTUBIDUSClick(QObject *Sender);
-    void btINTUBIDCanadaClick(QObject *Sender);
-    void ButtonLookupClick(QObject *Sender);
+    void btINTUBIDUSClick(QObject *Sender);     // "US"
+    void btINTUBIDCanadaClick(QObject *Sender); // "Canada"
+    void ButtonLookupClick(QObject *Sender);    // "Lookup"
 
     // ---- conversion ----
-    void btSaveClick(QObject *Sender);
+    void btSaveClick(QObject *Sender);          // "Convert"
     TParsedTransactionRefList PrepareTransactionList();
     bool SaveQIFFile(const QString &aFileName, TParsedTransactionRefList &list);
-    // The QIF file's text for transactions already sorted for output, with the date format
-    // already set: the account list and securities first, then every record, each line
-    // ended by a line feed.
-    static QString BuildQIFText(const TParsedTransactionRefList &list, quint8 target);
     void cbQIFTargetChange(QObject *Sender);
     // The name the save dialog proposes for the text of the file-name box.
-    static QString ProposedQIFName(const QString &fileNameBoxText);
+    static QString ProposedQIFName(const QString &fileNameBoxText)
+    {
+        return TConversionSession::ProposedQIFName(fileNameBoxText);
+    }
 
     // ---- hooks ----
     void CheckForIssues();
@@ -173,20 +144,20 @@ public:
     bool LoadingProgress(int mode, int progress);
     void ParseCallback(int stage, const QString &stext);
 
-    // ---- state, for the tool and the tests ----
-    const TParsedTransactionList &Transactions() const { return transactions; }
-    const TCSVConfig &Conf() const { return conf; }
-    const rtl::TStringList &CSVHeader() const { return FCSVHeader; }
-    const QStringList &Lines() const { return lines; }
-    const std::vector<TParsedAccount *> &MappedAccounts() const { return mappedAccounts; }
+    // ---- state, for the tests ----
+    const TParsedTransactionList &Transactions() const { return FSession.Transactions(); }
+    const TCSVConfig &Conf() const { return FSession.Conf(); }
+    const rtl::TStringList &CSVHeader() const { return FSession.CSVHeader(); }
+    const QStringList &Lines() const { return FSession.Lines(); }
+    const std::vector<TParsedAccount *> &MappedAccounts() const { return FSession.MappedAccounts(); }
     int AccountMappingRowCount() const { return int(accountMappingLayouts.size()); }
     bool FirstTimePending() const { return FirstTime; }
     bool Busy() const { return FBusy; }
     TTransactionGridModel *GridModel() const { return FGridModel; }
-    TFileDialogState &OpenDialog1() { return FOpenDialog1; }
+    TFileDialogState &OpenDialog1() { return FOpenDialog1; }  // "Please select a bank file to convert"
     // The file the last successful save wrote (empty before).
     const QString &LastSavedFile() const { return FLastSavedFile; }
-    TFileDialogState &SaveDialog1() { return FSaveDialog1; }
+    TFileDialogState &SaveDialog1() { return FSaveDialog1; }  // "Please select folder and filename to save"
     // The mapping drop-down lists in creation order (row i has tag i + 1).
     const std::vector<QComboBox *> &MappingBoxes() const { return FMappingBoxes; }
     // Puts the loaded text into the Source tab now. The tab gets it by itself when it is
@@ -197,8 +168,8 @@ public:
 protected:
     void closeEvent(QCloseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
-    // The scan of a freshly loaded file: `lines` with `conf` into `transactions` and the
-    // header list. A seam, so that a failing scan can be staged.
+    // The scan of a freshly loaded file: the session's lines with its layout into its
+    // transaction and header lists. A seam, so that a failing scan can be staged.
     virtual int ScanLoadedLines(const TCSVRowCallback &rowCallback, const QString &label);
 
 private:
@@ -207,22 +178,29 @@ private:
     void SetSourceLines(const QStringList &source);
     QWidget *MakeOptionPanel(const QString &name, const QString &caption, QWidget *control, QWidget *parent);
     QString SelectedText(QComboBox *box) const;
-    QString InputDateOrder() const;
     QString FileLabel() const;
     void SetGridRowCount(int n);
     void BeginScanGuard();
     void EndScanGuard();
-    void FinishLoad(int n);
-    QString *MappingField(int tag);
+    // The boxes that steer reading and writing, as the session takes them.
+    TInputOptions InputOptions() const;
+    TQIFOptions QIFOptions() const;
+    // One statement through the session's load, with the window's steps along it.
+    void LoadStatement(const QString &aFileName, TStatementKind kind);
+    // After a load that added transactions: the grid and both mapping panels.
+    void FinishLoad();
+    // After a re-scan that found n transactions: the grid and the account rows.
+    void FinishRescan(int n);
+    // Builds the widgets of one account-mapping row.
+    void AddAccountMappingRow(const TAccountRow &row);
+    void RemoveAccountMappingRows();
 
     // ---- fields ----
     quint32 lasttick = 0;
     const rtl::TStringList *ColumnNames = nullptr;
-    rtl::TStringList FCSVHeader;
-    TCSVConfig conf;
-    QStringList lines;
-    TParsedTransactionList transactions;
-    std::vector<TParsedAccount *> mappedAccounts;
+    // The statement's lines, layout and header list, the transactions and the mapped
+    // accounts.
+    TConversionSession FSession;
     std::vector<QWidget *> accountMappingLayouts;  // owned: deleted when the list is emptied
     QLabel *AccountMappingLabel = nullptr;
     QScrollArea *ScrollboxMap = nullptr;
@@ -243,14 +221,14 @@ private:
 
 public:
     // ---- controls (named after their objectName) ----
-    QWidget *Panel1 = nullptr;
+    QWidget *Panel1 = nullptr;                // the top bar: file name and "Browse"
     QLineEdit *edFileName = nullptr;
     QPushButton *btBrowse = nullptr;
-    QSplitter *Splitter1 = nullptr;  // between the left pane and the tabs
-    QScrollArea *Scrollbox1 = nullptr;
+    QSplitter *Splitter1 = nullptr;           // between the left pane and the tabs
+    QScrollArea *Scrollbox1 = nullptr;        // the left pane: input options and column mapping
     QWidget *FScrollbox1Content = nullptr;
     QVBoxLayout *FScrollbox1Layout = nullptr;
-    QWidget *paInputCSV = nullptr;
+    QWidget *paInputCSV = nullptr;            // the input options
     QComboBox *InputDateFormat = nullptr;
     QSpinBox *edYear = nullptr;
     QComboBox *PDFLibrary = nullptr;
@@ -292,10 +270,10 @@ public:
     QPushButton *btChangeAmountSign = nullptr;
     QComboBox *ShowDates = nullptr;
     QLabel *laProgress = nullptr;
-    QPushButton *btSave = nullptr;
-    QAction *MenuItem5 = nullptr;
-    QAction *MenuItem6 = nullptr;
+    QPushButton *btSave = nullptr;            // "Convert"
+    QAction *MenuItem5 = nullptr;             // File > "Browse"
+    QAction *MenuItem6 = nullptr;             // File > "Save" ("Convert")
     QAction *miExcelToIIF = nullptr;
-    QAction *MenuItem2 = nullptr;
-    QAction *miQuit = nullptr;
+    QAction *MenuItem2 = nullptr;             // Help > "Online Help"
+    QAction *miQuit = nullptr;                // File > "Quit"
 };

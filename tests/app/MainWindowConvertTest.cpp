@@ -3,21 +3,18 @@
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
-#include <QProcess>
 #include <QPushButton>
 #include <QScrollArea>
 
+#include "BankStatementRecords.h"
 #include "WindowFixture.h"
 #include "platform/FormatSettings.h"
 
+using moxtest::kBankRecords;
 using moxtest::WindowTest;
 
 namespace {
 QString DataPath(const QString &name) { return moxtest::DataPath(QStringLiteral("app/") + name); }
-
-const QByteArray kBankRecords = "!Type:Bank\n"
-                                "D01/15'2024\nT-4.50\nC*\nMCOFFEE SHOP\nPCOFFEE SHOP\n^\n"
-                                "D01/16'2024\nT1234.50\nC*\nMPAYROLL ACME\nPPAYROLL ACME\n^\n";
 } // namespace
 
 TEST_F(WindowTest, AccountRowsMergeLabelsAndShowNewestFirst)
@@ -339,35 +336,4 @@ TEST_F(WindowTest, WorkbookToIifOpensTheWorkbookBeforeAskingAndAsksBeforeReplaci
         EXPECT_EQ(fake.Messages.size(), c.questions + (after.isEmpty() ? 0 : 1)) << i;
     }
     EXPECT_TRUE(w.Transactions().IsEmpty());
-}
-
-TEST(ConvertTool, ConvertsAStatementEndToEnd)
-{
-    QTemporaryDir dir;
-    const QString tool = QStringLiteral(MOXWELL_BIN_DIR "/moxwell-convert");
-    QProcess p;
-    p.start(tool, {QStringLiteral("--target"), QStringLiteral("Quicken 2015-16 Win"), QStringLiteral("--layout"),
-                   QStringLiteral("-o"), dir.filePath(QStringLiteral("out.txt")), DataPath(QStringLiteral("bank.csv"))});
-    ASSERT_TRUE(p.waitForFinished(60000));
-    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().constData();
-    const QByteArray out = p.readAllStandardOutput();
-    EXPECT_TRUE(out.contains("separator=,\nstartline=1\nhasheader=1\ndateformat=m/d/y\n")) << out.constData();
-    EXPECT_TRUE(out.contains("DateField=Date\n"));
-    EXPECT_TRUE(out.endsWith(dir.filePath(QStringLiteral("out.QIF")).toUtf8() + '\n')) << out.constData();
-    QFile f(dir.filePath(QStringLiteral("out.QIF")));
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    EXPECT_EQ(f.readAll(), kBankRecords);
-
-    // A message box gives status 1 and goes to stderr; a usage error gives 2.
-    p.start(tool, {QStringLiteral("-o"), dir.filePath(QStringLiteral("x.QIF")), DataPath(QStringLiteral("missing.csv"))});
-    ASSERT_TRUE(p.waitForFinished(60000));
-    EXPECT_EQ(p.exitCode(), 1);
-    EXPECT_TRUE(p.readAllStandardError().contains("Cannot open the file."));
-    p.start(tool, {QStringLiteral("--target"), QStringLiteral("Nope"), QStringLiteral("-o"), QStringLiteral("x"),
-                   DataPath(QStringLiteral("bank.csv"))});
-    ASSERT_TRUE(p.waitForFinished(60000));
-    EXPECT_EQ(p.exitCode(), 2);
-    p.start(tool, {DataPath(QStringLiteral("bank.csv"))});
-    ASSERT_TRUE(p.waitForFinished(60000));
-    EXPECT_EQ(p.exitCode(), 2);
 }

@@ -1,4 +1,4 @@
-#include "app/utils_fm.h"
+#include "app/AppServices.h"
 
 #include <QApplication>
 #include <QCoreApplication>

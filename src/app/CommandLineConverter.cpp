@@ -1,68 +1,27 @@
-// moxwell-convert: the main window's road without a screen, for scripts and checks.
+// moxwell-convert: the conversion road without a window, for scripts and checks.
 //
 //   moxwell-convert [--dates M/D/Y|D/M/Y|Y/M/D] [--encoding ITEM] [--target ITEM]
 //                   [--qif-dates ITEM] [--payee-from-memo on|off] [--process-as-is]
 //                   [--layout] -o OUT FILE...
 //
-// Creates the window on the offscreen platform with a temporary settings folder, sets the
-// named controls as a user would, loads FILE... as one confirmed open-dialog batch through
-// the window's own handler, runs "Convert" with OUT answered in the save dialog and prints
-// the path written. Every message box is printed on stderr. Exit status: 1 when a message
-// box was shown, 2 for a usage error, 0 otherwise.
+// Takes the choices the window's boxes would hold (their defaults unless an option names
+// another item), loads FILE... as one batch chosen together, converts with OUT as the file
+// chosen in the save dialog and prints the path written. It reads and writes no settings:
+// every account row gets the defaults of a first run. Every message the window would show
+// is printed on stderr; the one question (overwriting a file that OUT did not name) is
+// answered No. Exit status: 1 when a message was shown, 2 for a usage error, 0 otherwise.
 
-#include <QApplication>
-#include <QCheckBox>
-#include <QComboBox>
-#include <QPushButton>
+#include <QCoreApplication>
 #include <QFileInfo>
-#include <QTemporaryDir>
 
 #include <cstdio>
-#include <memory>
 
-#include "app/fm_form_main.h"
-#include "app/utils_fm.h"
 #include "import/CSVParser.h"
 #include "platform/FormatSettings.h"
+#include "session/ConversionChoices.h"
+#include "session/ConversionSession.h"
 
 namespace {
-
-class TConvertServices : public TQtAppServices {
-public:
-    QStringList Files;
-    QString Output;
-    QString Config;
-    int Messages = 0;
-
-    bool ExecuteOpenDialog(TFileDialogState &dialog, QWidget *) override
-    {
-        if (Files.isEmpty())
-            return false;
-        dialog.Files = Files;
-        dialog.FileName = Files.first();
-        Files.clear();
-        return true;
-    }
-    bool ExecuteSaveDialog(TFileDialogState &dialog, QWidget *) override
-    {
-        if (Output.isEmpty())
-            return false;
-        dialog.FileName = Output;
-        dialog.Files = QStringList{Output};
-        return true;
-    }
-    int MessageBox(const QString &text, bool yesNo, const QString &, QWidget *) override
-    {
-        ++Messages;
-        std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
-        // A question is answered No: the tool never replaces a file nobody named.
-        return yesNo ? mrNo : mrOk;
-    }
-    void ProcessMessages() override {}
-    QString AppSupportFolder() override { return Config; }
-    QString DownloadsFolder() override { return Config; }
-    bool OpenUrl(const QString &) override { return false; }
-};
 
 void Usage(const char *error)
 {
@@ -72,23 +31,6 @@ void Usage(const char *error)
                  "usage: moxwell-convert [--dates M/D/Y|D/M/Y|Y/M/D] [--encoding ITEM] [--target ITEM]\n"
                  "                       [--qif-dates ITEM] [--payee-from-memo on|off] [--process-as-is]\n"
                  "                       [--layout] -o OUT FILE...\n");
-}
-
-bool SelectItem(QComboBox *box, const QString &text)
-{
-    const int i = box->findText(text, Qt::MatchFixedString);
-    if (i < 0)
-        return false;
-    box->setCurrentIndex(i);
-    return true;
-}
-
-QString ItemList(QComboBox *box)
-{
-    QStringList items;
-    for (int i = 0; i < box->count(); ++i)
-        items << box->itemText(i);
-    return items.join(QStringLiteral(", "));
 }
 
 void PrintLayout(const TCSVConfig &c)
@@ -207,64 +149,94 @@ bool ParseArguments(const QStringList &args, Options &o)
     return !o.output.isEmpty() && !o.files.isEmpty();
 }
 
-int Run(QApplication &, const Options &o)
-{
-    QTemporaryDir config;
-    if (!config.isValid()) {
-        std::fprintf(stderr, "moxwell-convert: cannot create a temporary settings folder\n");
-        return 2;
-    }
-    TConvertServices services;
-    services.Config = config.path();
-    SetAppServices(&services);
-    int rc = 0;
+// Prints what a message box would show and counts it.
+struct TMessages {
+    int Count = 0;
+    void Show(const QString &text)
     {
-        auto fm = std::make_unique<TfmMain>();
-        struct {
-            QComboBox *box;
-            const QString &value;
-            const char *option;
-        } choices[] = {
-            {fm->InputDateFormat, o.dates, "--dates"},
-            {fm->cbEncoding, o.encoding, "--encoding"},
-            {fm->cbQIFTarget, o.target, "--target"},
-            {fm->cbQIFOutputDateFormat, o.qifDates, "--qif-dates"},
-        };
-        for (const auto &c : choices)
-            if (!c.value.isEmpty() && !SelectItem(c.box, c.value)) {
-                std::fprintf(stderr, "moxwell-convert: %s: unknown item \"%s\"; items: %s\n", c.option,
-                             c.value.toLocal8Bit().constData(), ItemList(c.box).toLocal8Bit().constData());
-                rc = 2;
-            }
-        if (rc == 0) {
-            if (!o.payeeFromMemo.isEmpty())
-                fm->DuplicatePayeeMemo->setChecked(o.payeeFromMemo == QStringLiteral("on"));
-            if (o.processAsIs && !fm->ckProcessAsIs->isChecked())
-                fm->ckProcessAsIs->click();
-            QStringList files;
-            for (const QString &f : o.files)
-                files << QFileInfo(f).absoluteFilePath();
-            services.Files = files;
-            services.Output = QFileInfo(o.output).absoluteFilePath();
-            // The first idle moment opens the file dialog: the batch is loaded through it.
-            fm->AppIdle();
-            if (o.layout)
-                PrintLayout(fm->Conf());
-            fm->btSaveClick(fm->btSave);
-            if (!fm->LastSavedFile().isEmpty())
-                std::printf("%s\n", fm->LastSavedFile().toLocal8Bit().constData());
-            rc = services.Messages > 0 ? 1 : 0;
-        }
-        fm.reset();
+        ++Count;
+        std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
     }
-    SetAppServices(nullptr);
-    return rc;
+};
+
+int Run(const Options &o)
+{
+    // Each option selects an item as the window's box would; an unknown item is reported.
+    int rc = 0;
+    auto choose = [&rc](const QStringList &items, const QString &value, const char *option) {
+        if (value.isEmpty())
+            return -1;
+        const int i = TConversionChoices::IndexOf(items, value);
+        if (i < 0) {
+            std::fprintf(stderr, "moxwell-convert: %s: unknown item \"%s\"; items: %s\n", option,
+                         value.toLocal8Bit().constData(), items.join(QStringLiteral(", ")).toLocal8Bit().constData());
+            rc = 2;
+        }
+        return i;
+    };
+    const int dates = choose(TConversionChoices::InputDateOrders(), o.dates, "--dates");
+    const int encoding = choose(TConversionChoices::InputEncodings(), o.encoding, "--encoding");
+    const int target = choose(TConversionChoices::QIFTargets(), o.target, "--target");
+    const int qifDates = choose(TConversionChoices::QIFDateFormats(), o.qifDates, "--qif-dates");
+    if (rc != 0)
+        return rc;
+    TInputOptions input;
+    if (dates >= 0)
+        input.DateOrder = dates;
+    if (encoding >= 0)
+        input.Encoding = TConversionChoices::InputEncodings().at(encoding);
+    if (!o.payeeFromMemo.isEmpty())
+        input.PayeeFromMemo = o.payeeFromMemo == QStringLiteral("on");
+    TQIFOptions qif;
+    if (target >= 0)
+        qif.Target = target;
+    if (qifDates >= 0)
+        qif.DateFormat = TConversionChoices::QIFDateFormats().at(qifDates);
+
+    TMessages messages;
+    TConversionSession session;
+    // "Process as is" switched on re-scans what is held (nothing yet), as its box does.
+    if (o.processAsIs) {
+        input.ProcessAsIs = true;
+        session.Rescan(QString(), input);
+    }
+
+    // The batch, as the open dialog hands it over.
+    TLoadSteps steps;
+    steps.Loaded = [&session] { session.UpdateAccountMapping(TAccountRowDefaults()); };
+    session.ClearTransactions();
+    for (const QString &f : o.files) {
+        const QString file = QFileInfo(f).absoluteFilePath();
+        const TStatementKind kind = TConversionSession::StatementKind(file);
+        if (kind == TStatementKind::None)
+            continue;
+        const TLoadResult result = session.LoadStatement(file, kind, input, steps);
+        if (!result.Message.isEmpty())
+            messages.Show(result.Message);
+    }
+    if (o.layout)
+        PrintLayout(session.Conf());
+
+    // "Convert", with OUT chosen in the save dialog.
+    TParsedTransactionRefList list = session.PrepareTransactionList();
+    const QString chosen = QFileInfo(o.output).absoluteFilePath();
+    const QString out = TConversionSession::QIFFileName(chosen);
+    if (const QString question = TConversionSession::OverwriteQuestion(chosen, out); !question.isEmpty()) {
+        messages.Show(question);
+    } else {
+        const TSaveResult saved = session.SaveQIFFile(out, list, qif);
+        if (saved.Saved)
+            std::printf("%s\n", out.toLocal8Bit().constData());
+        else
+            messages.Show(saved.Message);
+    }
+    return messages.Count > 0 ? 1 : 0;
 }
 
 } // namespace
 
-// stderr carries the window's messages; Qt's own notices (such as the offscreen platform's
-// remarks on the runtime folder) are left out, its critical errors are kept.
+// stderr carries the conversion's messages; Qt's own notices are left out, its critical
+// errors are kept.
 void QuietMessages(QtMsgType type, const QMessageLogContext &, const QString &msg)
 {
     if (type == QtCriticalMsg || type == QtFatalMsg)
@@ -273,23 +245,22 @@ void QuietMessages(QtMsgType type, const QMessageLogContext &, const QString &ms
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
     qInstallMessageHandler(QuietMessages);
     rtl::InitFormatSettingsFromSystem();
-    AppStartup();
+    ConversionStartup();
     int rc = 0;
     {
-        QApplication app(argc, argv);
-        QApplication::setApplicationName(QStringLiteral("moxwell-convert"));
+        QCoreApplication app(argc, argv);
+        QCoreApplication::setApplicationName(QStringLiteral("moxwell-convert"));
         Options o;
-        if (!ParseArguments(QApplication::arguments(), o)) {
+        if (!ParseArguments(QCoreApplication::arguments(), o)) {
             Usage("missing or invalid arguments");
             rc = 2;
         } else {
-            rc = Run(app, o);
+            rc = Run(o);
         }
     }
-    AppShutdown();
+    ConversionShutdown();
     std::fflush(stdout);
     return rc;
 }

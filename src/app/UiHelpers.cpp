@@ -1,9 +1,9 @@
-#include "app/utils_fnc.h"
+#include "app/UiHelpers.h"
 
 #include <QComboBox>
 #include <QUrl>
 
-#include "app/utils_fm.h"
+#include "app/AppServices.h"
 #include "platform/Text.h"
 
 void TFNCUI::OpenFile(const QString &FileName)

@@ -1,9 +1,7 @@
-#include "app/fm_form_main.h"
+#include "app/MainWindow.h"
 
 #include <QAction>
 #include <QDir>
-#include <algorithm>
-#include <stdexcept>
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -33,27 +31,25 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-#include "app/settings_helper.h"
-#include "app/u_browse_url.h"
-#include "app/utils_fnc.h"
+#include <algorithm>
+
+#include "app/Settings.h"
+#include "app/UrlOpener.h"
+#include "app/UiHelpers.h"
 #include "formats/ParsedTransactionView.h"
 #include "formats/QIFParser.h"
 #include "model/DateHelper.h"
 #include "model/ParsedTransactionColumnNames.h"
-#include "model/ParserCommons.h"
 #include "platform/Clock.h"
-#include "platform/DateTime.h"
 #include "platform/Encoding.h"
 #include "platform/FormatSettings.h"
-#include "platform/Numbers.h"
 #include "platform/Spreadsheet.h"
 #include "platform/Text.h"
+#include "session/ConversionChoices.h"
+#include "session/FileNames.h"
 
 namespace {
 
-const QString kLoadMessage =
-    QStringLiteral("Cannot open the file. If you have it opened in Excel, please close there and try again.");
-const QString kSaveMessage = QStringLiteral("Cannot save to this file");
 const QString kDoNotUse = QStringLiteral("Do not use");
 const QString kBaseVersion = QStringLiteral("3.8.7");
 constexpr int kDesignWidth = 812;
@@ -75,29 +71,6 @@ constexpr int kLeftPaneWidth = 233;
 
 QString g_version;
 
-// File-name helpers with the run-time library's rules ('/' is the path delimiter).
-int LastDelimiter(const QString &path) { return int(path.lastIndexOf(u'/')); }
-
-QString ExtractFilePath(const QString &path) { return path.left(LastDelimiter(path) + 1); }
-
-QString ExtractFileName(const QString &path) { return path.mid(LastDelimiter(path) + 1); }
-
-QString ExtractFileExt(const QString &path)
-{
-    const int dot = int(path.lastIndexOf(u'.'));
-    if (dot < 0 || dot < LastDelimiter(path))
-        return QString();
-    return path.mid(dot);
-}
-
-QString ChangeFileExt(const QString &path, const QString &ext)
-{
-    const int dot = int(path.lastIndexOf(u'.'));
-    if (dot < 0 || dot < LastDelimiter(path))
-        return path + ext;
-    return path.left(dot) + ext;
-}
-
 int Tag(const QObject *o)
 {
     if (!o)
@@ -112,22 +85,12 @@ int Tag(const QObject *o)
 // ---------------------------------------------------------------------------------------
 // Start-up, shut-down and the version
 
-void AppStartup()
-{
-    TDateHelper::Initialize();
-    ModelStartup();
-    TQIFParser::Initialize();
-    TParsedTransactionView::Initialize();
-}
+void AppStartup() { ConversionStartup(); }
 
 void AppShutdown()
 {
     FinalizeStorage();
-    TParsedTransactionView::Finalize();
-    TQIFParser::Finalize();
-    ModelShutdown();
-    CSVParserFinalize();
-    TDateHelper::Finalize();
+    ConversionShutdown();
 }
 
 QString GetVersion()
@@ -150,70 +113,18 @@ QString GetVersion()
 void ResetVersionCache() { g_version.clear(); }
 
 // ---------------------------------------------------------------------------------------
-// The grid model
-
-TTransactionGridModel::TTransactionGridModel(TfmMain *owner) : QAbstractTableModel(owner), FOwner(owner) {}
-
-int TTransactionGridModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : FRowCount; }
-
-int TTransactionGridModel::columnCount(const QModelIndex &parent) const
-{
-    return parent.isValid() ? 0 : int(FColumns.size());
-}
-
-QVariant TTransactionGridModel::data(const QModelIndex &index, int role) const
-{
-    if (!index.isValid())
-        return QVariant();
-    if (role == Qt::DisplayRole) {
-        QString value;
-        FOwner->grTransactionsGetValue(FOwner->grTransactions, index.column(), index.row(), value);
-        return value;
-    }
-    if (role == Qt::TextAlignmentRole && index.column() < FColumns.size())
-        return int((FColumns.at(index.column()).RightAlign ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
-    return QVariant();
-}
-
-QVariant TTransactionGridModel::headerData(int section, Qt::Orientation orientation, int role) const
-{
-    if (orientation != Qt::Horizontal || section < 0 || section >= FColumns.size())
-        return QVariant();
-    if (role == Qt::DisplayRole)
-        return FColumns.at(section).Header;
-    if (role == Qt::TextAlignmentRole)
-        return int((FColumns.at(section).RightAlign ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
-    return QVariant();
-}
-
-void TTransactionGridModel::AddColumn(const Column &c)
-{
-    beginInsertColumns(QModelIndex(), int(FColumns.size()), int(FColumns.size()));
-    FColumns.append(c);
-    endInsertColumns();
-}
-
-void TTransactionGridModel::SetRowCount(int n)
-{
-    beginResetModel();
-    FRowCount = n < 0 ? 0 : n;
-    endResetModel();
-}
-
-void TTransactionGridModel::Repaint()
-{
-    if (FRowCount > 0 && !FColumns.isEmpty())
-        emit dataChanged(index(0, 0), index(FRowCount - 1, int(FColumns.size()) - 1));
-    emit headerDataChanged(Qt::Horizontal, 0, int(FColumns.size()) - 1);
-}
-
-// ---------------------------------------------------------------------------------------
 // Window creation
 
 TfmMain::TfmMain(QWidget *parent) : QMainWindow(parent)
 {
     setObjectName(QStringLiteral("fmMain"));
     BuildControls();
+    // Whenever the session empties its list, the grid forgets its rows before the
+    // transactions go, and the account rows go with them.
+    FSession.SetListEmptyingHandler([this] {
+        SetGridRowCount(0);
+        RemoveAccountMappingRows();
+    });
     FormCreate(this);
 }
 
@@ -293,7 +204,7 @@ void TfmMain::BuildControls()
     inputLayout->setSpacing(0);
     InputDateFormat = new QComboBox();
     InputDateFormat->setObjectName(QStringLiteral("InputDateFormat"));
-    InputDateFormat->addItems({QStringLiteral("M/D/Y"), QStringLiteral("D/M/Y"), QStringLiteral("Y/M/D")});
+    InputDateFormat->addItems(TConversionChoices::InputDateOrders());
     inputLayout->addWidget(MakeOptionPanel(QStringLiteral("paInputDates"), QStringLiteral("Input Dates:"),
                                            InputDateFormat, paInputCSV));
     edYear = new QSpinBox();
@@ -307,8 +218,7 @@ void TfmMain::BuildControls()
         MakeOptionPanel(QStringLiteral("paPDFLibrary"), QStringLiteral("PDF Library:"), PDFLibrary, paInputCSV));
     cbEncoding = new QComboBox();
     cbEncoding->setObjectName(QStringLiteral("cbEncoding"));
-    cbEncoding->addItems({QStringLiteral("Western (ANSI)"), QStringLiteral("UTF8"), QStringLiteral("Unicode"),
-                          QStringLiteral("Polish"), QStringLiteral("Hebrew"), QStringLiteral("Japanese")});
+    cbEncoding->addItems(TConversionChoices::InputEncodings());
     inputLayout->addWidget(
         MakeOptionPanel(QStringLiteral("paEncoding"), QStringLiteral("Input Encoding:"), cbEncoding, paInputCSV));
     ckProcessAsIs = new QCheckBox(QStringLiteral("Process as is"));
@@ -326,7 +236,7 @@ void TfmMain::BuildControls()
     tl->setContentsMargins(0, 0, 0, 0);
     grTransactions = new QTableView(tsTransactions);
     grTransactions->setObjectName(QStringLiteral("grTransactions"));
-    FGridModel = new TTransactionGridModel(this);
+    FGridModel = new TTransactionGridModel(&FSession, this);
     grTransactions->setModel(FGridModel);
     grTransactions->setAlternatingRowColors(true);
     grTransactions->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -385,9 +295,7 @@ void TfmMain::BuildControls()
 
     cbQIFOutputDateFormat = new QComboBox();
     cbQIFOutputDateFormat->setObjectName(QStringLiteral("cbQIFOutputDateFormat"));
-    cbQIFOutputDateFormat->addItems({QStringLiteral("MM/DD'YYYY"), QStringLiteral("MM/DD/YYYY"),
-                                     QStringLiteral("DD/MM/YYYY"), QStringLiteral("YYYY/MM/DD"),
-                                     QStringLiteral("DD/MMM/YYYY"), QStringLiteral("YYYY-MM-DD")});
+    cbQIFOutputDateFormat->addItems(TConversionChoices::QIFDateFormats());
     paQIFOutputDates = MakeOptionPanel(QStringLiteral("paQIFOutputDates"), QStringLiteral("QIF Dates:"),
                                        cbQIFOutputDateFormat, paOUT);
     laQIFOutputDateFormat = new QLabel(paQIFOutputDates);
@@ -482,6 +390,7 @@ void TfmMain::BuildControls()
     ShowDates->setObjectName(QStringLiteral("ShowDates"));
     ShowDates->addItems({QStringLiteral("MM/DD/YYYY"), QStringLiteral("DD/MM/YYYY"), QStringLiteral("YYYY-MM-DD"),
                          QStringLiteral("DD.MM.YYYY"), QStringLiteral("DD-MM-YYYY")});
+    FGridModel->SetFormats(TCellFormats::Display(SelectedText(ShowDates)));
     bottom->addWidget(ShowDates);
     laProgress = new QLabel(paBottomButtons);
     laProgress->setObjectName(QStringLiteral("laProgress"));
@@ -579,27 +488,27 @@ QSize TfmMain::FirstStartSize(const QSize &available)
 
 void TfmMain::FormCreate(QObject *)
 {
-    // 1.
+    // Nothing runs on a change of the year box until the end.
     lasttick = 0;
     FirstTime = false;
-    // 2.
+    // The year box offers the current year and the 20 before it, and dates written without
+    // a year take the current one.
     const int year = rtl::CurrentYear();
     edYear->setRange(year - 20, year);
     TDateHelper::SetDefaultYear(year);
     edYear->setValue(TDateHelper::DefaultYear());
-    // 3.
+    // Empty lists.
     AccountMappingLabel = nullptr;
     ScrollboxMap = nullptr;
-    lines.clear();
-    FCSVHeader.clear();
-    // 4.
+    FSession.Release();
+    // One grid column per column title (taking the titles numbers the column indexes).
     ColumnNames = TParsedTransactionView::Header();
     PopulateGridColumns();
-    // 5.
+    // The settings file.
     InitStorage(QStringLiteral("Moxwell"));
-    // 6.
+    // The caption.
     setWindowTitle(QStringLiteral("Moxwell (") + GetVersion() + u')');
-    // 7.
+    // Hide what this configuration does not use.
     tcMain->setTabVisible(tcMain->indexOf(tsLog), false);
     tcMain->setTabVisible(tcMain->indexOf(tsIssues), false);
     miExcelToIIF->setVisible(false);
@@ -609,12 +518,9 @@ void TfmMain::FormCreate(QObject *)
     paDuplicateMemoPayee->hide();
     paRegenerateReferences->hide();
     paDeterministicReferences->hide();
-    // 8.
-    transactions.Clear();
-    accountMappingLayouts.clear();
-    mappedAccounts.clear();
-    SetGridRowCount(0);
-    // 9.
+    // No transactions, no account rows, no grid rows.
+    FSession.ClearTransactions();
+    // The open and save dialogs.
     FOpenDialog1.Title = QStringLiteral("Please select a bank file to convert");
     FOpenDialog1.AllowMultiSelect = true;
     FOpenDialog1.Filter =
@@ -622,21 +528,22 @@ void TfmMain::FormCreate(QObject *)
     FOpenDialog1.FilterIndex = 0;
     FSaveDialog1.Title = QStringLiteral("Please select folder and filename to save");
     FSaveDialog1.OverwritePrompt = true;
-    // 10.
+    // One column-mapping row per column title but the first.
     CreateMappingControls();
-    // 11.
+    // The saved choices: input date order.
     paInputCSV->show();
-    TFNCUI::SetComboBox(InputDateFormat, Storage().ReadString(QStringLiteral("inputdateformat"), QString()));
-    // 12.
+    TFNCUI::SetComboBox(InputDateFormat,
+                        Storage().ReadString(QStringLiteral("inputdateformat"),
+                                             TConversionChoices::InputDateOrders().at(
+                                                 TConversionChoices::DefaultInputDateOrder())));
+    // QIF target: the default target unless another one is stored.
     paQIFTarget->show();
     paQIFOutputDates->show();
     {
-        QStringList targets;
-        AddQIFTargets(&targets);
         cbQIFTarget->clear();
-        cbQIFTarget->addItems(targets);
-        if (cbQIFTarget->count() > 2)
-            cbQIFTarget->setCurrentIndex(2);
+        cbQIFTarget->addItems(TConversionChoices::QIFTargets());
+        if (cbQIFTarget->count() > TConversionChoices::DefaultQIFTarget)
+            cbQIFTarget->setCurrentIndex(TConversionChoices::DefaultQIFTarget);
         const QString stored = Storage().ReadString(QStringLiteral("FileTarget"), QString());
         for (int i = 0; i < cbQIFTarget->count(); ++i)
             if (rtl::SameText(cbQIFTarget->itemText(i), stored)) {
@@ -644,19 +551,19 @@ void TfmMain::FormCreate(QObject *)
                 break;
             }
     }
-    // 13.
+    // QIF date form.
     TFNCUI::SetComboBox(cbQIFOutputDateFormat, Storage().ReadString(QStringLiteral("outputqifdateformat"), QString()));
-    // 14.
+    // The OFX panels stay hidden.
     paOFXVersion->hide();
     paOFXBankID->hide();
     paINTUBID->hide();
     paCurrency->hide();
-    // 15.
+    // "Get missing name from memo".
     DuplicatePayeeMemo->setChecked(
         Storage().ReadBoolean(QStringLiteral("payeememoduplicate"), DuplicatePayeeMemo->isChecked()));
-    // 16.
+    // "Show Dates as:".
     TFNCUI::SetComboBox(ShowDates, Storage().ReadString(QStringLiteral("showdates"), QString()));
-    // 17.
+    // The open dialog starts where the last file came from, else in Downloads.
     const QString loadpath = Storage().ReadString(QStringLiteral("loadpath"), QString());
     if (loadpath.isEmpty()) {
         FOpenDialog1.InitialDir = GetDownloadsFolder();
@@ -664,16 +571,15 @@ void TfmMain::FormCreate(QObject *)
         FOpenDialog1.InitialDir = ExtractFilePath(loadpath);
         FOpenDialog1.FileName = ExtractFileName(loadpath);
     }
-    // 18.
+    // The save dialog starts where the last file was saved.
     const QString savepath = Storage().ReadString(QStringLiteral("savepath"), QString());
     FSaveDialog1.InitialDir = ExtractFilePath(savepath);
     FSaveDialog1.FileName = ExtractFileName(savepath);
-    // 19.
+    // "Open after save" and "Process as is".
     ckOpenAfterSave->setChecked(Storage().ReadBoolean(QStringLiteral("OpenAfterSave"), ckOpenAfterSave->isChecked()));
     ckProcessAsIs->setChecked(Storage().ReadBoolean(QStringLiteral("nobodydetection"), ckProcessAsIs->isChecked()));
-    // 20.
+    // Input encoding.
     TFNCUI::SetComboBox(cbEncoding, Storage().ReadString(QStringLiteral("encoding"), QString()));
-    // 21.
     // The left pane is never narrower than its widest row (a label and its box, with room
     // for the vertical scroll bar), so it never scrolls sideways and focusing a box keeps
     // its label in sight. Its width is the one the user left, else the design width.
@@ -683,6 +589,7 @@ void TfmMain::FormCreate(QObject *)
     Scrollbox1->setMinimumWidth(leftMinimum);
     const int leftStored = Storage().ReadInteger(QStringLiteral("leftpanewidth"), 0);
     Splitter1->setSizes({std::max(leftMinimum, leftStored > 0 ? leftStored : kLeftPaneWidth), 1});
+    // Window size and place: centred at the first-start size unless a width is stored.
     const int w = Storage().ReadInteger(QStringLiteral("formwidth"), 0);
     if (w == 0) {
         QScreen *screen = QGuiApplication::primaryScreen();
@@ -699,11 +606,11 @@ void TfmMain::FormCreate(QObject *)
         resize(w, h);
         move(l, t);
     }
-    // 22.
+    // Maximised state.
     const bool maximized = isMaximized() || (windowState() & Qt::WindowMaximized);
     if (Storage().ReadBoolean(QStringLiteral("Maximized"), maximized))
         setWindowState(windowState() | Qt::WindowMaximized);
-    // 23.
+    // The year box's handler, and the file dialog at the first idle moment.
     FirstTime = true;
     connect(edYear, &QSpinBox::valueChanged, this, [this] { edYearChange(edYear); });
     FIdleTimer->start();
@@ -799,19 +706,13 @@ void TfmMain::FormDestroy(QObject *)
     meSource->removeEventFilter(this);
     FSourceLines.clear();
     FSourcePending = false;
-    if (FGridModel)
-        FGridModel->SetRowCount(0);
-    transactions.Clear();
-    lines.clear();
-    FCSVHeader.clear();
+    // The grid and the account rows let go first (the session's list-emptying handler).
+    FSession.Release();
+    FSession.SetListEmptyingHandler(nullptr);
     if (ColumnNames) {
         TParsedTransactionView::ReleaseHeader();
         ColumnNames = nullptr;
     }
-    mappedAccounts.clear();
-    for (QWidget *w : accountMappingLayouts)
-        delete w;
-    accountMappingLayouts.clear();
 }
 
 // ---------------------------------------------------------------------------------------
@@ -822,9 +723,22 @@ QString TfmMain::SelectedText(QComboBox *box) const
     return box && box->currentIndex() >= 0 ? box->currentText() : QString();
 }
 
-QString TfmMain::InputDateOrder() const
+TInputOptions TfmMain::InputOptions() const
 {
-    return TDateHelper::GetDateFormatByIndex(InputDateFormat->currentIndex());
+    TInputOptions o;
+    o.Encoding = SelectedText(cbEncoding);
+    o.DateOrder = InputDateFormat->currentIndex();
+    o.ProcessAsIs = ckProcessAsIs->isChecked();
+    o.PayeeFromMemo = DuplicatePayeeMemo->isChecked();
+    return o;
+}
+
+TQIFOptions TfmMain::QIFOptions() const
+{
+    TQIFOptions o;
+    o.Target = cbQIFTarget->currentIndex();
+    o.DateFormat = SelectedText(cbQIFOutputDateFormat);
+    return o;
 }
 
 QString TfmMain::FileLabel() const { return ExtractFileName(edFileName->text()); }
@@ -932,26 +846,6 @@ void TfmMain::ParseCallback(int, const QString &) { AppServices().ProcessMessage
 // ---------------------------------------------------------------------------------------
 // Loading statement files
 
-int TfmMain::EncodingCodePage(const QString &itemText)
-{
-    if (itemText.isEmpty())
-        return rtl::CP_UTF8;
-    const QString s = rtl::UpperCaseAscii(itemText);
-    if (s.contains(QStringLiteral("UTF8")))
-        return rtl::CP_UTF8;
-    if (s.contains(QStringLiteral("WEST")))
-        return rtl::FormatSettings().AnsiCodePage;
-    if (s.contains(QStringLiteral("UNICODE")))
-        return rtl::CP_UTF16LE;
-    if (s.contains(QStringLiteral("HEBREW")))
-        return 1255;
-    if (s.contains(QStringLiteral("JAPAN")))
-        return 932;
-    if (s.contains(QStringLiteral("POL")))
-        return 1250;
-    return rtl::CP_UTF8;
-}
-
 void TfmMain::btBrowseClick(QObject *)
 {
     // A scan that lets pending events run must not be interrupted by a new batch.
@@ -964,11 +858,16 @@ void TfmMain::btBrowseClick(QObject *)
                                       : FOpenDialog1.Files;
         for (const QString &file : files) {
             edFileName->setText(file);
-            const QString ext = rtl::UpperCaseAscii(ExtractFileExt(file));
-            if (ext.contains(QStringLiteral(".XLS")))
+            switch (TConversionSession::StatementKind(file)) {
+            case TStatementKind::Workbook:
                 ShowExcelFile(edFileName->text());
-            else if (ext == QStringLiteral(".CSV") || ext == QStringLiteral(".TXT"))
+                break;
+            case TStatementKind::Text:
                 ShowCSVFile(edFileName->text());
+                break;
+            case TStatementKind::None:
+                break;
+            }
         }
     }
     laProgress->setText(QString());
@@ -976,120 +875,61 @@ void TfmMain::btBrowseClick(QObject *)
 
 void TfmMain::ClearListView()
 {
-    // The grid forgets its rows before the transactions go.
-    SetGridRowCount(0);
-    transactions.Clear();
-    SetGridRowCount(transactions.Count());
-    mappedAccounts.clear();
+    // The list-emptying handler empties the grid and the account rows first.
+    FSession.ClearTransactions();
+}
+
+void TfmMain::RemoveAccountMappingRows()
+{
     for (QWidget *w : accountMappingLayouts)
         delete w;
     accountMappingLayouts.clear();
 }
 
-void TfmMain::ApplyTxtGapRule(QStringList &txtLines)
+void TfmMain::ShowCSVFile(const QString &aFileName) { LoadStatement(aFileName, TStatementKind::Text); }
+
+void TfmMain::ShowExcelFile(const QString &aFileName) { LoadStatement(aFileName, TStatementKind::Workbook); }
+
+void TfmMain::LoadStatement(const QString &aFileName, TStatementKind kind)
 {
-    static const QString patterns[2] = {QStringLiteral("  "), QStringLiteral(" $")};
-    for (QString &line : txtLines) {
-        if (line.contains(u'\t'))
-            continue;
-        QString s = line;
-        bool changed = false;
-        for (const QString &pattern : patterns) {
-            int p = 1;
-            for (;;) {
-                p = rtl::PosEx(pattern, s, p);
-                if (p == 0)
-                    break;
-                if (p > 1 && s.at(p - 2) != u' ' && s.at(p - 2) != u'\t') {
-                    s[p - 1] = u'\t';
-                    changed = true;
-                    p += 2;
-                } else {
-                    p += 1;
-                }
-            }
+    TLoadSteps steps;
+    steps.LinesPrepared = [this](const QStringList &prepared) { SetSourceLines(prepared); };
+    steps.Row = [this](quint32 RowNumber, const rtl::TStringList &Header, const rtl::TStringList &Row,
+                       const TCSVConfig &CSVConfig, const QString &aLabel) {
+        return LoadCSVRow(RowNumber, Header, Row, CSVConfig, aLabel);
+    };
+    steps.Scan = [this](const TCSVRowCallback &rowCallback, const QString &label) {
+        // Only a scan with the row callback lets pending events run; the commands wait.
+        if (!rowCallback)
+            return ScanLoadedLines(rowCallback, label);
+        BeginScanGuard();
+        int n = 0;
+        try {
+            n = ScanLoadedLines(rowCallback, label);
+        } catch (...) {
+            EndScanGuard();
+            throw;
         }
-        if (changed)
-            line = s;
-    }
+        EndScanGuard();
+        return n;
+    };
+    steps.Loaded = [this] { FinishLoad(); };
+    const TLoadResult result = FSession.LoadStatement(aFileName, kind, InputOptions(), steps);
+    if (!result.Message.isEmpty())
+        MesBox(result.Message, MB_ICONINFORMATION_FLAG, QString());
 }
 
-void TfmMain::FinishLoad(int n)
+void TfmMain::FinishLoad()
 {
-    if (n <= 0)
-        return;
-    FCSVHeader.insert(0, kDoNotUse);
-    PostParse();
-    SetGridRowCount(transactions.Count());
+    SetGridRowCount(FSession.Transactions().Count());
     UpdateMappingDropDowns();
     UpdateAccountMapping();
     CheckForIssues();
 }
 
-void TfmMain::ShowCSVFile(const QString &aFileName)
-{
-    QStringList read;
-    if (!rtl::ReadTextFileLines(aFileName, EncodingCodePage(SelectedText(cbEncoding)), read)) {
-        MesBox(kLoadMessage, MB_ICONINFORMATION_FLAG, QString());
-        return;
-    }
-    lines = read;
-    const QChar sep = GuessSeparator(lines, rtl::FormatSettings().ListSeparator);
-    NormalizeLines(lines, sep);
-    TrimStrings(lines);
-    if (rtl::UpperCaseAscii(ExtractFileExt(aFileName)) == QStringLiteral(".TXT"))
-        ApplyTxtGapRule(lines);
-    SetSourceLines(lines);
-    conf = DetectCSVConfig(lines, InputDateOrder());
-    BeginScanGuard();
-    int n = 0;
-    try {
-        n = ScanLoadedLines(
-            [this](quint32 RowNumber, const rtl::TStringList &Header, const rtl::TStringList &Row,
-                   const TCSVConfig &CSVConfig, const QString &aLabel) {
-                return LoadCSVRow(RowNumber, Header, Row, CSVConfig, aLabel);
-            },
-            ExtractFileName(aFileName));
-    } catch (...) {
-        EndScanGuard();
-        throw;
-    }
-    EndScanGuard();
-    FinishLoad(n);
-}
-
-void TfmMain::ShowExcelFile(const QString &aFileName)
-{
-    bool cleared = false;
-    try {
-        QString text;
-        if (!rtl::SpreadsheetToDelimitedText(aFileName, rtl::FormatSettings().ListSeparator, text))
-            throw std::runtime_error("spreadsheet");
-        QStringList list = rtl::SplitLines(text);
-        text.clear();
-        const QChar sep = GuessSeparator(list, rtl::FormatSettings().ListSeparator);
-        NormalizeLines(list, sep);
-        TrimStrings(list);
-        lines = list;
-        list.clear();
-        conf = DetectCSVConfig(lines, InputDateOrder());
-        ClearListView();
-        cleared = true;
-        SetSourceLines(lines);
-        const int n = ScanLoadedLines(TCSVRowCallback(), ExtractFileName(aFileName));
-        FinishLoad(n);
-    } catch (...) {
-        // After the list was emptied, whatever a failed scan left behind goes too, so the
-        // list, the grid and the panels agree.
-        if (cleared)
-            ClearListView();
-        MesBox(kLoadMessage, MB_ICONINFORMATION_FLAG, QString());
-    }
-}
-
 int TfmMain::ScanLoadedLines(const TCSVRowCallback &rowCallback, const QString &label)
 {
-    return ScanCSV(lines, conf, &FCSVHeader, &transactions, TCSVHeaderCallback(), rowCallback, label);
+    return FSession.ScanLoadedLines(rowCallback, label);
 }
 
 bool TfmMain::LoadCSVRow(quint32 RowNumber, const rtl::TStringList &, const rtl::TStringList &, const TCSVConfig &,
@@ -1113,17 +953,7 @@ bool TfmMain::LoadCSVRow(quint32 RowNumber, const rtl::TStringList &, const rtl:
     return true;
 }
 
-void TfmMain::PostParse()
-{
-    const bool fromMemo = DuplicatePayeeMemo->isChecked();
-    for (TParsedTransaction *T : transactions) {
-        T->SetMemo(T->RawMemo());
-        if (!T->RawName().isEmpty())
-            T->SetPayee(T->RawName());
-        else if (fromMemo)
-            T->SetPayee(CleanupPayee(T->Memo()));
-    }
-}
+void TfmMain::PostParse() { FSession.PostParse(DuplicatePayeeMemo->isChecked()); }
 
 // ---------------------------------------------------------------------------------------
 // Re-scans on option changes
@@ -1168,58 +998,31 @@ void TfmMain::ReloadFile()
     const QString name = edFileName->text();
     if (name.isEmpty())
         return;
-    ClearListView();
-    const QString ext = rtl::UpperCaseAscii(ExtractFileExt(name));
-    if (ext.contains(QStringLiteral(".XLS")) || ext == QStringLiteral(".CSV") || ext == QStringLiteral(".TXT")) {
-        SetNoBodyDetection(ckProcessAsIs->isChecked());
-        conf.CDateFormat = InputDateOrder();
-        const int n = ScanCSV(lines, conf, &FCSVHeader, &transactions, TCSVHeaderCallback(), TCSVRowCallback(),
-                              ExtractFileName(name));
-        if (n > 0) {
-            PostParse();
-            SetGridRowCount(transactions.Count());
-        }
-    }
-    UpdateAccountMapping();
+    if (TConversionSession::StatementKind(name) == TStatementKind::None)
+        ClearListView();
+    else
+        FinishRescan(FSession.Rescan(ExtractFileName(name), InputOptions()));
 }
 
 void TfmMain::ReloadCSVFile()
 {
     if (FBusy)
         return;
-    SetNoBodyDetection(ckProcessAsIs->isChecked());
-    ClearListView();
-    conf.CDateFormat = InputDateOrder();
-    const int n = ScanCSV(lines, conf, &FCSVHeader, &transactions, TCSVHeaderCallback(), TCSVRowCallback(),
-                          FileLabel());
+    FinishRescan(FSession.Rescan(FileLabel(), InputOptions()));
+}
+
+void TfmMain::FinishRescan(int n)
+{
     if (n > 0) {
-        PostParse();
-        SetGridRowCount(transactions.Count());
+        SetGridRowCount(FSession.Transactions().Count());
         UpdateAccountMapping();
     }
 }
 
 void TfmMain::AdjustYear(int newyear)
 {
-    if (transactions.IsEmpty())
-        return;
-    for (TParsedTransaction *T : transactions) {
-        const rtl::TDate old = T->Date();
-        if (old == 0)
-            continue;  // a transaction without a date keeps having none
-        int y = 0, m = 0, d = 0;
-        rtl::DecodeDate(old, y, m, d);
-        // 29 February in a year without one becomes 28 February.
-        const int last = rtl::DaysInAMonth(newyear, m);
-        if (d > last)
-            d = last;
-        rtl::TDateTime value = 0;
-        if (!rtl::TryEncodeDate(newyear, m, d, value))
-            continue;
-        T->SetDate(value + rtl::TimeOf(old));
-    }
-    TDateHelper::SetDefaultYear(newyear);
-    ViewUpdate();
+    if (FSession.AdjustYear(newyear))
+        ViewUpdate();
 }
 
 void TfmMain::btChangeAmountSignClick(QObject *)
@@ -1238,15 +1041,7 @@ void TfmMain::btChangeAmountSignClick(QObject *)
         UpdateBracket(const UpdateBracket &) = delete;
         UpdateBracket &operator=(const UpdateBracket &) = delete;
     } bracket(this);
-    for (TParsedTransaction *T : transactions) {
-        const double in = T->AmountIn();
-        const double out = T->AmountOut();
-        T->SetAmountIn(out);
-        T->SetAmountOut(in);
-        if (const TParsedTransactionList *parts = T->SplitList())
-            for (TParsedTransaction *S : *parts)
-                S->SetSplitAmount(-S->SplitAmount());
-    }
+    FSession.ChangeAmountSign();
 }
 
 // ---------------------------------------------------------------------------------------
@@ -1270,84 +1065,20 @@ void TfmMain::PopulateGridColumns()
 
 void TfmMain::grTransactionsGetValue(QObject *, int Col, int Row, QString &Value)
 {
-    TParsedTransaction *T = transactions.Items(Row);
-    Value = T ? GetTransactionValue(Col, T, QString()) : QString();
+    Value = FSession.CellText(Col, Row, TCellFormats::Display(SelectedText(ShowDates)));
 }
 
 QString TfmMain::GetTransactionValue(int N, TParsedTransaction *T, const QString &AFormat)
 {
-    if (!T || N < 0 || N > 254)
-        return QString();
-    QString dateFormat, money, share;
-    if (AFormat.isEmpty()) {
-        dateFormat = TDateHelper::NormalizeDateFormat(SelectedText(ShowDates));
-        money = QStringLiteral(",0.00;-,0.00");
-        share = QStringLiteral(",0.000000;-,0.000000");
-    } else {
-        dateFormat = AFormat;
-        money = QStringLiteral("0.00;-0.00");
-        share = QStringLiteral("0.000000;-0.000000");
-    }
-    const quint8 n = quint8(N);
-    if (n == RowColumnIndex)
-        return QString::number(T->Row());
-    if (n == DateColumnIndex)
-        return rtl::FormatDateTime(dateFormat, T->Date());
-    if (n == AmountColumnIndex)
-        return rtl::FormatFloat(money, T->Amount());
-    if (n == DepositColumnIndex)
-        return T->AmountIn() == 0 ? QString() : rtl::FormatFloat(money, T->AmountIn());
-    if (n == WithdrawalColumnIndex)
-        return T->AmountOut() == 0 ? QString() : rtl::FormatFloat(money, T->AmountOut());
-    if (n == PayeeColumnIndex)
-        return T->Payee();
-    if (n == CategoryColumnIndex)
-        return T->RawJustCategory();
-    if (n == TagsColumnIndex)
-        return T->RawTag();
-    if (n == MemoColumnIndex)
-        return T->Memo();
-    if (n == CheckNumColumnIndex)
-        return T->CheckNum();
-    if (n == AddressColumnIndex)
-        return T->Address();
-    if (n == ClearedColumnIndex)
-        return T->Cleared();
-    if (n == ReimburseColumnIndex)
-        return T->Reimbursed();
-    if (n == InvestmentActionColumnIndex)
-        return T->InvestmentAction();
-    if (n == SecurityIDColumnIndex)
-        return T->SecurityID();
-    if (n == SecurityNameColumnIndex)
-        return T->SecurityName();
-    if (n == TickerColumnIndex)
-        return T->Ticker();
-    if (n == PriceColumnIndex)
-        return rtl::FormatFloat(share, T->Price());
-    if (n == QuantityColumnIndex)
-        return rtl::FormatFloat(share, T->Quantity());
-    if (n == CommissionColumnIndex)
-        return rtl::FormatFloat(money, T->Commission());
-    if (n == DebitCreditColumnIndex)
-        return T->TransType();
-    if (n == AccountNameColumnIndex)
-        return T->AccountName();
-    if (n == AccountTypeColumnIndex)
-        return T->AccountRawType();
-    const quint8 splits[4] = {Split1ColumnIndex, Split2ColumnIndex, Split3ColumnIndex, Split4ColumnIndex};
-    const quint8 splitCategories[4] = {SplitCategory1ColumnIndex, SplitCategory2ColumnIndex,
-                                       SplitCategory3ColumnIndex, SplitCategory4ColumnIndex};
-    for (int k = 0; k < 4; ++k) {
-        if (n == splits[k])
-            return rtl::FormatFloat(money, T->GetSplitAmounts(k));
-        if (n == splitCategories[k])
-            return T->GetSplitCategory(k);
-    }
-    return QString();
+    return TConversionSession::GetTransactionValue(
+        N, T, AFormat.isEmpty() ? TCellFormats::Display(SelectedText(ShowDates)) : TCellFormats::Export(AFormat));
 }
 
-void TfmMain::ShowDatesChange(QObject *) { ViewUpdate(); }
+void TfmMain::ShowDatesChange(QObject *)
+{
+    FGridModel->SetFormats(TCellFormats::Display(SelectedText(ShowDates)));
+    ViewUpdate();
+}
 
 void TfmMain::ViewUpdate() { FGridModel->Repaint(); }
 
@@ -1386,55 +1117,10 @@ void TfmMain::TransactionColumns(QStringList &list)
         list << c.Header;
 }
 
-void TfmMain::PopulateMoreTransactionDetails()
-{
-    for (TParsedTransaction *T : transactions)
-        if ((!T->SecurityName().isEmpty() || !T->SecurityID().isEmpty()) && T->Ticker().isEmpty())
-            T->PopulateSecurityByName();
-}
+void TfmMain::PopulateMoreTransactionDetails() { FSession.PopulateMoreTransactionDetails(); }
 
 // ---------------------------------------------------------------------------------------
 // Column mapping
-
-QString *TfmMain::MappingField(int tag)
-{
-    if (tag < 0 || tag > 254)
-        return nullptr;
-    const quint8 t = quint8(tag);
-    const struct {
-        quint8 index;
-        QString TCSVConfig::*field;
-    } roles[] = {
-        {DateColumnIndex, &TCSVConfig::DateField},
-        {AmountColumnIndex, &TCSVConfig::AmountField},
-        {DepositColumnIndex, &TCSVConfig::AmountInField},
-        {WithdrawalColumnIndex, &TCSVConfig::AmountOutField},
-        {PayeeColumnIndex, &TCSVConfig::NameField},
-        {CategoryColumnIndex, &TCSVConfig::CategoryField},
-        {TagsColumnIndex, &TCSVConfig::TagField},
-        {MemoColumnIndex, &TCSVConfig::MemoField},
-        {CheckNumColumnIndex, &TCSVConfig::CheckField},
-        {AddressColumnIndex, &TCSVConfig::AddressField},
-        {ClearedColumnIndex, &TCSVConfig::ClearedField},
-        {ReimburseColumnIndex, &TCSVConfig::ReimbursedField},
-        {InvestmentActionColumnIndex, &TCSVConfig::InvestmentActionField},
-        {SecurityNameColumnIndex, &TCSVConfig::SecurityNameField},
-        {PriceColumnIndex, &TCSVConfig::PriceField},
-        {QuantityColumnIndex, &TCSVConfig::QuantityField},
-        {CommissionColumnIndex, &TCSVConfig::CommissionField},
-        {DebitCreditColumnIndex, &TCSVConfig::ColumnTypeField},
-        {AccountNameColumnIndex, &TCSVConfig::AccountField},
-        {AccountTypeColumnIndex, &TCSVConfig::AccountTypeField},
-        {Split1ColumnIndex, &TCSVConfig::Split1Field},
-        {Split2ColumnIndex, &TCSVConfig::Split2Field},
-        {Split3ColumnIndex, &TCSVConfig::Split3Field},
-        {Split4ColumnIndex, &TCSVConfig::Split4Field},
-    };
-    for (const auto &r : roles)
-        if (r.index == t)
-            return &(conf.*(r.field));
-    return nullptr;
-}
 
 void TfmMain::CreateMappingControls()
 {
@@ -1475,13 +1161,14 @@ void TfmMain::CreateMappingControls()
 
 void TfmMain::UpdateMappingDropDowns()
 {
+    const rtl::TStringList &header = FSession.CSVHeader();
     for (QComboBox *box : FMappingBoxes) {
         box->setProperty("MappingAttached", false);
         box->clear();
-        box->addItems(FCSVHeader);
+        box->addItems(header);
         box->setCurrentIndex(0);
-        if (const QString *field = MappingField(Tag(box)); field && !field->isEmpty())
-            box->setCurrentIndex(FCSVHeader.IndexOf(*field));
+        if (const QString field = FSession.MappedColumn(Tag(box)); !field.isEmpty())
+            box->setCurrentIndex(header.IndexOf(field));
         box->setProperty("MappingAttached", true);
     }
 }
@@ -1491,11 +1178,8 @@ void TfmMain::MappingChange(QObject *O)
     auto *box = qobject_cast<QComboBox *>(O);
     if (!box || FBusy)
         return;
-    if (box->currentIndex() >= 0) {
-        const QString value = box->currentIndex() == 0 ? QString() : box->currentText();
-        if (QString *field = MappingField(Tag(box)))
-            *field = value;
-    }
+    if (box->currentIndex() >= 0)
+        FSession.SetMappedColumn(Tag(box), box->currentIndex() == 0 ? QString() : box->currentText());
     ReloadCSVFile();
 }
 
@@ -1512,41 +1196,38 @@ QString TfmMain::GetCurrentProfile() { return QString(); }
 // ---------------------------------------------------------------------------------------
 // Account mapping
 
+namespace {
+
+// The values kept in the settings for account-mapping row n.
+TAccountRowDefaults StoredAccountRowDefaults()
+{
+    TAccountRowDefaults d;
+    d.TypeText = [](int n) {
+        return Storage().ReadString(QStringLiteral("DefaultAccountType") + QString::number(n), QStringLiteral("Bank"));
+    };
+    d.Name = [](int n) {
+        return Storage().ReadString(QStringLiteral("DefaultAccountName") + QString::number(n), QString());
+    };
+    return d;
+}
+
+} // namespace
+
 void TfmMain::UpdateAccountMapping()
 {
-    rtl::TStringList labels;
-    std::vector<TParsedAccount *> accounts;
-    TParsedAccount *lastOwn = nullptr;
-    TParsedAccount *lastTarget = nullptr;
-    for (TParsedTransaction *T : transactions) {
-        TParsedAccount *A = T->Account();
-        if (!A)
-            continue;
-        if (A != lastOwn) {
-            const int idx = labels.IndexOf(A->AccountLabel());
-            if (idx < 0) {
-                labels.append(A->AccountLabel());
-                accounts.push_back(A);
-                lastTarget = A;
-            } else {
-                lastTarget = accounts[idx];
-            }
-            lastOwn = A;
-        }
-        if (lastTarget != A)
-            T->SwitchAccount(lastTarget);
-    }
-    for (TParsedAccount *A : accounts)
-        AddAccountMapping(A);
+    for (const TAccountRow &row : FSession.UpdateAccountMapping(StoredAccountRowDefaults()))
+        AddAccountMappingRow(row);
 }
 
 void TfmMain::AddAccountMapping(TParsedAccount *A)
 {
-    if (!A || std::find(mappedAccounts.begin(), mappedAccounts.end(), A) != mappedAccounts.end())
-        return;
-    mappedAccounts.push_back(A);
-    const int n = int(mappedAccounts.size()) - 1;
+    if (const std::optional<TAccountRow> row = FSession.AddAccountMapping(A, StoredAccountRowDefaults()))
+        AddAccountMappingRow(*row);
+}
 
+void TfmMain::AddAccountMappingRow(const TAccountRow &accountRow)
+{
+    const int n = accountRow.Number;
     if (!ScrollboxMap) {
         ScrollboxMap = new QScrollArea(paOUT);
         ScrollboxMap->setObjectName(QStringLiteral("ScrollboxMap"));
@@ -1569,13 +1250,12 @@ void TfmMain::AddAccountMapping(TParsedAccount *A)
         FpaOUTLayout->insertWidget(0, ScrollboxMap, 1);
     }
 
-    const QString label = A->AccountLabel();
     auto *row = new QWidget(ScrollboxMap->widget());
     row->setObjectName(QStringLiteral("AccountMappingRow%1").arg(n));
     auto *layout = new QVBoxLayout(row);
     layout->setContentsMargins(6, 2, 2, 2);
     layout->setSpacing(0);
-    auto *rowLabel = new QLabel(label, row);
+    auto *rowLabel = new QLabel(accountRow.Label, row);
     rowLabel->setObjectName(QStringLiteral("AccountMappingRowLabel%1").arg(n));
     auto *edit = new QLineEdit(row);
     edit->setObjectName(QStringLiteral("edQIFAccountMapping%1").arg(n));
@@ -1583,7 +1263,7 @@ void TfmMain::AddAccountMapping(TParsedAccount *A)
     auto *type = new QComboBox(row);
     type->setObjectName(QStringLiteral("cbAccountTypeMapping%1").arg(n));
     type->setProperty("Tag", n);
-    type->addItems({QStringLiteral("Bank"), QStringLiteral("CCard"), QStringLiteral("Cash"), QStringLiteral("Invst")});
+    type->addItems(TConversionChoices::AccountTypes());
     layout->addWidget(rowLabel);
     layout->addWidget(edit);
     layout->addWidget(type);
@@ -1591,57 +1271,10 @@ void TfmMain::AddAccountMapping(TParsedAccount *A)
     FScrollboxMapLayout->insertWidget(1, row);
     accountMappingLayouts.push_back(row);
 
-    const QString nText = QString::number(n);
-    switch (A->AccountType()) {
-    case ACCOUNT_TYPE_CREDITCARD:
-        type->setCurrentIndex(1);
-        break;
-    case ACCOUNT_TYPE_CASH:
-        type->setCurrentIndex(2);
-        break;
-    case ACCOUNT_TYPE_INVESTMENT:
-        type->setCurrentIndex(3);
-        break;
-    default: {
-        const QString stored =
-            Storage().ReadString(QStringLiteral("DefaultAccountType") + nText, QStringLiteral("Bank"));
-        int idx = 0;
-        for (int i = 0; i < type->count(); ++i)
-            if (rtl::SameText(type->itemText(i), stored)) {
-                idx = i;
-                break;
-            }
-        type->setCurrentIndex(idx);
-    }
-    }
-    A->SetTargetAccountRawType(type->currentText());
+    type->setCurrentIndex(accountRow.TypeIndex);
+    edit->setText(accountRow.Name);
 
-    if (A->AccountName().isEmpty())
-        A->SetAccountName(Storage().ReadString(QStringLiteral("DefaultAccountName") + nText, QString()));
-    if (A->AccountName().isEmpty()) {
-        QString name;
-        switch (A->AccountType()) {
-        case ACCOUNT_TYPE_CREDITCARD:
-            name = QStringLiteral("CreditCard");
-            break;
-        case ACCOUNT_TYPE_CASH:
-            name = QStringLiteral("Cash");
-            break;
-        case ACCOUNT_TYPE_INVESTMENT:
-            name = QStringLiteral("Investments");
-            break;
-        default:
-            name = QStringLiteral("Checking");
-        }
-        if (n > 0)
-            name += nText;
-        edit->setText(name);
-        A->SetAccountName(name);
-        A->SetTargetAccountName(name);
-    } else {
-        edit->setText(A->AccountName());
-    }
-
+    // Attached only now, so that filling the row stores nothing.
     connect(edit, &QLineEdit::editingFinished, this, [this, edit] { edQIFAccountMappingChange(edit); });
     connect(type, &QComboBox::currentIndexChanged, this, [this, type] { AccountTypeMappingChange(type); });
 }
@@ -1650,9 +1283,9 @@ void TfmMain::AccountTypeMappingChange(QObject *Sender)
 {
     auto *box = qobject_cast<QComboBox *>(Sender);
     const int n = Tag(Sender);
-    if (!box || n < 0 || n >= int(mappedAccounts.size()))
+    if (!box || n < 0 || n >= int(MappedAccounts().size()))
         return;
-    mappedAccounts[n]->SetTargetAccountRawType(rtl::Trim(box->currentText()));
+    MappedAccounts()[n]->SetTargetAccountRawType(rtl::Trim(box->currentText()));
     if (box->currentIndex() >= 0)
         Storage().WriteString(QStringLiteral("DefaultAccountType") + QString::number(n), box->currentText());
 }
@@ -1661,9 +1294,9 @@ void TfmMain::edQIFAccountMappingChange(QObject *Sender)
 {
     auto *edit = qobject_cast<QLineEdit *>(Sender);
     const int n = Tag(Sender);
-    if (!edit || n < 0 || n >= int(mappedAccounts.size()))
+    if (!edit || n < 0 || n >= int(MappedAccounts().size()))
         return;
-    mappedAccounts[n]->SetTargetAccountName(rtl::Trim(edit->text()));
+    MappedAccounts()[n]->SetTargetAccountName(rtl::Trim(edit->text()));
     Storage().WriteString(QStringLiteral("DefaultAccountName") + QString::number(n), edit->text());
 }
 
@@ -1684,15 +1317,7 @@ void TfmMain::ButtonLookupClick(QObject *) {}
 // ---------------------------------------------------------------------------------------
 // Conversion to QIF
 
-QString TfmMain::ProposedQIFName(const QString &fileNameBoxText)
-{
-    const QString base = ChangeFileExt(ExtractFileName(fileNameBoxText), QString());
-    const QString suffix =
-        rtl::UpperCaseAscii(ExtractFileExt(fileNameBoxText)) == QStringLiteral(".QIF") ? QStringLiteral("-new") : QString();
-    return ChangeFileExt(base + suffix, QStringLiteral(".QIF"));
-}
-
-TParsedTransactionRefList TfmMain::PrepareTransactionList() { return transactions.ToRefList(); }
+TParsedTransactionRefList TfmMain::PrepareTransactionList() { return FSession.PrepareTransactionList(); }
 
 void TfmMain::btSaveClick(QObject *)
 {
@@ -1708,114 +1333,22 @@ void TfmMain::btSaveClick(QObject *)
     if (!AppServices().ExecuteSaveDialog(FSaveDialog1, this))
         return;
     const QString chosen = FSaveDialog1.FileName;
-    const QString out = ChangeFileExt(chosen, QStringLiteral(".QIF"));
-    // The dialog asked about the chosen name only; a different existing file needs its own consent.
-    if (out != chosen && QFileInfo::exists(out)) {
-        if (MesBox(QStringLiteral("File ") + out + QStringLiteral(" exists. Overwrite?"), MB_YESNO_FLAG, QString()) !=
-            mrYes)
-            return;
-    }
+    const QString out = TConversionSession::QIFFileName(chosen);
+    if (const QString question = TConversionSession::OverwriteQuestion(chosen, out);
+        !question.isEmpty() && MesBox(question, MB_YESNO_FLAG, QString()) != mrYes)
+        return;
     SaveQIFFile(out, list);
 }
 
 bool TfmMain::SaveQIFFile(const QString &aFileName, TParsedTransactionRefList &list)
 {
-    const int index = cbQIFTarget->currentIndex();
-    const quint8 target = quint8(index < 0 ? 0 : index);
-    QString dateFormat = TQIFParser::OutputDateFormatForTarget(target);
-    if (dateFormat.isEmpty())
-        dateFormat = SelectedText(cbQIFOutputDateFormat);
-    TQIFParser::SetDateFormat(dateFormat);
-    TQIFParser::SetLimitCategory(true);
-
-    transactions.Sort(ParsedTransactionByAccount());
-    SortParsedTransactions(list, ParsedTransactionByAccount());
-
-    QString text = BuildQIFText(list, target);
-    const QByteArray bytes = rtl::EncodeText(text, rtl::FormatSettings().AnsiCodePage);
-    text.clear();
-    if (!rtl::WriteFileAtomically(aFileName, bytes)) {
-        MesBox(kSaveMessage, MB_ICONINFORMATION_FLAG, QString());
+    const TSaveResult result = FSession.SaveQIFFile(aFileName, list, QIFOptions());
+    if (!result.Saved) {
+        MesBox(result.Message, MB_ICONINFORMATION_FLAG, QString());
         return false;
     }
     FLastSavedFile = aFileName;
     return true;
-}
-
-QString TfmMain::BuildQIFText(const TParsedTransactionRefList &list, quint8 target)
-{
-    // The records go straight into the text, line by line; the head (account list and
-    // securities) is known only after the last record and is put in front at the end.
-    QString text;
-    QStringList buffer;
-    QStringList accountLines;
-    QStringList securityLines;
-    QSet<QString> securityNames;
-    auto appendLines = [&text](const QStringList &lines) {
-        for (const QString &s : lines) {
-            text += s;
-            text += u'\n';
-        }
-    };
-
-    // Account pass: the number of account runs.
-    int accountCount = 0;
-    {
-        const TParsedAccount *previous = nullptr;
-        for (size_t i = 0; i < list.size(); ++i) {
-            const TParsedAccount *A = list[i]->Account();
-            if (i == 0 || A != previous)
-                ++accountCount;
-            previous = A;
-        }
-    }
-
-    // Record pass.
-    const TParsedAccount *previous = nullptr;
-    for (size_t i = 0; i < list.size(); ++i) {
-        TParsedTransaction *T = list[i];
-        const TParsedAccount *A = T->Account();
-        if (i == 0 || A != previous) {
-            TQIFParser::QIFAccountInfo(A, buffer, accountLines, target, accountCount);
-            appendLines(buffer);
-        }
-        previous = A;
-        {
-            rtl::ScopedDateSeparator slash(u'/');
-            TQIFParser::TransactionToQIF(*T, buffer, false, 2, 6, true, target);
-        }
-        appendLines(buffer);
-        if (!T->SecurityName().isEmpty() && !T->Ticker().isEmpty()) {
-            const QString key = rtl::UpperCaseLocale(T->SecurityName());
-            if (!securityNames.contains(key)) {
-                securityNames.insert(key);
-                securityLines << QStringLiteral("!Type:Security") << u'N' + T->SecurityName()
-                              << u'S' + T->Ticker() << QStringLiteral("^");
-            }
-        }
-    }
-
-    QStringList head;
-    if (!accountLines.isEmpty()) {
-        head << QStringLiteral("!Option:AutoSwitch");
-        head += accountLines;
-        head << QStringLiteral("!Clear:AutoSwitch");
-    }
-    head += securityLines;
-    if (!head.isEmpty()) {
-        QString headText;
-        qsizetype size = 0;
-        for (const QString &s : head)
-            size += s.size() + 1;
-        headText.reserve(size);
-        for (const QString &s : head) {
-            headText += s;
-            headText += u'\n';
-        }
-        text.prepend(headText);
-    }
-
-    return text;
 }
 
 void TfmMain::cbQIFTargetChange(QObject *)

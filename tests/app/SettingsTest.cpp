@@ -6,8 +6,8 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
-#include "app/settings_helper.h"
-#include "app/utils_fm.h"
+#include "app/Settings.h"
+#include "app/AppServices.h"
 #include "platform/IniFile.h"
 #include "FakeServices.h"
 

@@ -1,4 +1,4 @@
-#include "model/applog.h"
+#include "model/Log.h"
 
 #include "platform/Clock.h"
 #include "platform/DateTime.h"

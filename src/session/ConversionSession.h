@@ -1,0 +1,216 @@
+#pragma once
+// One conversion, without a screen: the prepared lines, the layout and the header list of
+// the statement loaded last, every transaction loaded, and each step that turns them into
+// a QIF file. The main window and moxwell-convert both drive it; neither keeps a copy of
+// these steps.
+//
+// The call sequence:
+//   ConversionStartup();                                   // once per process
+//   TConversionSession s;
+//   s.ClearTransactions();                                 // a new choice of files
+//   for each file: s.LoadStatement(file, kind, options, steps);
+//                  // steps.Loaded runs s.UpdateAccountMapping(...) when rows were added
+//   corrections:   s.Rescan(...), s.SetMappedColumn(...), s.AdjustYear(...),
+//                  s.ChangeAmountSign(), s.PostParse(...)
+//   the grid:      s.CellText(column, row, formats)
+//   "Convert":     list = s.PrepareTransactionList();
+//                  s.SaveQIFFile(TConversionSession::QIFFileName(chosen), list, qifOptions);
+//   ...
+//   ConversionShutdown();                                  // after the last session is gone
+//
+// Results and messages come back as values; showing them is the caller's business. The
+// session knows no event loop: a caller that wants pending events to run during a text
+// scan hands in a row callback that runs them.
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "import/CSVParser.h"
+#include "model/ParsedTransaction.h"
+#include "platform/StringList.h"
+#include "session/ConversionChoices.h"
+
+// Start-up steps of the modules a conversion uses, in dependency order, and their
+// shut-down steps in reverse. Every session must be gone before the shut-down.
+void ConversionStartup();
+void ConversionShutdown();
+
+// How statements are read: the "Input ..." boxes and "Get missing name from memo".
+struct TInputOptions {
+    // The "Input Encoding:" item; empty when no item is selected (then UTF-8 is read).
+    QString Encoding = TConversionChoices::InputEncodings().at(TConversionChoices::DefaultInputEncoding);
+    // The index of the "Input Dates:" item: the date order of the input.
+    int DateOrder = TConversionChoices::DefaultInputDateOrder();
+    // "Process as is": a re-scan turns table-start detection off for the next load.
+    bool ProcessAsIs = false;
+    // "Get missing name from memo".
+    bool PayeeFromMemo = true;
+};
+
+// How the QIF file is written.
+struct TQIFOptions {
+    // The index of the "QIF target:" item (negative: none selected, which counts as 0).
+    int Target = TConversionChoices::DefaultQIFTarget;
+    // The "QIF Dates:" item, used as it stands when the target imposes no date format.
+    QString DateFormat = TConversionChoices::QIFDateFormats().at(TConversionChoices::DefaultQIFDateFormat);
+};
+
+// The formats of a cell text.
+struct TCellFormats {
+    QString Date;
+    QString Money;
+    QString Share;
+    // What the grid shows: the "Show Dates as:" item as a date format, amounts with
+    // thousands separators.
+    static TCellFormats Display(const QString &showDatesItem);
+    // For export: `dateFormat` used as given, no thousands separators.
+    static TCellFormats Export(const QString &dateFormat);
+};
+
+// What the caller does along a load, between the session's own steps.
+struct TLoadSteps {
+    // The prepared lines, before the layout is detected (the window shows them in its
+    // "Source" tab).
+    std::function<void(const QStringList &lines)> LinesPrepared;
+    // The row callback of a text file's scan; a workbook's scan runs without one.
+    TCSVRowCallback Row;
+    // The scan itself, when the caller wraps it; by default ScanLoadedLines.
+    std::function<int(const TCSVRowCallback &row, const QString &label)> Scan;
+    // After a load that added transactions, once their memos and payees are set.
+    std::function<void()> Loaded;
+};
+
+struct TLoadResult {
+    int Added = 0;    // transactions the scan added
+    QString Message;  // the load message, when the file could not be loaded
+};
+
+struct TSaveResult {
+    bool Saved = false;
+    QString Message;  // the save message, when the file could not be written
+};
+
+// The values a user last gave an account-mapping row (by its 0-based number), in this run
+// or an earlier one. A function left empty means that nothing is kept.
+struct TAccountRowDefaults {
+    std::function<QString(int row)> TypeText;  // nothing kept: "Bank"
+    std::function<QString(int row)> Name;      // nothing kept: empty
+};
+
+// One account-mapping row as it is built.
+struct TAccountRow {
+    int Number = 0;
+    TParsedAccount *Account = nullptr;
+    QString Label;      // the account's label before the row filled in a missing name
+    int TypeIndex = 0;  // into TConversionChoices::AccountTypes()
+    QString Name;       // the text of the name box
+};
+
+// The reader a file's extension picks: a workbook when the upper-cased extension contains
+// ".XLS", delimited text for ".CSV" and ".TXT", none for any other.
+enum class TStatementKind { None, Text, Workbook };
+
+class TConversionSession {
+public:
+    TConversionSession() = default;
+    TConversionSession(const TConversionSession &) = delete;
+    TConversionSession &operator=(const TConversionSession &) = delete;
+
+    // ---- what the session holds ----
+    const TParsedTransactionList &Transactions() const { return transactions; }
+    const TCSVConfig &Conf() const { return conf; }
+    const rtl::TStringList &CSVHeader() const { return FCSVHeader; }
+    const QStringList &Lines() const { return lines; }
+    // The accounts that have an account-mapping row, in row order (not owned).
+    const std::vector<TParsedAccount *> &MappedAccounts() const { return mappedAccounts; }
+
+    // Runs just before the session empties its transaction list (a new choice of files, a
+    // workbook's load, every re-scan), so that a view lets go of the rows first.
+    void SetListEmptyingHandler(std::function<void()> handler) { FListEmptying = std::move(handler); }
+    // Empties the transaction list (freeing the transactions) and the mapped accounts
+    // (the accounts stay).
+    void ClearTransactions();
+    // Empties everything: transactions, lines and header list.
+    void Release();
+
+    // ---- loading ----
+    static TStatementKind StatementKind(const QString &fileName);
+    // The code page of an "Input Encoding:" item text (UTF-8 when the text is empty).
+    static int EncodingCodePage(const QString &itemText);
+    // The ".TXT" rule: space gaps before a word or a dollar amount become TABs.
+    static void ApplyTxtGapRule(QStringList &lines);
+    // Loads one statement file and appends its transactions. A workbook empties the list
+    // just before its own scan, scans without the row callback, and ends any failure on
+    // its way in the load message; a text file that cannot be read gives the load message.
+    TLoadResult LoadStatement(const QString &aFileName, TStatementKind kind, const TInputOptions &options,
+                              const TLoadSteps &steps);
+    // The scan of the loaded lines with the layout into the list and the header list.
+    int ScanLoadedLines(const TCSVRowCallback &rowCallback, const QString &label);
+    // Memo from the raw memo; payee from the raw name or, when that is empty and
+    // `payeeFromMemo`, from the cleaned memo.
+    void PostParse(bool payeeFromMemo);
+
+    // ---- corrections ----
+    // Empties the list and scans the held lines again with the held layout, after setting
+    // the switch of "Process as is" and the layout's date order. Returns the number of
+    // transactions; when there are any, their memos and payees are set.
+    int Rescan(const QString &label, const TInputOptions &options);
+    // The header name of the column that the layout uses for the role of grid column
+    // `column` (empty for none, and for a role the layout has no field for).
+    QString MappedColumn(int column) const;
+    // Gives the role of grid column `column` to the column named `header` (empty: none);
+    // a role that the layout has no field for changes nothing.
+    void SetMappedColumn(int column, const QString &header);
+    // Puts every loaded date into `newyear` and makes it the default year for dates written
+    // without one. False, with nothing changed, while nothing is loaded.
+    bool AdjustYear(int newyear);
+    // Swaps money in and money out of every transaction and negates every split amount.
+    void ChangeAmountSign();
+    // Fills the security details of transactions that name a security but have no ticker.
+    void PopulateMoreTransactionDetails();
+
+    // ---- account mapping ----
+    // Gathers the transactions of accounts whose labels differ only in letter case into the
+    // first such account and adds a row for each account that has none yet.
+    std::vector<TAccountRow> UpdateAccountMapping(const TAccountRowDefaults &defaults);
+    // Adds the row of account A unless it has one: picks its type and fills in its names.
+    std::optional<TAccountRow> AddAccountMapping(TParsedAccount *A, const TAccountRowDefaults &defaults);
+
+    // ---- the grid ----
+    // The text of grid column N for T (the column numbers of the grid's column titles).
+    static QString GetTransactionValue(int N, TParsedTransaction *T, const TCellFormats &formats);
+    // The same for the transaction at position `row` of the list (empty when there is none).
+    QString CellText(int column, int row, const TCellFormats &formats) const;
+
+    // ---- conversion to QIF ----
+    // Every transaction, in list order, not owned.
+    TParsedTransactionRefList PrepareTransactionList() const;
+    // Sorts the session's list and `list` by account and writes `list` as one QIF file
+    // in the locale's ANSI code page, replacing any file of that name.
+    TSaveResult SaveQIFFile(const QString &aFileName, TParsedTransactionRefList &list, const TQIFOptions &options);
+    // The QIF file's text for transactions already sorted for output, with the date format
+    // already set: the account list and securities first, then every record, each line
+    // ended by a line feed.
+    static QString BuildQIFText(const TParsedTransactionRefList &list, quint8 target);
+    // The name a save dialog proposes for the statement named in `fileNameBoxText`.
+    static QString ProposedQIFName(const QString &fileNameBoxText);
+    // The file written for a name chosen in the save dialog: its extension becomes ".QIF".
+    static QString QIFFileName(const QString &chosen);
+    // The question to ask before writing `out` for the chosen name: a file that the chosen
+    // name did not name but that exists already. Empty when there is nothing to ask.
+    static QString OverwriteQuestion(const QString &chosen, const QString &out);
+
+private:
+    void FinishLoad(int n, const TInputOptions &options, const TLoadSteps &steps);
+
+    QStringList lines;
+    TCSVConfig conf;
+    rtl::TStringList FCSVHeader;
+    TParsedTransactionList transactions;
+    std::vector<TParsedAccount *> mappedAccounts;
+    std::function<void()> FListEmptying;
+};
