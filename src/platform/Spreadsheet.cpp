@@ -57,6 +57,34 @@ SpreadsheetKind DetectSpreadsheetKind(const QString &path)
     return SpreadsheetKind::Unknown;
 }
 
+namespace {
+
+// The grid of the cells a reader found.
+bool cellsToSheet(sheetio::SheetCells &cells, SheetText &sheet, QString *error)
+{
+    int rows = 0, cols = 0;
+    for (const sheetio::CellText &c : cells.cells) {
+        if (c.row < 0 || c.col < 0 || c.row >= kSpreadsheetMaxRows || c.col >= kSpreadsheetMaxColumns)
+            return SetError(error, QStringLiteral("cell outside the sheet"));
+        rows = std::max(rows, c.row + 1);
+        cols = std::max(cols, c.col + 1);
+    }
+    if (qint64(rows) * cols > kSpreadsheetMaxGridCells)
+        return SetError(error, QStringLiteral("the used range of the sheet is too large"));
+    sheet.sheetName = cells.sheetName;
+    sheet.rows.resize(rows);
+    for (QStringList &r : sheet.rows) {
+        r.reserve(cols);
+        for (int c = 0; c < cols; ++c)
+            r.append(QString());
+    }
+    for (sheetio::CellText &c : cells.cells)
+        sheet.rows[c.row][c.col] = std::move(c.text);
+    return true;
+}
+
+} // namespace
+
 bool ReadActiveSheet(const QString &path, SheetText &sheet, QString *error)
 {
     sheet = SheetText();
@@ -77,26 +105,25 @@ bool ReadActiveSheet(const QString &path, SheetText &sheet, QString *error)
     } else {
         return SetError(error, QStringLiteral("the file is not a spreadsheet workbook"));
     }
+    return cellsToSheet(cells, sheet, error);
+}
 
-    int rows = 0, cols = 0;
-    for (const sheetio::CellText &c : cells.cells) {
-        if (c.row < 0 || c.col < 0 || c.row >= kSpreadsheetMaxRows || c.col >= kSpreadsheetMaxColumns)
-            return SetError(error, QStringLiteral("cell outside the sheet"));
-        rows = std::max(rows, c.row + 1);
-        cols = std::max(cols, c.col + 1);
+bool ReadActiveSheetFromBytes(const QByteArray &data, SheetText &sheet, QString *error)
+{
+    sheet = SheetText();
+    if (data.size() > kSpreadsheetMaxFileBytes)
+        return SetError(error, QStringLiteral("the file is too large"));
+    sheetio::SheetCells cells;
+    if (OleCompoundFile::HasSignature(data)) {
+        if (!sheetio::ReadXlsActiveSheet(data, cells, error))
+            return false;
+    } else if (isZipHead(data)) {
+        if (!sheetio::ReadXlsxActiveSheet(data, cells, error))
+            return false;
+    } else {
+        return SetError(error, QStringLiteral("the file is not a spreadsheet workbook"));
     }
-    if (qint64(rows) * cols > kSpreadsheetMaxGridCells)
-        return SetError(error, QStringLiteral("the used range of the sheet is too large"));
-    sheet.sheetName = cells.sheetName;
-    sheet.rows.resize(rows);
-    for (QStringList &r : sheet.rows) {
-        r.reserve(cols);
-        for (int c = 0; c < cols; ++c)
-            r.append(QString());
-    }
-    for (sheetio::CellText &c : cells.cells)
-        sheet.rows[c.row][c.col] = std::move(c.text);
-    return true;
+    return cellsToSheet(cells, sheet, error);
 }
 
 QString SheetToDelimitedText(const SheetText &sheet, QChar delimiter)

@@ -4,6 +4,11 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <zip.h>
+
+#include <map>
+#include <string>
+
 #include "platform/FormatSettings.h"
 #include "platform/Spreadsheet.h"
 #include "support/TestEnv.h"
@@ -241,6 +246,130 @@ TEST(Spreadsheet, DamagedWorkbooksNeverCrash)
                 ++loaded;
         }
         EXPECT_LT(loaded, 120) << name;  // truncation is always caught
+    }
+}
+
+// A minimal XLSX package with the given worksheet body (inside <sheetData>) and shared
+// strings (inside <sst>), written with libzip.
+bool writeXlsx(const QString &path, const QByteArray &sheetData, const QByteArray &sharedStrings)
+{
+    const std::map<std::string, QByteArray> parts = {
+        {"[Content_Types].xml",
+         "<?xml version=\"1.0\"?><Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+         "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
+         "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
+         "<Override PartName=\"/xl/workbook.xml\" "
+         "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml\"/></Types>"},
+        {"_rels/.rels",
+         "<?xml version=\"1.0\"?><Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+         "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/"
+         "officeDocument\" Target=\"xl/workbook.xml\"/></Relationships>"},
+        {"xl/workbook.xml",
+         "<?xml version=\"1.0\"?><workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
+         "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"><sheets>"
+         "<sheet name=\"S\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>"},
+        {"xl/_rels/workbook.xml.rels",
+         "<?xml version=\"1.0\"?><Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+         "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/"
+         "worksheet\" Target=\"worksheets/sheet1.xml\"/>"
+         "<Relationship Id=\"rId2\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/"
+         "sharedStrings\" Target=\"sharedStrings.xml\"/></Relationships>"},
+        {"xl/worksheets/sheet1.xml",
+         "<?xml version=\"1.0\"?><worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+         "<sheetData>" + sheetData + "</sheetData></worksheet>"},
+        {"xl/sharedStrings.xml",
+         "<?xml version=\"1.0\"?><sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+         + sharedStrings + "</sst>"},
+    };
+    int err = 0;
+    zip_t *z = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+    if (!z)
+        return false;
+    for (const auto &[name, content] : parts) {
+        void *copy = malloc(size_t(content.size()));
+        memcpy(copy, content.constData(), size_t(content.size()));
+        zip_source_t *src = zip_source_buffer(z, copy, zip_uint64_t(content.size()), 1);
+        if (!src || zip_file_add(z, name.c_str(), src, ZIP_FL_ENC_UTF_8) < 0) {
+            zip_source_free(src);
+            zip_discard(z);
+            return false;
+        }
+    }
+    return zip_close(z) == 0;
+}
+
+// `depth` nested <r> elements around a text.
+QByteArray nested(int depth, const QByteArray &inner)
+{
+    return QByteArray("<r>").repeated(depth) + inner + QByteArray("</r>").repeated(depth);
+}
+
+// Cell text and shared strings nested deeper than the limit make the workbook damaged: the
+// reader stops at the limit instead of holding every open element (a 70 KB package with
+// millions of levels took gigabytes). Nesting up to the limit still reads.
+TEST(Spreadsheet, DeeplyNestedXmlIsDamaged)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath("deep.xlsx");
+    const QByteArray sst = "<si><t>plain</t></si><si><r><t>rich</t></r><r><rPh><t>x</t></rPh><t>text</t></r></si>";
+    const QByteArray cells = "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c><c r=\"B1\" t=\"s\"><v>1</v></c>"
+                             "<c r=\"C1\" t=\"inlineStr\"><is><r><t>in</t></r><t>line</t></is></c></row>";
+    // worksheet, sheetData, row, c, is: the <r> levels of C1 and the <t> inside them come on top.
+    const int cellLevels = rtl::kSpreadsheetMaxXmlDepth - 6;
+
+    ASSERT_TRUE(writeXlsx(path, cells, sst));
+    EXPECT_EQ(readSheet(path), QStringLiteral("plain,richtext,inline\n"));
+
+    const QByteArray atLimit = "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is>" + nested(cellLevels, "<t>deep</t>")
+        + "</is></c></row>";
+    ASSERT_TRUE(writeXlsx(path, atLimit, sst));
+    EXPECT_EQ(readSheet(path), QStringLiteral("deep\n"));
+
+    struct Case {
+        const char *what;
+        QByteArray sheetData;
+        QByteArray sharedStrings;
+    };
+    const Case cases[] = {
+        {"cell text one level past the limit",
+         "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is>" + nested(cellLevels + 1, "<t>deep</t>") + "</is></c></row>", sst},
+        {"cell text 100 000 levels deep",
+         "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is>" + nested(100000, "<t>deep</t>") + "</is></c></row>", sst},
+        {"nesting inside a value", "<row r=\"1\"><c r=\"A1\"><v>" + nested(100000, "1") + "</v></c></row>", sst},
+        {"nesting inside a text run",
+         "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>" + nested(100000, "x") + "</t></is></c></row>", sst},
+        {"shared string 100 000 levels deep", cells, "<si>" + nested(100000, "<t>deep</t>") + "</si>"},
+        {"nesting between rows", nested(100000, ""), sst},
+    };
+    for (const Case &c : cases) {
+        ASSERT_TRUE(writeXlsx(path, c.sheetData, c.sharedStrings)) << c.what;
+        QString text = QStringLiteral("stale"), error;
+        EXPECT_FALSE(rtl::SpreadsheetToDelimitedText(path, u',', text, &error)) << c.what;
+        EXPECT_TRUE(text.isEmpty()) << c.what;
+        EXPECT_TRUE(error.contains(QStringLiteral("nested too deep"))) << c.what << ": " << error.toStdString();
+        rtl::SheetText sheet;
+        EXPECT_FALSE(rtl::ReadActiveSheetFromBytes(fileBytes(path), sheet)) << c.what;
+    }
+}
+
+// A workbook in memory reads as the same file on disk; what is no workbook fails.
+TEST(Spreadsheet, ReadsWorkbookBytes)
+{
+    for (const char *name : {"sheets/statement.xlsx", "sheets/statement.xls", "sheets/date1904.xlsx"}) {
+        rtl::SheetText fromFile, fromBytes;
+        ASSERT_TRUE(rtl::ReadActiveSheet(DataPath(name), fromFile)) << name;
+        QString error;
+        ASSERT_TRUE(rtl::ReadActiveSheetFromBytes(fileBytes(DataPath(name)), fromBytes, &error)) << error.toStdString();
+        EXPECT_EQ(fromBytes.sheetName, fromFile.sheetName) << name;
+        EXPECT_EQ(rtl::SheetToDelimitedText(fromBytes, u','), rtl::SheetToDelimitedText(fromFile, u',')) << name;
+    }
+    for (const QByteArray &bytes : {QByteArray(), QByteArray("PK"), QByteArray("Date,Amount\n"),
+                                    fileBytes(DataPath("sheets/truncated.xlsx")), fileBytes(DataPath("sheets/truncated.xls"))}) {
+        rtl::SheetText sheet;
+        QString error;
+        EXPECT_FALSE(rtl::ReadActiveSheetFromBytes(bytes, sheet, &error)) << bytes.left(16).toHex().constData();
+        EXPECT_FALSE(error.isEmpty());
     }
 }
 
