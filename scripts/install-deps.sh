@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build, the tests and the screenshot script need.
 # Asks dpkg first and only runs apt-get when something is missing.
+#   --fuzz  also the clang tool chain that `make fuzz` needs (libFuzzer, sanitizers, symbolizer)
 set -eu
 PACKAGES=(
   g++ cmake ninja-build make pkg-config
@@ -9,6 +10,10 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth
 )
+FUZZ_PACKAGES=(clang libclang-rt-dev llvm)
+if [ "${1:-}" = "--fuzz" ]; then
+  PACKAGES+=("${FUZZ_PACKAGES[@]}")
+fi
 missing=()
 for p in "${PACKAGES[@]}"; do
   status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)
