@@ -445,7 +445,7 @@ bool isoToSerial(const QString &s, double &serial)
 class SheetReader {
 public:
     SheetReader(const QVector<QString> &sst, const Styles &styles, bool date1904, SheetCells &out)
-        : sst_(sst), styles_(styles), date1904_(date1904), out_(out), formats_(styles.xfFormat, styles.numFmts)
+        : sst_(sst), date1904_(date1904), out_(out), formats_(styles.xfFormat, styles.numFmts)
     {
     }
 
@@ -543,7 +543,6 @@ private:
     }
 
     const QVector<QString> &sst_;
-    const Styles &styles_;
     bool date1904_;
     SheetCells &out_;
     CellFormats formats_;

@@ -373,4 +373,161 @@ TEST(Spreadsheet, ReadsWorkbookBytes)
     }
 }
 
+// ---- legacy workbooks built in the test -------------------------------------------------
+
+void put16(QByteArray &b, int v)
+{
+    b += char(v & 0xFF);
+    b += char((v >> 8) & 0xFF);
+}
+
+void put32(QByteArray &b, quint32 v)
+{
+    put16(b, int(v & 0xFFFF));
+    put16(b, int(v >> 16));
+}
+
+QByteArray record(int type, const QByteArray &data)
+{
+    QByteArray r;
+    put16(r, type);
+    put16(r, int(data.size()));
+    return r + data;
+}
+
+// A compound file of 512-byte sectors holding one root stream "Workbook" (at least 4096
+// bytes, so it lives in regular sectors): the allocation table first, then the directory,
+// then the stream.
+QByteArray compoundFile(QByteArray stream)
+{
+    if (stream.size() < 4096)
+        stream.append(QByteArray(4096 - stream.size(), '\0'));
+    const int streamSectors = int((stream.size() + 511) / 512);
+    int fatSectors = 1;
+    while (fatSectors * 128 < fatSectors + 1 + streamSectors)
+        ++fatSectors;
+    EXPECT_LE(fatSectors, 109);  // all listed in the header
+    const int dirSector = fatSectors;
+    QByteArray header;
+    header += QByteArray::fromHex("D0CF11E0A1B11AE1");
+    header += QByteArray(16, '\0');
+    put16(header, 0x3E);
+    put16(header, 3);
+    put16(header, 0xFFFE);
+    put16(header, 9);
+    put16(header, 6);
+    header += QByteArray(10, '\0');
+    put32(header, quint32(fatSectors));
+    put32(header, quint32(dirSector));
+    put32(header, 0);
+    put32(header, 4096);         // mini stream cutoff
+    put32(header, 0xFFFFFFFE);   // no mini allocation table
+    put32(header, 0);
+    put32(header, 0xFFFFFFFE);   // no further allocation table list
+    put32(header, 0);
+    for (int i = 0; i < fatSectors; ++i)
+        put32(header, quint32(i));
+    while (header.size() < 512)
+        put32(header, 0xFFFFFFFF);
+
+    QByteArray fat;
+    for (int i = 0; i < fatSectors; ++i)
+        put32(fat, 0xFFFFFFFD);
+    put32(fat, 0xFFFFFFFE);  // the directory: one sector
+    for (int i = 0; i < streamSectors; ++i)
+        put32(fat, i + 1 < streamSectors ? quint32(dirSector + 2 + i) : 0xFFFFFFFE);
+    while (fat.size() < fatSectors * 512)
+        put32(fat, 0xFFFFFFFF);
+
+    auto entry = [](const QString &name, int type, quint32 child, quint32 start, quint32 size) {
+        QByteArray e;
+        for (QChar c : name)
+            put16(e, c.unicode());
+        e += QByteArray(64 - e.size(), '\0');
+        put16(e, int(2 * (name.size() + 1)));
+        e += char(type);
+        e += char(1);
+        put32(e, 0xFFFFFFFF);
+        put32(e, 0xFFFFFFFF);
+        put32(e, child);
+        e += QByteArray(0x74 - e.size(), '\0');
+        put32(e, start);
+        put32(e, size);
+        put32(e, 0);
+        return e;
+    };
+    QByteArray dir = entry(QStringLiteral("Root Entry"), 5, 1, 0xFFFFFFFE, 0)
+        + entry(QStringLiteral("Workbook"), 2, 0xFFFFFFFF, quint32(dirSector + 1), quint32(stream.size()));
+    dir += QByteArray(512 - dir.size(), '\0');
+    stream.append(QByteArray(streamSectors * 512 - stream.size(), '\0'));
+    return header + fat + dir + stream;
+}
+
+// A BIFF8 workbook whose shared string table holds `count` strings "text<i>", each cut in
+// the middle by a CONTINUE record (which restarts with an options byte) and followed by an
+// empty CONTINUE record; its one sheet shows the first, the second and the last string.
+QByteArray workbookWithSplitStrings(int count)
+{
+    auto bof = [](int kind) {
+        QByteArray d;
+        put16(d, 0x0600);
+        put16(d, kind);
+        d += QByteArray(12, '\0');
+        return record(0x0809, d);
+    };
+    QByteArray sst;
+    put32(sst, quint32(count));
+    put32(sst, quint32(count));
+    QByteArray table;
+    for (int i = 0; i < count; ++i) {
+        const QByteArray text = "text" + QByteArray::number(i);
+        const int half = int(text.size() / 2);
+        put16(sst, int(text.size()));
+        sst += char(0);  // 8-bit characters
+        sst += text.left(half);
+        table += table.isEmpty() ? record(0x00FC, sst) : record(0x003C, sst);
+        sst = QByteArray(1, char(0)) + text.mid(half);  // the rest, after its options byte
+        table += record(0x003C, sst);
+        table += record(0x003C, QByteArray());
+        sst.clear();
+    }
+    QByteArray sheet = bof(0x10);
+    const int shown[] = {0, 1, count - 1};
+    for (int row = 0; row < 3; ++row) {
+        QByteArray cell;
+        put16(cell, row);
+        put16(cell, 0);
+        put16(cell, 0);
+        put32(cell, quint32(shown[row]));
+        sheet += record(0x00FD, cell);
+    }
+    sheet += record(0x000A, QByteArray());
+
+    const QByteArray name = "Sheet1";
+    const int boundSheetSize = 4 + 4 + 2 + 2 + int(name.size());
+    QByteArray globals = bof(0x05) + table;
+    const int sheetOffset = int(globals.size()) + boundSheetSize + 4;
+    QByteArray bs;
+    put32(bs, quint32(sheetOffset));
+    put16(bs, 0);
+    bs += char(name.size());
+    bs += char(0);
+    bs += name;
+    globals += record(0x0085, bs) + record(0x000A, QByteArray());
+    return compoundFile(globals + sheet);
+}
+
+// Strings that cross CONTINUE records read whole, also in a table of very many of them
+// (each string used to walk every break of the table from the first).
+TEST(Spreadsheet, SharedStringsAcrossManyContinueRecords)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    for (int count : {3, 20000}) {
+        const QString path = dir.filePath(QStringLiteral("split%1.xls").arg(count));
+        ASSERT_TRUE(writeBytes(path, workbookWithSplitStrings(count)));
+        EXPECT_EQ(readSheet(path), QStringLiteral("text0\ntext1\ntext%1\n").arg(count - 1)) << count;
+    }
+}
+
 } // namespace
