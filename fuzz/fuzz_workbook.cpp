@@ -1,5 +1,5 @@
 // The workbook reader: the bytes of an XLS (compound file) or XLSX (zip package) read as
-// the active sheet and turned into the delimited text that loading splits into lines.
+// the active sheet's delimited text, which loading splits into lines.
 
 #include "FuzzSupport.h"
 
@@ -14,9 +14,13 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char *>(data), qsizetype(size));
-    rtl::SheetText sheet;
-    QString error;
-    if (rtl::ReadActiveSheetFromBytes(bytes, sheet, &error))
-        rtl::SheetToDelimitedText(sheet, u',');
+    QString text, error;
+    const bool ok = rtl::SpreadsheetBytesToDelimitedText(bytes, u',', text, &error);
+    // A small sheet read as a grid gives the same text.
+    if (ok && text.size() < 100000) {
+        rtl::SheetText sheet;
+        moxfuzz::Require(rtl::ReadActiveSheetFromBytes(bytes, sheet), "a sheet that reads as text reads as a grid");
+        moxfuzz::Require(rtl::SheetToDelimitedText(sheet, u',') == text, "the grid and the text agree");
+    }
     return 0;
 }

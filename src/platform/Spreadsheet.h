@@ -71,10 +71,14 @@ bool ReadActiveSheetFromBytes(const QByteArray &data, SheetText &sheet, QString 
 // Joins a grid into delimited text (see the quoting rule above); every line ends with LF.
 QString SheetToDelimitedText(const SheetText &sheet, QChar delimiter);
 
-// The active sheet as delimited text (ReadActiveSheet + SheetToDelimitedText).
-// On failure returns false and leaves text empty.
+// The active sheet as delimited text (what ReadActiveSheet + SheetToDelimitedText give,
+// written straight from the cells without the grid). On failure returns false and leaves
+// text empty.
 bool SpreadsheetToDelimitedText(const QString &path, QChar delimiter, QString &text,
                                 QString *error = nullptr);
+// The same for the bytes of a workbook file held in memory.
+bool SpreadsheetBytesToDelimitedText(const QByteArray &data, QChar delimiter, QString &text,
+                                     QString *error = nullptr);
 
 // Writes the active sheet as delimited text to outPath, encoded in a Windows code page
 // (through rtl::EncodeText; a character the code page lacks becomes '?'; no byte-order

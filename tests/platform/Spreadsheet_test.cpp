@@ -373,6 +373,32 @@ TEST(Spreadsheet, ReadsWorkbookBytes)
     }
 }
 
+// A tiny workbook with one far cell: its text has every row and column up to that cell,
+// written from the cells without building the grid; a later cell at the same place wins.
+TEST(Spreadsheet, SparseSheetText)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath("sparse.xlsx");
+    const QByteArray twice = "<c r=\"B1\" t=\"inlineStr\"><is><t>first</t></is></c>"
+                             "<c r=\"B1\" t=\"inlineStr\"><is><t>second, \"2\"</t></is></c>";
+    ASSERT_TRUE(writeXlsx(path, "<row r=\"3\"><c r=\"D3\"><v>4</v></c></row><row r=\"1\">" + twice + "</row>", ""));
+    rtl::SheetText sheet;
+    ASSERT_TRUE(rtl::ReadActiveSheet(path, sheet));
+    const QString expected = QStringLiteral(",\"second, \"\"2\"\"\",,\n,,,\n,,,4\n");
+    EXPECT_EQ(rtl::SheetToDelimitedText(sheet, u','), expected);
+    EXPECT_EQ(readSheet(path), expected);
+
+    // Column ALL is the 1000th: 5000 rows of 1000 cells from one cell.
+    ASSERT_TRUE(writeXlsx(path, "<row r=\"1\">" + twice + "</row><row r=\"5000\"><c r=\"ALL5000\"><v>7</v></c></row>", ""));
+    const QString commas(999, u',');
+    QString far = QStringLiteral(",\"second, \"\"2\"\"\"") + QString(998, u',') + u'\n';
+    for (int row = 2; row < 5000; ++row)
+        far += commas + u'\n';
+    far += commas + QStringLiteral("7\n");
+    EXPECT_EQ(readSheet(path), far);
+}
+
 // ---- legacy workbooks built in the test -------------------------------------------------
 
 void put16(QByteArray &b, int v)
