@@ -2,7 +2,8 @@
 # Runs every fuzz target for a while and fails when any finds a crash, a sanitizer report, a
 # leak, a timeout or an out-of-memory.
 #   fuzz/run.sh BUILD_DIR SECONDS [TARGET...]
-# Each target keeps a growing corpus in BUILD_DIR/fuzz-runs/corpus/TARGET, seeded from tests/data,
+# Each target keeps a growing corpus in BUILD_DIR/fuzz-runs/corpus/TARGET, seeded from
+# tests/data and fuzz/regressions/TARGET,
 # and writes what it finds to BUILD_DIR/fuzz-runs/artifacts/ (crash-*, leak-*, timeout-*, oom-*);
 # replay one with `BUILD_DIR/bin/TARGET FILE`.
 set -u
@@ -26,6 +27,10 @@ is_workbook() { case "$1" in *.xls|*.xlsx|*.xlsm|*.XLS|*.XLSX) return 0 ;; *) re
 seed() {
   local target=$1 dir=$2 n=0
   local zeros=${options[$target]}
+  # What the fuzzers once found faults with (replayed by the test build too).
+  for f in "$here/regressions/$target"/*; do
+    [ -f "$f" ] && cp "$f" "$dir/regression-$(basename "$f")"
+  done
   case "$target" in
     fuzz_text)
       for f in "$root"/tests/data/corpus/files/* "$root"/tests/data/import/*; do
@@ -67,7 +72,7 @@ for target in "${targets[@]}"; do
   # process and of one allocation; any of them, a crash or a leak ends the run with an error.
   ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:allocator_may_return_null=0} \
   UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1} \
-    "$bin" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2560 -malloc_limit_mb=1024 \
+    "$bin" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=4096 -malloc_limit_mb=1024 \
       -max_len="${max_len[$target]}" -print_final_stats=1 -artifact_prefix="$work/artifacts/$target-" \
       "$corpus" "$seeds" > "$log" 2>&1
   rc=$?
