@@ -4,8 +4,11 @@ BUILD_DIR ?= build
 TEST_BUILD_DIR ?= build-test
 BENCH_BUILD_DIR ?= build-bench
 PREFIX ?= /usr/local
+FUZZ_BUILD_DIR ?= build-fuzz
+# Seconds each fuzz target runs under `make fuzz`.
+FUZZ_SECONDS ?= 60
 
-.PHONY: deps build run test bench clean screenshot install
+.PHONY: deps build run test bench fuzz clean screenshot install
 
 deps:
 	@bash scripts/install-deps.sh
@@ -32,8 +35,16 @@ bench: deps
 install: build
 	cmake --install $(BUILD_DIR) --prefix $(PREFIX)
 
+# Builds the libFuzzer targets with clang (address and undefined-behaviour sanitizers) and runs
+# each for FUZZ_SECONDS; fails on any crash, leak, timeout or out-of-memory.
+fuzz:
+	@bash scripts/install-deps.sh --fuzz
+	cmake -S . -B $(FUZZ_BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ -DMOXWELL_FUZZ=ON -DMOXWELL_TESTS=OFF
+	cmake --build $(FUZZ_BUILD_DIR) -j $(JOBS) --target fuzz_text fuzz_workbook fuzz_recognisers
+	bash fuzz/run.sh $(FUZZ_BUILD_DIR) $(FUZZ_SECONDS)
+
 screenshot: build
 	bash scripts/screenshot.sh
 
 clean:
-	rm -rf $(BUILD_DIR) $(TEST_BUILD_DIR) $(BENCH_BUILD_DIR)
+	rm -rf $(BUILD_DIR) $(TEST_BUILD_DIR) $(BENCH_BUILD_DIR) $(FUZZ_BUILD_DIR)

@@ -2,6 +2,7 @@
 # Installs the Debian packages the build, the tests (python3 reads CSV output back) and the
 # screenshot script need.
 # Asks dpkg first and only runs apt-get when something is missing.
+#   --fuzz  also the clang tool chain that `make fuzz` needs (libFuzzer, sanitizers, symbolizer)
 set -eu
 PACKAGES=(
   g++ cmake ninja-build make pkg-config
@@ -13,6 +14,10 @@ PACKAGES=(
   # Real OFX and QIF readers that the format tests check the writers against.
   ofx python3 python3-ofxparse perl libfinance-qif-perl
 )
+FUZZ_PACKAGES=(clang libclang-rt-dev llvm)
+if [ "${1:-}" = "--fuzz" ]; then
+  PACKAGES+=("${FUZZ_PACKAGES[@]}")
+fi
 missing=()
 for p in "${PACKAGES[@]}"; do
   status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)

@@ -653,7 +653,7 @@ QString ParseTypes(const QStringList &cells, const QString &emptyCode)
             }
             double v = 0;
             if (TAmountHelper::TryConvertAmount(cell, v, true)) {
-                const bool whole = v == double(qint64(v)) && qAbs(v) < 9.0e15;
+                const bool whole = qAbs(v) < 9.0e15 && v == double(qint64(v));  // in range before the cast
                 if (whole && !cell.contains(u'.') && (decimal == u'.' || !cell.contains(decimal)))
                     result += u'N';
                 else

@@ -7,6 +7,12 @@
 #include <QStringDecoder>
 #include <QStringEncoder>
 
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace rtl {
 
 namespace {
@@ -20,7 +26,7 @@ const char16_t kCp1252High[32] = {
     0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
 };
 
-QString Decode1252(const QByteArray &bytes)
+QString Decode1252(QByteArrayView bytes)
 {
     QString text(bytes.size(), Qt::Uninitialized);
     QChar *out = text.data();
@@ -86,14 +92,6 @@ bool IsBuiltIn(int codePage)
     return codePage == 1252 || codePage == CP_UTF8 || codePage == CP_UTF16LE;
 }
 
-QString CutAtNul(QString text)
-{
-    const qsizetype nul = text.indexOf(QChar(0));
-    if (nul >= 0)
-        text.truncate(nul);
-    return text;
-}
-
 // Encodes through a named converter; every character that does not survive the round
 // trip (missing from the code page, or only mapped to a look-alike) becomes '?'.
 QByteArray EncodeNamed(const QString &text, const char *name)
@@ -153,35 +151,46 @@ bool IsCodePageAvailable(int codePage)
     return name && QStringDecoder(name).isValid() && QStringEncoder(name).isValid();
 }
 
+qsizetype TextBytesBeforeNul(const char *data, qsizetype size, int codePage)
+{
+    if (codePage == CP_UTF16LE || codePage == 1201) {
+        for (qsizetype i = 0; i + 1 < size; i += 2) {
+            if (data[i] == 0 && data[i + 1] == 0)
+                return i;
+        }
+        return size;
+    }
+    const void *nul = size > 0 ? std::memchr(data, 0, size_t(size)) : nullptr;
+    return nul ? static_cast<const char *>(nul) - data : size;
+}
+
 QString DecodeText(const QByteArray &bytes, int codePage)
 {
+    QByteArrayView body(bytes.constData(), TextBytesBeforeNul(bytes.constData(), bytes.size(), codePage));
     if (codePage == CP_UTF8) {
-        QByteArray body = bytes;
         if (body.startsWith("\xEF\xBB\xBF"))
-            body.remove(0, 3);
+            body = body.sliced(3);
         QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
-        return CutAtNul(decoder.decode(body));
+        return decoder.decode(body);
     }
     if (codePage == CP_UTF16LE) {
-        QByteArray body = bytes;
         if (body.startsWith("\xFF\xFE"))
-            body.remove(0, 2);
+            body = body.sliced(2);
         QStringDecoder decoder(QStringConverter::Utf16LE, QStringConverter::Flag::ConvertInitialBom);
-        return CutAtNul(decoder.decode(body));
+        return decoder.decode(body);
     }
     if (codePage != 1252) {
         const char *name = CodecName(codePage);
         if (name) {
-            QByteArray body = bytes;
             if (codePage == 1201 && body.startsWith("\xFE\xFF"))
-                body.remove(0, 2);
+                body = body.sliced(2);
             QStringDecoder decoder(name, QStringConverter::Flag::ConvertInitialBom);
             if (decoder.isValid())
-                return CutAtNul(decoder.decode(body));
+                return decoder.decode(body);
         }
     }
     // Windows-1252, and the fallback for a code page this machine cannot decode.
-    return CutAtNul(Decode1252(bytes));
+    return Decode1252(body);
 }
 
 QByteArray EncodeText(const QString &text, int codePage)
@@ -229,28 +238,123 @@ QStringList SplitLines(const QString &text)
     return lines;
 }
 
-bool ReadTextFileLines(const QString &path, int codePage, QStringList &lines)
+namespace {
+
+// Reads the bytes of a text file up to its first NUL, in pieces, never holding more than
+// kTextFileMaxBytes plus one piece.
+TextFileResult ReadTextBytes(const QString &path, int codePage, QByteArray &bytes)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return false;
-    lines = SplitLines(DecodeText(bytes, codePage));
+        return TextFileResult::CannotRead;
+    constexpr qint64 kPiece = 1 << 20;  // even, so a UTF-16 code unit never straddles two pieces
+    if (file.size() > 0)
+        bytes.reserve(qsizetype(std::min(file.size(), kTextFileMaxBytes) + kPiece));
+    for (;;) {
+        const qsizetype start = bytes.size();
+        bytes.resize(start + kPiece);
+        const qint64 got = file.read(bytes.data() + start, kPiece);
+        if (got < 0 || file.error() != QFileDevice::NoError)
+            return TextFileResult::CannotRead;
+        bytes.resize(start + qsizetype(got));
+        // A UTF-16 unit split by a short read is judged with the next piece.
+        const qsizetype from = start - (start % 2);
+        const qsizetype text = from + TextBytesBeforeNul(bytes.constData() + from, bytes.size() - from, codePage);
+        if (text < bytes.size()) {
+            bytes.truncate(text);
+            break;
+        }
+        if (bytes.size() > kTextFileMaxBytes)
+            return TextFileResult::TooLarge;
+        if (got == 0)
+            break;
+    }
+    if (bytes.size() > kTextFileMaxBytes)
+        return TextFileResult::TooLarge;
+    return TextFileResult::Ok;
+}
+
+} // namespace
+
+TextFileResult ReadTextFile(const QString &path, int codePage, QStringList &lines)
+{
+    QByteArray bytes;
+    const TextFileResult result = ReadTextBytes(path, codePage, bytes);
+    if (result != TextFileResult::Ok)
+        return result;
+    QString text = DecodeText(bytes, codePage);
+    bytes = QByteArray();
+    lines = SplitLines(text);
+    return TextFileResult::Ok;
+}
+
+bool ReadTextFileLines(const QString &path, int codePage, QStringList &lines)
+{
+    return ReadTextFile(path, codePage, lines) == TextFileResult::Ok;
+}
+
+QString TextFileResultReason(TextFileResult result)
+{
+    switch (result) {
+    case TextFileResult::Ok:
+        return QString();
+    case TextFileResult::CannotRead:
+        return QStringLiteral("the file cannot be read");
+    case TextFileResult::TooLarge:
+        return QStringLiteral("the file holds more than %1 MB of text").arg(kTextFileMaxBytes / (1024 * 1024));
+    }
+    return QString();
+}
+
+namespace {
+
+std::atomic<bool> g_simulateFullDisk{false};
+
+// Points the open temporary file at /dev/full, so every write to it fails with ENOSPC.
+void RedirectToFullDevice(QSaveFile &file)
+{
+    const int full = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+    if (full < 0)
+        return;
+    ::dup2(full, file.handle());
+    ::close(full);
+}
+
+// Forces the written data to the disk; a device or file system that cannot sync is no error.
+bool SyncToDisk(QSaveFile &file)
+{
+    const int fd = file.handle();
+    if (fd < 0)
+        return true;
+    while (::fsync(fd) != 0) {
+        if (errno == EINTR)
+            continue;
+        return errno == EINVAL || errno == EROFS || errno == ENOTSUP;
+    }
     return true;
 }
 
+} // namespace
+
 bool WriteFileAtomically(const QString &path, const QByteArray &bytes)
 {
+    // Unbuffered: every write reaches the file at once and its error is seen here. A
+    // buffered save file would keep a small text in memory until commit(), where some Qt
+    // versions let a failed final flush through and rename an empty file over the target.
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return false;
-    if (file.write(bytes) != bytes.size()) {
+    if (g_simulateFullDisk.load())
+        RedirectToFullDevice(file);
+    const bool written = file.write(bytes) == bytes.size() && file.flush() && file.error() == QFileDevice::NoError
+        && SyncToDisk(file);
+    if (!written) {
         file.cancelWriting();
         return false;
     }
     return file.commit();
 }
+
+void SimulateFullDiskForTesting(bool on) { g_simulateFullDisk.store(on); }
 
 } // namespace rtl

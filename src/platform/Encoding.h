@@ -17,19 +17,54 @@ enum : int {
 bool IsCodePageAvailable(int codePage);
 
 // Decodes bytes in a code page (1250..1258, 874, 932, 936, 949, 950, 1200, 65001).
-// Skips only that encoding's own byte-order mark; the text ends at the first NUL character.
+// Skips only that encoding's own byte-order mark; the text ends at the first NUL character,
+// and the bytes from there on are never decoded.
 QString DecodeText(const QByteArray &bytes, int codePage);
+// The number of bytes before the first NUL character of text in a code page: the first zero
+// byte in single- and double-byte code pages and UTF-8 (no other character holds one), two
+// zero bytes at an even offset in UTF-16. The whole size when there is none.
+qsizetype TextBytesBeforeNul(const char *data, qsizetype size, int codePage);
 // Encodes; a character the code page lacks is written as '?'. No byte-order mark.
 QByteArray EncodeText(const QString &text, int codePage);
 
 // Splits text into lines at CR LF, LF or CR; a final line break adds no empty line.
 QStringList SplitLines(const QString &text);
 
-// Reads a text file in a code page into lines. False when the file cannot be read.
+// The most bytes of text a statement file may hold before its first NUL: 256 MiB. A real
+// statement of a million rows of about 100 bytes is 100 MB (200 MB in UTF-16); a larger
+// text file is refused rather than read, decoded and split into lines, which needs several
+// times its size in memory.
+constexpr qint64 kTextFileMaxBytes = 256LL * 1024 * 1024;
+
+// Why reading a text file gave no lines.
+enum class TextFileResult {
+    Ok,
+    CannotRead,  // missing, not permitted, a folder, or a read error
+    TooLarge,    // more than kTextFileMaxBytes of text before the first NUL (or the end)
+};
+
+// Reads a text file in a code page into lines (DecodeText, then SplitLines). The file is read
+// in pieces and reading stops at the first NUL, which ends the text, so a huge file padded
+// with NULs costs no more than its text; a file with more than kTextFileMaxBytes of text is
+// refused after reading just past the limit. On any result but Ok, `lines` is left as it was.
+TextFileResult ReadTextFile(const QString &path, int codePage, QStringList &lines);
+
+// ReadTextFile reduced to success: false when the file cannot be read or is too large.
 bool ReadTextFileLines(const QString &path, int codePage, QStringList &lines);
 
+// A one-line English reason for a failed read ("the file cannot be read", "the file holds
+// more than 256 MB of text"); empty for Ok.
+QString TextFileResultReason(TextFileResult result);
+
 // Writes the bytes as the whole new content of the file, through a temporary file that
-// replaces it only once complete: on failure an existing file stays as it was.
+// replaces it only once complete and flushed to the disk. False when any write, the flush or
+// the sync fails (a full disk, a quota, an I/O error, a folder that cannot be written): the
+// temporary file is then removed and an existing file stays byte for byte as it was.
 bool WriteFileAtomically(const QString &path, const QByteArray &bytes);
+
+// Test seam: while on, every WriteFileAtomically writes its temporary file into /dev/full,
+// which refuses each byte as a full disk does, so the whole save runs against a real
+// write error. Off by default; for tests only.
+void SimulateFullDiskForTesting(bool on);
 
 } // namespace rtl

@@ -2,6 +2,8 @@
 
 #include <QFile>
 
+#include <algorithm>
+
 #include "platform/Encoding.h"
 #include "platform/OleCompoundFile.h"
 #include "platform/SpreadsheetCells.h"
@@ -57,28 +59,43 @@ SpreadsheetKind DetectSpreadsheetKind(const QString &path)
     return SpreadsheetKind::Unknown;
 }
 
-bool ReadActiveSheet(const QString &path, SheetText &sheet, QString *error)
+namespace {
+
+// The cells of the active sheet of a workbook file.
+bool readCells(const QString &path, sheetio::SheetCells &cells, QString *error)
 {
-    sheet = SheetText();
     QByteArray head;
     qint64 size = 0;
     if (!readHead(path, head, size, error))
         return false;
     if (size > kSpreadsheetMaxFileBytes)
         return SetError(error, QStringLiteral("the file is too large"));
-    sheetio::SheetCells cells;
     if (OleCompoundFile::HasSignature(head)) {
         QByteArray data;
-        if (!readAll(path, data, error) || !sheetio::ReadXlsActiveSheet(data, cells, error))
-            return false;
-    } else if (isZipHead(head)) {
-        if (!sheetio::ReadXlsxActiveSheet(path, cells, error))
-            return false;
-    } else {
-        return SetError(error, QStringLiteral("the file is not a spreadsheet workbook"));
+        return readAll(path, data, error) && sheetio::ReadXlsActiveSheet(data, cells, error);
     }
+    if (isZipHead(head))
+        return sheetio::ReadXlsxActiveSheet(path, cells, error);
+    return SetError(error, QStringLiteral("the file is not a spreadsheet workbook"));
+}
 
-    int rows = 0, cols = 0;
+// The same for the bytes of a workbook file.
+bool readCells(const QByteArray &data, sheetio::SheetCells &cells, QString *error)
+{
+    if (data.size() > kSpreadsheetMaxFileBytes)
+        return SetError(error, QStringLiteral("the file is too large"));
+    if (OleCompoundFile::HasSignature(data))
+        return sheetio::ReadXlsActiveSheet(data, cells, error);
+    if (isZipHead(data))
+        return sheetio::ReadXlsxActiveSheet(data, cells, error);
+    return SetError(error, QStringLiteral("the file is not a spreadsheet workbook"));
+}
+
+// The used range: the last used row and column (1-based counts), within the limits.
+bool usedRange(const sheetio::SheetCells &cells, int &rows, int &cols, QString *error)
+{
+    rows = 0;
+    cols = 0;
     for (const sheetio::CellText &c : cells.cells) {
         if (c.row < 0 || c.col < 0 || c.row >= kSpreadsheetMaxRows || c.col >= kSpreadsheetMaxColumns)
             return SetError(error, QStringLiteral("cell outside the sheet"));
@@ -87,6 +104,15 @@ bool ReadActiveSheet(const QString &path, SheetText &sheet, QString *error)
     }
     if (qint64(rows) * cols > kSpreadsheetMaxGridCells)
         return SetError(error, QStringLiteral("the used range of the sheet is too large"));
+    return true;
+}
+
+// The grid of the cells a reader found.
+bool cellsToSheet(sheetio::SheetCells &cells, SheetText &sheet, QString *error)
+{
+    int rows = 0, cols = 0;
+    if (!usedRange(cells, rows, cols, error))
+        return false;
     sheet.sheetName = cells.sheetName;
     sheet.rows.resize(rows);
     for (QStringList &r : sheet.rows) {
@@ -99,6 +125,82 @@ bool ReadActiveSheet(const QString &path, SheetText &sheet, QString *error)
     return true;
 }
 
+// One cell of the delimited text, quoted when it holds the delimiter, a quote or a line break.
+void appendCell(QString &out, const QString &cell, QChar delimiter)
+{
+    bool quote = false;
+    for (QChar ch : cell) {
+        if (ch == delimiter || ch == u'"' || ch == u'\r' || ch == u'\n') {
+            quote = true;
+            break;
+        }
+    }
+    if (quote) {
+        out += u'"';
+        QString inner = cell;
+        inner.replace(QStringLiteral("\""), QStringLiteral("\"\""));
+        out += inner;
+        out += u'"';
+    } else {
+        out += cell;
+    }
+}
+
+// The delimited text of the cells a reader found, written straight from the cells: a sparse
+// sheet costs the size of its text, not a grid of empty strings (about 25 bytes a cell).
+bool cellsToText(sheetio::SheetCells &cells, QChar delimiter, QString &text, QString *error)
+{
+    int rows = 0, cols = 0;
+    if (!usedRange(cells, rows, cols, error))
+        return false;
+    QVector<sheetio::CellText> &all = cells.cells;
+    std::stable_sort(all.begin(), all.end(), [](const sheetio::CellText &a, const sheetio::CellText &b) {
+        return a.row != b.row ? a.row < b.row : a.col < b.col;
+    });
+    qsizetype size = qsizetype(rows) * (cols + 1);
+    for (const sheetio::CellText &c : all)
+        size += c.text.size();
+    QString out;
+    out.reserve(size);
+    qsizetype i = 0;
+    for (int row = 0; row < rows; ++row) {
+        int written = 0;  // cells of this row written so far
+        const auto nextCell = [&] {
+            if (written++ > 0)
+                out += delimiter;
+        };
+        for (; i < all.size() && all[i].row == row; ++i) {
+            if (i + 1 < all.size() && all[i + 1].row == row && all[i + 1].col == all[i].col)
+                continue;  // a later cell at the same place wins
+            while (written < all[i].col)
+                nextCell();
+            nextCell();
+            appendCell(out, all[i].text, delimiter);
+        }
+        while (written < cols)
+            nextCell();
+        out += u'\n';
+    }
+    text = std::move(out);
+    return true;
+}
+
+} // namespace
+
+bool ReadActiveSheet(const QString &path, SheetText &sheet, QString *error)
+{
+    sheet = SheetText();
+    sheetio::SheetCells cells;
+    return readCells(path, cells, error) && cellsToSheet(cells, sheet, error);
+}
+
+bool ReadActiveSheetFromBytes(const QByteArray &data, SheetText &sheet, QString *error)
+{
+    sheet = SheetText();
+    sheetio::SheetCells cells;
+    return readCells(data, cells, error) && cellsToSheet(cells, sheet, error);
+}
+
 QString SheetToDelimitedText(const SheetText &sheet, QChar delimiter)
 {
     QString out;
@@ -106,23 +208,7 @@ QString SheetToDelimitedText(const SheetText &sheet, QChar delimiter)
         for (int i = 0; i < row.size(); ++i) {
             if (i > 0)
                 out += delimiter;
-            const QString &cell = row.at(i);
-            bool quote = false;
-            for (QChar ch : cell) {
-                if (ch == delimiter || ch == u'"' || ch == u'\r' || ch == u'\n') {
-                    quote = true;
-                    break;
-                }
-            }
-            if (quote) {
-                out += u'"';
-                QString inner = cell;
-                inner.replace(QStringLiteral("\""), QStringLiteral("\"\""));
-                out += inner;
-                out += u'"';
-            } else {
-                out += cell;
-            }
+            appendCell(out, row.at(i), delimiter);
         }
         out += u'\n';
     }
@@ -132,11 +218,15 @@ QString SheetToDelimitedText(const SheetText &sheet, QChar delimiter)
 bool SpreadsheetToDelimitedText(const QString &path, QChar delimiter, QString &text, QString *error)
 {
     text.clear();
-    SheetText sheet;
-    if (!ReadActiveSheet(path, sheet, error))
-        return false;
-    text = SheetToDelimitedText(sheet, delimiter);
-    return true;
+    sheetio::SheetCells cells;
+    return readCells(path, cells, error) && cellsToText(cells, delimiter, text, error);
+}
+
+bool SpreadsheetBytesToDelimitedText(const QByteArray &data, QChar delimiter, QString &text, QString *error)
+{
+    text.clear();
+    sheetio::SheetCells cells;
+    return readCells(data, cells, error) && cellsToText(cells, delimiter, text, error);
 }
 
 bool SaveActiveSheetAsText(const QString &path, const QString &outPath, QChar delimiter, int codePage,

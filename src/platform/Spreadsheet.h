@@ -28,6 +28,7 @@
 // Thread safety: the functions read rtl::FormatSettings() and hold no other state;
 // run them on one thread at a time with respect to changes of the format settings.
 
+#include <QByteArray>
 #include <QChar>
 #include <QString>
 #include <QStringList>
@@ -42,6 +43,10 @@ constexpr int kSpreadsheetMaxRows = 1048576;
 constexpr int kSpreadsheetMaxColumns = 16384;
 constexpr qint64 kSpreadsheetMaxCells = 5LL * 1000 * 1000;          // cells with a value
 constexpr qint64 kSpreadsheetMaxGridCells = 10LL * 1000 * 1000;     // rows x columns of the text
+// XML elements nested in one part of an XLSX package. A cell's rich text sits about eight
+// deep (worksheet, sheetData, row, c, is, r, t), extension lists a few more; deeper nesting
+// makes the workbook damaged.
+constexpr int kSpreadsheetMaxXmlDepth = 64;
 
 enum class SpreadsheetKind { Unknown, Xls, Xlsx };
 
@@ -60,14 +65,20 @@ struct SheetText {
 // Reads the active sheet of a workbook. False on any failure, with a short English reason
 // in *error when given (the caller shows its own message to the user).
 bool ReadActiveSheet(const QString &path, SheetText &sheet, QString *error = nullptr);
+// The same for the bytes of a workbook file held in memory.
+bool ReadActiveSheetFromBytes(const QByteArray &data, SheetText &sheet, QString *error = nullptr);
 
 // Joins a grid into delimited text (see the quoting rule above); every line ends with LF.
 QString SheetToDelimitedText(const SheetText &sheet, QChar delimiter);
 
-// The active sheet as delimited text (ReadActiveSheet + SheetToDelimitedText).
-// On failure returns false and leaves text empty.
+// The active sheet as delimited text (what ReadActiveSheet + SheetToDelimitedText give,
+// written straight from the cells without the grid). On failure returns false and leaves
+// text empty.
 bool SpreadsheetToDelimitedText(const QString &path, QChar delimiter, QString &text,
                                 QString *error = nullptr);
+// The same for the bytes of a workbook file held in memory.
+bool SpreadsheetBytesToDelimitedText(const QByteArray &data, QChar delimiter, QString &text,
+                                     QString *error = nullptr);
 
 // Writes the active sheet as delimited text to outPath, encoded in a Windows code page
 // (through rtl::EncodeText; a character the code page lacks becomes '?'; no byte-order

@@ -28,6 +28,7 @@ bool ReadXlsActiveSheet(const QByteArray &fileData, SheetCells &out, QString *er
 // Zip package: true when [Content_Types].xml and _rels/.rels name a spreadsheet workbook.
 bool IsXlsxPackage(const QString &path);
 bool ReadXlsxActiveSheet(const QString &path, SheetCells &out, QString *error);
+bool ReadXlsxActiveSheet(const QByteArray &data, SheetCells &out, QString *error);
 
 // The text of a legacy error code (0x2A -> "#N/A"); "#N/A" for an unknown code.
 QString ErrorCodeText(int code);

@@ -2,6 +2,7 @@
 // an OLE2 compound file.
 
 #include <QHash>
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -191,7 +192,9 @@ bool readUnicode(const Record &r, int &pos, QString &out, bool shortLength)
     out.clear();
     out.reserve(cch);
     int remaining = cch;
-    int bi = 0;
+    // The first CONTINUE break after pos (breaks are in increasing order; searched, not
+    // walked, so a table of many strings over many breaks stays linear).
+    int bi = int(std::upper_bound(r.breaks.begin(), r.breaks.end(), pos) - r.breaks.begin());
     while (remaining > 0) {
         while (bi < r.breaks.size() && r.breaks[bi] <= pos)
             ++bi;
@@ -211,10 +214,7 @@ bool readUnicode(const Record &r, int &pos, QString &out, bool shortLength)
         }
         if (remaining > 0) {
             // Must now stand at a CONTINUE break, which starts with a new options byte.
-            bool atBreak = false;
-            for (int b : r.breaks)
-                if (b == pos)
-                    atBreak = true;
+            const bool atBreak = std::binary_search(r.breaks.begin(), r.breaks.end(), pos);
             if (!atBreak || pos >= size)
                 return false;
             high = static_cast<unsigned char>(d[pos]) & 0x01;

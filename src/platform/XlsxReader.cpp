@@ -8,6 +8,7 @@
 #include <QTime>
 #include <QHash>
 #include <QXmlStreamReader>
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -36,6 +37,22 @@ public:
         int err = 0;
         const QByteArray native = QFile::encodeName(path);
         zip_.reset(zip_open(native.constData(), ZIP_RDONLY, &err));
+        return zip_ != nullptr;
+    }
+
+    // A package held in memory; the bytes are kept for the life of the package.
+    bool open(const QByteArray &data)
+    {
+        data_ = data;
+        zip_error_t ze;
+        zip_error_init(&ze);
+        zip_source_t *src = zip_source_buffer_create(data_.constData(), zip_uint64_t(data_.size()), 0, &ze);
+        if (src) {
+            zip_.reset(zip_open_from_source(src, ZIP_RDONLY, &ze));
+            if (!zip_)
+                zip_source_free(src);
+        }
+        zip_error_fini(&ze);
         return zip_ != nullptr;
     }
 
@@ -96,9 +113,76 @@ private:
         return zip_name_locate(zip_.get(), n.constData(), ZIP_FL_NOCASE);
     }
 
+    QByteArray data_;
     ZipPtr zip_;
     qint64 inflated_ = 0;
 };
+
+// A stream reader over a part held in memory. It hands the part to the parser one piece at
+// a time, so the parser never holds a decoded copy of the whole part and stops reading where
+// the part turns out to be damaged. It refuses elements nested deeper than
+// kSpreadsheetMaxXmlDepth: the parser keeps every open element, so unbounded nesting would
+// cost memory and time in proportion to a depth that no workbook needs. Past the limit it
+// raises an error, which ends the reading (atEnd) and makes the part damaged (hasError).
+// It hides the base class's readNext and is always used through its own type.
+class XmlReader : public QXmlStreamReader {
+public:
+    explicit XmlReader(const QByteArray &xml) : xml_(xml) { feed(); }
+
+    TokenType readNext()
+    {
+        TokenType tok = QXmlStreamReader::readNext();
+        while (tok == Invalid && error() == PrematureEndOfDocumentError && fed_ < xml_.size()) {
+            feed();
+            tok = QXmlStreamReader::readNext();
+        }
+        if (tok == StartElement) {
+            if (++depth_ > kSpreadsheetMaxXmlDepth)
+                raiseError(QStringLiteral("elements nested too deep"));
+        } else if (tok == EndElement) {
+            --depth_;
+        }
+        return tok;
+    }
+
+private:
+    void feed()
+    {
+        constexpr qsizetype kPiece = 1 << 20;
+        const qsizetype n = std::min(kPiece, xml_.size() - fed_);
+        addData(xml_.sliced(fed_, n));
+        fed_ += n;
+    }
+
+    const QByteArray xml_;
+    qsizetype fed_ = 0;
+    int depth_ = 0;
+};
+
+// The text of the element the reader stands on, child elements' text included; the reader
+// ends on its end element.
+QString elementText(XmlReader &x)
+{
+    QString out;
+    int depth = 1;
+    while (depth > 0 && !x.atEnd()) {
+        switch (x.readNext()) {
+        case QXmlStreamReader::StartElement:
+            ++depth;
+            break;
+        case QXmlStreamReader::EndElement:
+            --depth;
+            break;
+        case QXmlStreamReader::Characters:
+        case QXmlStreamReader::EntityReference:
+            out += x.text();
+            break;
+        default:
+            break;
+        }
+    }
+    return out;
+}
 
 // Resolves a relationship target against the folder of its source part ("xl/").
 QString resolveTarget(const QString &baseFolder, const QString &target)
@@ -141,7 +225,7 @@ struct Rel {
 QVector<Rel> readRels(const QByteArray &xml, const QString &baseFolder)
 {
     QVector<Rel> rels;
-    QXmlStreamReader x(xml);
+    XmlReader x(xml);
     while (!x.atEnd()) {
         if (x.readNext() == QXmlStreamReader::StartElement && x.name() == QLatin1String("Relationship")) {
             const QXmlStreamAttributes a = x.attributes();
@@ -191,7 +275,7 @@ bool findWorkbookPart(Package &pkg, QString &workbookPart, QString *error)
     workbookPart = doc->target;
     const QString ext = workbookPart.mid(workbookPart.lastIndexOf(u'.') + 1);
     QString contentType, byExtension;
-    QXmlStreamReader x(ctXml);
+    XmlReader x(ctXml);
     while (!x.atEnd()) {
         if (x.readNext() != QXmlStreamReader::StartElement)
             continue;
@@ -225,7 +309,7 @@ bool xmlTrue(QStringView v)
 
 // Text of an <si> or <is> element: every <t>, phonetic runs (<rPh>) left out. The reader
 // stands on the start element and ends on its end element.
-QString readRichText(QXmlStreamReader &x)
+QString readRichText(XmlReader &x)
 {
     QString out;
     int depth = 1;
@@ -237,7 +321,7 @@ QString readRichText(QXmlStreamReader &x)
             if (x.name() == QLatin1String("rPh") && skipDepth == 0)
                 skipDepth = depth;
             else if (x.name() == QLatin1String("t") && skipDepth == 0)
-                out += x.readElementText(QXmlStreamReader::IncludeChildElements), --depth;
+                out += elementText(x), --depth;
         } else if (tok == QXmlStreamReader::EndElement) {
             if (skipDepth == depth)
                 skipDepth = 0;
@@ -249,7 +333,7 @@ QString readRichText(QXmlStreamReader &x)
 
 bool readSharedStrings(const QByteArray &xml, QVector<QString> &sst, QString *error)
 {
-    QXmlStreamReader x(xml);
+    XmlReader x(xml);
     while (!x.atEnd()) {
         if (x.readNext() == QXmlStreamReader::StartElement && x.name() == QLatin1String("si"))
             sst.append(readRichText(x));
@@ -266,7 +350,7 @@ struct Styles {
 
 bool readStyles(const QByteArray &xml, Styles &st, QString *error)
 {
-    QXmlStreamReader x(xml);
+    XmlReader x(xml);
     bool inNumFmts = false, inCellXfs = false;
     int xfDepth = 0, depth = 0;
     while (!x.atEnd()) {
@@ -361,13 +445,13 @@ bool isoToSerial(const QString &s, double &serial)
 class SheetReader {
 public:
     SheetReader(const QVector<QString> &sst, const Styles &styles, bool date1904, SheetCells &out)
-        : sst_(sst), styles_(styles), date1904_(date1904), out_(out), formats_(styles.xfFormat, styles.numFmts)
+        : sst_(sst), date1904_(date1904), out_(out), formats_(styles.xfFormat, styles.numFmts)
     {
     }
 
     bool read(const QByteArray &xml, QString *error)
     {
-        QXmlStreamReader x(xml);
+        XmlReader x(xml);
         int row = -1;
         while (!x.atEnd()) {
             const auto tok = x.readNext();
@@ -394,7 +478,7 @@ public:
 private:
     const NumberFormat &formatOf(int xf) { return formats_.ForXf(xf); }
 
-    bool readCell(QXmlStreamReader &x, int row, QString *error)
+    bool readCell(XmlReader &x, int row, QString *error)
     {
         const QXmlStreamAttributes a = x.attributes();
         int r = row, c = col_ + 1;
@@ -413,7 +497,7 @@ private:
             const auto tok = x.readNext();
             if (tok == QXmlStreamReader::StartElement) {
                 if (x.name() == QLatin1String("v")) {
-                    value = x.readElementText(QXmlStreamReader::IncludeChildElements);
+                    value = elementText(x);
                     hasValue = true;
                 } else if (x.name() == QLatin1String("is")) {
                     value = readRichText(x);
@@ -459,7 +543,6 @@ private:
     }
 
     const QVector<QString> &sst_;
-    const Styles &styles_;
     bool date1904_;
     SheetCells &out_;
     CellFormats formats_;
@@ -477,11 +560,10 @@ bool IsXlsxPackage(const QString &path)
     return findWorkbookPart(pkg, part, nullptr);
 }
 
-bool ReadXlsxActiveSheet(const QString &path, SheetCells &out, QString *error)
+namespace {
+
+bool readActiveSheet(Package &pkg, SheetCells &out, QString *error)
 {
-    Package pkg;
-    if (!pkg.open(path))
-        return SetError(error, QStringLiteral("not a zip package"));
     QString wbPart;
     if (!findWorkbookPart(pkg, wbPart, error))
         return false;
@@ -504,7 +586,7 @@ bool ReadXlsxActiveSheet(const QString &path, SheetCells &out, QString *error)
     };
     QVector<SheetRef> sheets;
     {
-        QXmlStreamReader x(wbXml);
+        XmlReader x(wbXml);
         while (!x.atEnd()) {
             if (x.readNext() != QXmlStreamReader::StartElement)
                 continue;
@@ -557,6 +639,24 @@ bool ReadXlsxActiveSheet(const QString &path, SheetCells &out, QString *error)
         return false;
     SheetReader reader(sst, styles, date1904, out);
     return reader.read(sheetXml, error);
+}
+
+} // namespace
+
+bool ReadXlsxActiveSheet(const QString &path, SheetCells &out, QString *error)
+{
+    Package pkg;
+    if (!pkg.open(path))
+        return SetError(error, QStringLiteral("not a zip package"));
+    return readActiveSheet(pkg, out, error);
+}
+
+bool ReadXlsxActiveSheet(const QByteArray &data, SheetCells &out, QString *error)
+{
+    Package pkg;
+    if (!pkg.open(data))
+        return SetError(error, QStringLiteral("not a zip package"));
+    return readActiveSheet(pkg, out, error);
 }
 
 } // namespace rtl::sheetio

@@ -2,10 +2,18 @@
 
 #include "PlatformTestPrint.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <cerrno>
+#include <cstring>
+#include <sys/mount.h>
+
 #include "platform/Encoding.h"
+#include "platform/IniFile.h"
+#include "platform/Spreadsheet.h"
+#include "support/TestEnv.h"
 
 using namespace rtl;
 
@@ -154,4 +162,211 @@ TEST(EncodingTest, ReadTextFileLines)
     ASSERT_TRUE(ReadTextFileLines(path, CP_UTF16LE, lines));
     EXPECT_EQ(lines, QStringList({"Date;Betrag", "01.02.2024;12,50"}));
     EXPECT_FALSE(ReadTextFileLines(dir.filePath(QStringLiteral("missing.csv")), 1252, lines));
+}
+
+TEST(EncodingTest, TextEndsAtTheFirstNulOfItsEncoding)
+{
+    struct Case {
+        QByteArray bytes;
+        int codePage;
+        QString text;
+    };
+    const Case cases[] = {
+        {QByteArray("ab\0cd", 5), 1252, QStringLiteral("ab")},
+        {QByteArray("\0abc", 4), CP_UTF8, QString()},
+        {QByteArray("\xEF\xBB\xBF" "ab\0\xFF", 6), CP_UTF8, QStringLiteral("ab")},
+        // Shift-JIS: a NUL byte is a NUL character, never the second byte of a pair.
+        {Bytes({0x93, 0xFA, 0x00, 0x96, 0x7B}), 932, QStringLiteral("日")},
+        // UTF-16: only two zero bytes at an even offset are a NUL; "A" U+4200 holds two zero
+        // bytes at an odd offset.
+        {Bytes({0x41, 0x00, 0x00, 0x42, 0x43, 0x00}), CP_UTF16LE, QStringLiteral("A\u4200C")},
+        {Bytes({0xFF, 0xFE, 0x41, 0x00, 0x00, 0x00, 0x43, 0x00}), CP_UTF16LE, QStringLiteral("A")},
+        {Bytes({0x41, 0x00, 0x00}), CP_UTF16LE, QStringLiteral("A")},  // a last odd byte is dropped
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(DecodeText(c.bytes, c.codePage), c.text) << c.codePage << " " << c.bytes.toHex().constData();
+        EXPECT_EQ(DecodeText(c.bytes + QByteArray(4, '\0') + "tail", c.codePage), c.text) << c.codePage;
+    }
+    EXPECT_EQ(TextBytesBeforeNul("ab", 2, 1252), 2);
+    EXPECT_EQ(TextBytesBeforeNul("a\0\0\0", 4, CP_UTF16LE), 2);
+    EXPECT_EQ(TextBytesBeforeNul(nullptr, 0, CP_UTF8), 0);
+}
+
+namespace {
+
+bool WriteFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+QByteArray ReadFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
+}
+
+} // namespace
+
+// A NUL ends the text: a file that is all NULs, or whose text is followed by a huge NUL
+// tail, is read only up to it (the tail is sparse here, so the test costs no disk).
+TEST(EncodingTest, ReadingStopsAtTheFirstNul)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("padded.csv"));
+    for (int codePage : {1252, int(CP_UTF8), int(CP_UTF16LE), 932}) {
+        const QByteArray text = codePage == CP_UTF16LE ? Utf16Le(QStringLiteral("a;b\r\n1;2")) : QByteArray("a;b\r\n1;2");
+        {
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            ASSERT_EQ(f.write(text), text.size());
+            ASSERT_TRUE(f.resize(text.size() + 3LL * kTextFileMaxBytes));  // NULs beyond the limit
+        }
+        QStringList lines;
+        ASSERT_EQ(ReadTextFile(path, codePage, lines), TextFileResult::Ok) << codePage;
+        EXPECT_EQ(lines, QStringList({"a;b", "1;2"})) << codePage;
+    }
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(f.resize(2LL * 1024 * 1024 * 1024));  // 2 GB of NULs
+    }
+    QStringList lines{QStringLiteral("old")};
+    ASSERT_EQ(ReadTextFile(path, CP_UTF8, lines), TextFileResult::Ok);
+    EXPECT_TRUE(lines.isEmpty());
+}
+
+TEST(EncodingTest, TextBeyondTheLimitIsTooLarge)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("huge.csv"));
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        const QByteArray row = QByteArray("01/02/2024,Coffee,-3.50\n").repeated(1 << 14);
+        qint64 written = 0;
+        while (written <= kTextFileMaxBytes) {
+            ASSERT_EQ(f.write(row), row.size());
+            written += row.size();
+        }
+        f.write(QByteArray(16, '\0'));
+    }
+    QStringList lines{QStringLiteral("kept")};
+    EXPECT_EQ(ReadTextFile(path, CP_UTF8, lines), TextFileResult::TooLarge);
+    EXPECT_FALSE(ReadTextFileLines(path, CP_UTF8, lines));
+    EXPECT_EQ(lines, QStringList{QStringLiteral("kept")});
+    EXPECT_EQ(TextFileResultReason(TextFileResult::TooLarge), QStringLiteral("the file holds more than 256 MB of text"));
+
+    EXPECT_EQ(ReadTextFile(dir.filePath(QStringLiteral("missing.csv")), CP_UTF8, lines), TextFileResult::CannotRead);
+    EXPECT_EQ(ReadTextFile(dir.path(), CP_UTF8, lines), TextFileResult::CannotRead);  // a folder
+    EXPECT_EQ(lines, QStringList{QStringLiteral("kept")});
+    EXPECT_EQ(TextFileResultReason(TextFileResult::CannotRead), QStringLiteral("the file cannot be read"));
+}
+
+namespace {
+
+// Every save of the scope writes into a device that is always full.
+struct FullDisk {
+    FullDisk() { SimulateFullDiskForTesting(true); }
+    ~FullDisk() { SimulateFullDiskForTesting(false); }
+};
+
+// The folder holds exactly the named files (no temporary file left behind).
+QStringList FilesIn(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+} // namespace
+
+// A save that cannot be written reports failure and leaves the old file byte for byte, for a
+// small text (which a buffered save would hold back until the commit) and a large one.
+TEST(EncodingTest, FailedSaveKeepsTheOldFile)
+{
+    if (!QFile::exists(QStringLiteral("/dev/full")))
+        GTEST_SKIP() << "no /dev/full on this machine";
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("out.QIF"));
+    const QByteArray old = "!Type:Bank\nD01/02'2024\nT-3.50\n^\n";
+    ASSERT_TRUE(WriteFile(path, old));
+    for (const qsizetype size : {qsizetype(1), qsizetype(100), qsizetype(16 * 1024), qsizetype(3 * 1024 * 1024)}) {
+        FullDisk full;
+        EXPECT_FALSE(WriteFileAtomically(path, QByteArray(size, 'x'))) << size;
+        EXPECT_EQ(ReadFile(path), old) << size;
+        EXPECT_EQ(FilesIn(dir.path()), QStringList{QStringLiteral("out.QIF")}) << size;
+    }
+    {
+        FullDisk full;
+        EXPECT_FALSE(WriteFileAtomically(dir.filePath(QStringLiteral("new.QIF")), "^\n"));
+    }
+    EXPECT_EQ(FilesIn(dir.path()), QStringList{QStringLiteral("out.QIF")});
+
+    // The seam is off again: the same save succeeds.
+    ASSERT_TRUE(WriteFileAtomically(path, "new\n"));
+    EXPECT_EQ(ReadFile(path), QByteArray("new\n"));
+}
+
+// The platform's savers built on it report the failure too: the settings file and a
+// workbook's sheet saved as text.
+TEST(EncodingTest, FailedSaveIsReportedByItsUsers)
+{
+    if (!QFile::exists(QStringLiteral("/dev/full")))
+        GTEST_SKIP() << "no /dev/full on this machine";
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString ini = dir.filePath(QStringLiteral("settings.ini"));
+    const QString iif = dir.filePath(QStringLiteral("sheet.IIF"));
+    ASSERT_TRUE(WriteFile(ini, "[main]\nkey=old\n"));
+    ASSERT_TRUE(WriteFile(iif, "old sheet"));
+    FullDisk full;
+    TMemIniFile settings(ini);
+    settings.WriteString(QStringLiteral("main"), QStringLiteral("key"), QStringLiteral("new"));
+    EXPECT_FALSE(settings.UpdateFile());
+    EXPECT_EQ(ReadFile(ini), QByteArray("[main]\nkey=old\n"));
+    QString error;
+    EXPECT_FALSE(SaveActiveSheetAsText(moxtest::DataPath(QStringLiteral("sheets/statement.xlsx")), iif, u'\t', 1252,
+                                       &error));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_EQ(ReadFile(iif), QByteArray("old sheet"));
+}
+
+// The same on a real file system that is full: a small tmpfs mounted for the test (root
+// only; skipped where mounting is not permitted).
+TEST(EncodingTest, SaveOnAFullFileSystemKeepsTheOldFile)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString mountPoint = dir.filePath(QStringLiteral("small"));
+    ASSERT_TRUE(QDir().mkpath(mountPoint));
+    const QByteArray native = QFile::encodeName(mountPoint);
+    if (::mount("tmpfs", native.constData(), "tmpfs", MS_NOSUID | MS_NODEV, "size=64k,mode=0700") != 0)
+        GTEST_SKIP() << "cannot mount a small tmpfs here: " << std::strerror(errno);
+    struct Unmount {
+        QByteArray path;
+        ~Unmount() { ::umount2(path.constData(), MNT_DETACH); }
+    } unmount{native};
+
+    const QString path = mountPoint + QStringLiteral("/out.QIF");
+    const QByteArray old = QByteArray("!Type:Bank\n^\n").repeated(100);
+    ASSERT_TRUE(WriteFileAtomically(path, old));
+    {
+        // Fill every free block.
+        QFile filler(mountPoint + QStringLiteral("/filler"));
+        ASSERT_TRUE(filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+        const QByteArray block(4096, 'f');
+        while (filler.write(block) == block.size()) {
+        }
+    }
+    for (const qsizetype size : {qsizetype(10), qsizetype(8 * 1024), qsizetype(200 * 1024)}) {
+        EXPECT_FALSE(WriteFileAtomically(path, QByteArray(size, 'x'))) << size;
+        EXPECT_EQ(ReadFile(path), old) << size;
+        EXPECT_EQ(FilesIn(mountPoint), QStringList({QStringLiteral("filler"), QStringLiteral("out.QIF")})) << size;
+    }
+    // Room again: the save goes through.
+    ASSERT_TRUE(QFile::remove(mountPoint + QStringLiteral("/filler")));
+    EXPECT_TRUE(WriteFileAtomically(path, "new\n"));
+    EXPECT_EQ(ReadFile(path), QByteArray("new\n"));
 }

@@ -4,6 +4,11 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <zip.h>
+
+#include <map>
+#include <string>
+
 #include "platform/FormatSettings.h"
 #include "platform/Spreadsheet.h"
 #include "support/TestEnv.h"
@@ -241,6 +246,313 @@ TEST(Spreadsheet, DamagedWorkbooksNeverCrash)
                 ++loaded;
         }
         EXPECT_LT(loaded, 120) << name;  // truncation is always caught
+    }
+}
+
+// A minimal XLSX package with the given worksheet body (inside <sheetData>) and shared
+// strings (inside <sst>), written with libzip.
+bool writeXlsx(const QString &path, const QByteArray &sheetData, const QByteArray &sharedStrings)
+{
+    const std::map<std::string, QByteArray> parts = {
+        {"[Content_Types].xml",
+         "<?xml version=\"1.0\"?><Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+         "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
+         "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
+         "<Override PartName=\"/xl/workbook.xml\" "
+         "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml\"/></Types>"},
+        {"_rels/.rels",
+         "<?xml version=\"1.0\"?><Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+         "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/"
+         "officeDocument\" Target=\"xl/workbook.xml\"/></Relationships>"},
+        {"xl/workbook.xml",
+         "<?xml version=\"1.0\"?><workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
+         "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"><sheets>"
+         "<sheet name=\"S\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>"},
+        {"xl/_rels/workbook.xml.rels",
+         "<?xml version=\"1.0\"?><Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+         "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/"
+         "worksheet\" Target=\"worksheets/sheet1.xml\"/>"
+         "<Relationship Id=\"rId2\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/"
+         "sharedStrings\" Target=\"sharedStrings.xml\"/></Relationships>"},
+        {"xl/worksheets/sheet1.xml",
+         "<?xml version=\"1.0\"?><worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+         "<sheetData>" + sheetData + "</sheetData></worksheet>"},
+        {"xl/sharedStrings.xml",
+         "<?xml version=\"1.0\"?><sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+         + sharedStrings + "</sst>"},
+    };
+    int err = 0;
+    zip_t *z = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+    if (!z)
+        return false;
+    for (const auto &[name, content] : parts) {
+        void *copy = malloc(size_t(content.size()));
+        memcpy(copy, content.constData(), size_t(content.size()));
+        zip_source_t *src = zip_source_buffer(z, copy, zip_uint64_t(content.size()), 1);
+        if (!src || zip_file_add(z, name.c_str(), src, ZIP_FL_ENC_UTF_8) < 0) {
+            zip_source_free(src);
+            zip_discard(z);
+            return false;
+        }
+    }
+    return zip_close(z) == 0;
+}
+
+// `depth` nested <r> elements around a text.
+QByteArray nested(int depth, const QByteArray &inner)
+{
+    return QByteArray("<r>").repeated(depth) + inner + QByteArray("</r>").repeated(depth);
+}
+
+// Cell text and shared strings nested deeper than the limit make the workbook damaged: the
+// reader stops at the limit instead of holding every open element (a 70 KB package with
+// millions of levels took gigabytes). Nesting up to the limit still reads.
+TEST(Spreadsheet, DeeplyNestedXmlIsDamaged)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath("deep.xlsx");
+    const QByteArray sst = "<si><t>plain</t></si><si><r><t>rich</t></r><r><rPh><t>x</t></rPh><t>text</t></r></si>";
+    const QByteArray cells = "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c><c r=\"B1\" t=\"s\"><v>1</v></c>"
+                             "<c r=\"C1\" t=\"inlineStr\"><is><r><t>in</t></r><t>line</t></is></c></row>";
+    // worksheet, sheetData, row, c, is: the <r> levels of C1 and the <t> inside them come on top.
+    const int cellLevels = rtl::kSpreadsheetMaxXmlDepth - 6;
+
+    ASSERT_TRUE(writeXlsx(path, cells, sst));
+    EXPECT_EQ(readSheet(path), QStringLiteral("plain,richtext,inline\n"));
+
+    const QByteArray atLimit = "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is>" + nested(cellLevels, "<t>deep</t>")
+        + "</is></c></row>";
+    ASSERT_TRUE(writeXlsx(path, atLimit, sst));
+    EXPECT_EQ(readSheet(path), QStringLiteral("deep\n"));
+
+    struct Case {
+        const char *what;
+        QByteArray sheetData;
+        QByteArray sharedStrings;
+    };
+    const Case cases[] = {
+        {"cell text one level past the limit",
+         "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is>" + nested(cellLevels + 1, "<t>deep</t>") + "</is></c></row>", sst},
+        {"cell text 100 000 levels deep",
+         "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is>" + nested(100000, "<t>deep</t>") + "</is></c></row>", sst},
+        {"nesting inside a value", "<row r=\"1\"><c r=\"A1\"><v>" + nested(100000, "1") + "</v></c></row>", sst},
+        {"nesting inside a text run",
+         "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>" + nested(100000, "x") + "</t></is></c></row>", sst},
+        {"shared string 100 000 levels deep", cells, "<si>" + nested(100000, "<t>deep</t>") + "</si>"},
+        {"nesting between rows", nested(100000, ""), sst},
+    };
+    for (const Case &c : cases) {
+        ASSERT_TRUE(writeXlsx(path, c.sheetData, c.sharedStrings)) << c.what;
+        QString text = QStringLiteral("stale"), error;
+        EXPECT_FALSE(rtl::SpreadsheetToDelimitedText(path, u',', text, &error)) << c.what;
+        EXPECT_TRUE(text.isEmpty()) << c.what;
+        EXPECT_TRUE(error.contains(QStringLiteral("nested too deep"))) << c.what << ": " << error.toStdString();
+        rtl::SheetText sheet;
+        EXPECT_FALSE(rtl::ReadActiveSheetFromBytes(fileBytes(path), sheet)) << c.what;
+    }
+}
+
+// A workbook in memory reads as the same file on disk; what is no workbook fails.
+TEST(Spreadsheet, ReadsWorkbookBytes)
+{
+    for (const char *name : {"sheets/statement.xlsx", "sheets/statement.xls", "sheets/date1904.xlsx"}) {
+        rtl::SheetText fromFile, fromBytes;
+        ASSERT_TRUE(rtl::ReadActiveSheet(DataPath(name), fromFile)) << name;
+        QString error;
+        ASSERT_TRUE(rtl::ReadActiveSheetFromBytes(fileBytes(DataPath(name)), fromBytes, &error)) << error.toStdString();
+        EXPECT_EQ(fromBytes.sheetName, fromFile.sheetName) << name;
+        EXPECT_EQ(rtl::SheetToDelimitedText(fromBytes, u','), rtl::SheetToDelimitedText(fromFile, u',')) << name;
+    }
+    for (const QByteArray &bytes : {QByteArray(), QByteArray("PK"), QByteArray("Date,Amount\n"),
+                                    fileBytes(DataPath("sheets/truncated.xlsx")), fileBytes(DataPath("sheets/truncated.xls"))}) {
+        rtl::SheetText sheet;
+        QString error;
+        EXPECT_FALSE(rtl::ReadActiveSheetFromBytes(bytes, sheet, &error)) << bytes.left(16).toHex().constData();
+        EXPECT_FALSE(error.isEmpty());
+    }
+}
+
+// A tiny workbook with one far cell: its text has every row and column up to that cell,
+// written from the cells without building the grid; a later cell at the same place wins.
+TEST(Spreadsheet, SparseSheetText)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath("sparse.xlsx");
+    const QByteArray twice = "<c r=\"B1\" t=\"inlineStr\"><is><t>first</t></is></c>"
+                             "<c r=\"B1\" t=\"inlineStr\"><is><t>second, \"2\"</t></is></c>";
+    ASSERT_TRUE(writeXlsx(path, "<row r=\"3\"><c r=\"D3\"><v>4</v></c></row><row r=\"1\">" + twice + "</row>", ""));
+    rtl::SheetText sheet;
+    ASSERT_TRUE(rtl::ReadActiveSheet(path, sheet));
+    const QString expected = QStringLiteral(",\"second, \"\"2\"\"\",,\n,,,\n,,,4\n");
+    EXPECT_EQ(rtl::SheetToDelimitedText(sheet, u','), expected);
+    EXPECT_EQ(readSheet(path), expected);
+
+    // Column ALL is the 1000th: 5000 rows of 1000 cells from one cell.
+    ASSERT_TRUE(writeXlsx(path, "<row r=\"1\">" + twice + "</row><row r=\"5000\"><c r=\"ALL5000\"><v>7</v></c></row>", ""));
+    const QString commas(999, u',');
+    QString far = QStringLiteral(",\"second, \"\"2\"\"\"") + QString(998, u',') + u'\n';
+    for (int row = 2; row < 5000; ++row)
+        far += commas + u'\n';
+    far += commas + QStringLiteral("7\n");
+    EXPECT_EQ(readSheet(path), far);
+}
+
+// ---- legacy workbooks built in the test -------------------------------------------------
+
+void put16(QByteArray &b, int v)
+{
+    b += char(v & 0xFF);
+    b += char((v >> 8) & 0xFF);
+}
+
+void put32(QByteArray &b, quint32 v)
+{
+    put16(b, int(v & 0xFFFF));
+    put16(b, int(v >> 16));
+}
+
+QByteArray record(int type, const QByteArray &data)
+{
+    QByteArray r;
+    put16(r, type);
+    put16(r, int(data.size()));
+    return r + data;
+}
+
+// A compound file of 512-byte sectors holding one root stream "Workbook" (at least 4096
+// bytes, so it lives in regular sectors): the allocation table first, then the directory,
+// then the stream.
+QByteArray compoundFile(QByteArray stream)
+{
+    if (stream.size() < 4096)
+        stream.append(QByteArray(4096 - stream.size(), '\0'));
+    const int streamSectors = int((stream.size() + 511) / 512);
+    int fatSectors = 1;
+    while (fatSectors * 128 < fatSectors + 1 + streamSectors)
+        ++fatSectors;
+    EXPECT_LE(fatSectors, 109);  // all listed in the header
+    const int dirSector = fatSectors;
+    QByteArray header;
+    header += QByteArray::fromHex("D0CF11E0A1B11AE1");
+    header += QByteArray(16, '\0');
+    put16(header, 0x3E);
+    put16(header, 3);
+    put16(header, 0xFFFE);
+    put16(header, 9);
+    put16(header, 6);
+    header += QByteArray(10, '\0');
+    put32(header, quint32(fatSectors));
+    put32(header, quint32(dirSector));
+    put32(header, 0);
+    put32(header, 4096);         // mini stream cutoff
+    put32(header, 0xFFFFFFFE);   // no mini allocation table
+    put32(header, 0);
+    put32(header, 0xFFFFFFFE);   // no further allocation table list
+    put32(header, 0);
+    for (int i = 0; i < fatSectors; ++i)
+        put32(header, quint32(i));
+    while (header.size() < 512)
+        put32(header, 0xFFFFFFFF);
+
+    QByteArray fat;
+    for (int i = 0; i < fatSectors; ++i)
+        put32(fat, 0xFFFFFFFD);
+    put32(fat, 0xFFFFFFFE);  // the directory: one sector
+    for (int i = 0; i < streamSectors; ++i)
+        put32(fat, i + 1 < streamSectors ? quint32(dirSector + 2 + i) : 0xFFFFFFFE);
+    while (fat.size() < fatSectors * 512)
+        put32(fat, 0xFFFFFFFF);
+
+    auto entry = [](const QString &name, int type, quint32 child, quint32 start, quint32 size) {
+        QByteArray e;
+        for (QChar c : name)
+            put16(e, c.unicode());
+        e += QByteArray(64 - e.size(), '\0');
+        put16(e, int(2 * (name.size() + 1)));
+        e += char(type);
+        e += char(1);
+        put32(e, 0xFFFFFFFF);
+        put32(e, 0xFFFFFFFF);
+        put32(e, child);
+        e += QByteArray(0x74 - e.size(), '\0');
+        put32(e, start);
+        put32(e, size);
+        put32(e, 0);
+        return e;
+    };
+    QByteArray dir = entry(QStringLiteral("Root Entry"), 5, 1, 0xFFFFFFFE, 0)
+        + entry(QStringLiteral("Workbook"), 2, 0xFFFFFFFF, quint32(dirSector + 1), quint32(stream.size()));
+    dir += QByteArray(512 - dir.size(), '\0');
+    stream.append(QByteArray(streamSectors * 512 - stream.size(), '\0'));
+    return header + fat + dir + stream;
+}
+
+// A BIFF8 workbook whose shared string table holds `count` strings "text<i>", each cut in
+// the middle by a CONTINUE record (which restarts with an options byte) and followed by an
+// empty CONTINUE record; its one sheet shows the first, the second and the last string.
+QByteArray workbookWithSplitStrings(int count)
+{
+    auto bof = [](int kind) {
+        QByteArray d;
+        put16(d, 0x0600);
+        put16(d, kind);
+        d += QByteArray(12, '\0');
+        return record(0x0809, d);
+    };
+    QByteArray sst;
+    put32(sst, quint32(count));
+    put32(sst, quint32(count));
+    QByteArray table;
+    for (int i = 0; i < count; ++i) {
+        const QByteArray text = "text" + QByteArray::number(i);
+        const int half = int(text.size() / 2);
+        put16(sst, int(text.size()));
+        sst += char(0);  // 8-bit characters
+        sst += text.left(half);
+        table += table.isEmpty() ? record(0x00FC, sst) : record(0x003C, sst);
+        sst = QByteArray(1, char(0)) + text.mid(half);  // the rest, after its options byte
+        table += record(0x003C, sst);
+        table += record(0x003C, QByteArray());
+        sst.clear();
+    }
+    QByteArray sheet = bof(0x10);
+    const int shown[] = {0, 1, count - 1};
+    for (int row = 0; row < 3; ++row) {
+        QByteArray cell;
+        put16(cell, row);
+        put16(cell, 0);
+        put16(cell, 0);
+        put32(cell, quint32(shown[row]));
+        sheet += record(0x00FD, cell);
+    }
+    sheet += record(0x000A, QByteArray());
+
+    const QByteArray name = "Sheet1";
+    const int boundSheetSize = 4 + 4 + 2 + 2 + int(name.size());
+    QByteArray globals = bof(0x05) + table;
+    const int sheetOffset = int(globals.size()) + boundSheetSize + 4;
+    QByteArray bs;
+    put32(bs, quint32(sheetOffset));
+    put16(bs, 0);
+    bs += char(name.size());
+    bs += char(0);
+    bs += name;
+    globals += record(0x0085, bs) + record(0x000A, QByteArray());
+    return compoundFile(globals + sheet);
+}
+
+// Strings that cross CONTINUE records read whole, also in a table of very many of them
+// (each string used to walk every break of the table from the first).
+TEST(Spreadsheet, SharedStringsAcrossManyContinueRecords)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    for (int count : {3, 20000}) {
+        const QString path = dir.filePath(QStringLiteral("split%1.xls").arg(count));
+        ASSERT_TRUE(writeBytes(path, workbookWithSplitStrings(count)));
+        EXPECT_EQ(readSheet(path), QStringLiteral("text0\ntext1\ntext%1\n").arg(count - 1)) << count;
     }
 }
 
