@@ -557,7 +557,9 @@ void TfmMain::FormCreate(QObject *)
     CreateMappingControls();
     // 11.
     paInputCSV->show();
-    TFNCUI::SetComboBox(InputDateFormat, Storage().ReadString(QStringLiteral("inputdateformat"), QString()));
+    // With no stored choice the date order of the user's locale is selected.
+    TFNCUI::SetComboBox(InputDateFormat, Storage().ReadString(QStringLiteral("inputdateformat"),
+                                                              TDateHelper::LocaleDateFormat()));
     // 12.
     paQIFTarget->show();
     paQIFOutputDates->show();
@@ -586,7 +588,8 @@ void TfmMain::FormCreate(QObject *)
     DuplicatePayeeMemo->setChecked(
         Storage().ReadBoolean(QStringLiteral("payeememoduplicate"), DuplicatePayeeMemo->isChecked()));
     // 16.
-    TFNCUI::SetComboBox(ShowDates, Storage().ReadString(QStringLiteral("showdates"), QString()));
+    TFNCUI::SetComboBox(ShowDates, Storage().ReadString(QStringLiteral("showdates"),
+                                                        TDateHelper::LocaleDisplayDateFormat()));
     // 17.
     const QString loadpath = Storage().ReadString(QStringLiteral("loadpath"), QString());
     if (loadpath.isEmpty()) {
@@ -875,9 +878,11 @@ void TfmMain::btBrowseClick(QObject *)
         for (const QString &file : files) {
             edFileName->setText(file);
             const QString ext = rtl::UpperCaseAscii(ExtractFileExt(file));
-            if (ext.contains(QStringLiteral(".XLS")))
+            // A file named .xls* that is no workbook (a CSV export) is read as text.
+            const bool workbookName = ext.contains(QStringLiteral(".XLS"));
+            if (workbookName && rtl::HasWorkbookSignature(file))
                 ShowExcelFile(edFileName->text());
-            else if (ext == QStringLiteral(".CSV") || ext == QStringLiteral(".TXT"))
+            else if (workbookName || ext == QStringLiteral(".CSV") || ext == QStringLiteral(".TXT"))
                 ShowCSVFile(edFileName->text());
         }
     }
@@ -894,34 +899,6 @@ void TfmMain::ClearListView()
     for (QWidget *w : accountMappingLayouts)
         delete w;
     accountMappingLayouts.clear();
-}
-
-void TfmMain::ApplyTxtGapRule(QStringList &txtLines)
-{
-    static const QString patterns[2] = {QStringLiteral("  "), QStringLiteral(" $")};
-    for (QString &line : txtLines) {
-        if (line.contains(u'\t'))
-            continue;
-        QString s = line;
-        bool changed = false;
-        for (const QString &pattern : patterns) {
-            int p = 1;
-            for (;;) {
-                p = rtl::PosEx(pattern, s, p);
-                if (p == 0)
-                    break;
-                if (p > 1 && s.at(p - 2) != u' ' && s.at(p - 2) != u'\t') {
-                    s[p - 1] = u'\t';
-                    changed = true;
-                    p += 2;
-                } else {
-                    p += 1;
-                }
-            }
-        }
-        if (changed)
-            line = s;
-    }
 }
 
 void TfmMain::FinishLoad(int n)
@@ -948,7 +925,7 @@ void TfmMain::ShowCSVFile(const QString &aFileName)
     NormalizeLines(lines, sep);
     TrimStrings(lines);
     if (rtl::UpperCaseAscii(ExtractFileExt(aFileName)) == QStringLiteral(".TXT"))
-        ApplyTxtGapRule(lines);
+        ApplyTxtGapRule(lines, sep);
     SetSourceLines(lines);
     conf = DetectCSVConfig(lines, InputDateOrder());
     BeginScanGuard();

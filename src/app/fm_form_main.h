@@ -102,8 +102,6 @@ public:
     bool LoadCSVRow(quint32 RowNumber, const rtl::TStringList &Header, const rtl::TStringList &Row,
                     const TCSVConfig &CSVConfig, const QString &aLabel);
     void PostParse();
-    // The ".TXT" rule: space gaps before a word or a dollar amount become TABs.
-    static void ApplyTxtGapRule(QStringList &lines);
     // The code page of an "Input Encoding:" item text (UTF-8 when the text is empty).
     static int EncodingCodePage(const QString &itemText);
 

@@ -97,11 +97,11 @@ bool TMatchHelper::Match(const QString &sValue, const QString &MatchesAsString, 
 
 int TMatchHelper::MatchList(const QStringList &list, const QString &MatchesAsString, bool HasToBeExact,
                             bool HastoStartWith, const QString &ExtraValue, rtl::TStringList *ExcludeList,
-                            const QString &NegativeMatch, bool NegativeMatchStart, bool dry)
+                            const QString &NegativeMatch, bool NegativeMatchStart, bool dry, int StartIndex)
 {
     int result = -1;
     QString winner;
-    for (int i = 0; i < list.size(); ++i) {
+    for (int i = qMax(0, StartIndex); i < list.size(); ++i) {
         const QString candidate = rtl::UpperCaseLocale(list.at(i));
         if (ExcludeList && ExcludeList->IndexOf(candidate) >= 0)
             continue;

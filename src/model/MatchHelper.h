@@ -21,8 +21,10 @@ public:
     // upper-cased text ExcludeList holds, or that match NegativeMatch (starts-with test when
     // NegativeMatchStart), are skipped. A numbered suffix ("AMOUNT #2") is cut before the
     // test. Unless dry, the winner's upper-cased text is appended to ExcludeList.
+    // The walk starts at StartIndex (a caller that passes over a winner goes on from the
+    // candidate after it).
     static int MatchList(const QStringList &list, const QString &MatchesAsString, bool HasToBeExact,
                          bool HastoStartWith, const QString &ExtraValue = QString(),
                          rtl::TStringList *ExcludeList = nullptr, const QString &NegativeMatch = QString(),
-                         bool NegativeMatchStart = false, bool dry = false);
+                         bool NegativeMatchStart = false, bool dry = false, int StartIndex = 0);
 };

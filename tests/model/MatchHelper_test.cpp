@@ -82,8 +82,11 @@ TEST(MatchHelperMatchList, FirstMatchWinsAndIsExcludedAfterwards)
     EXPECT_EQ(TMatchHelper::MatchList(candidates, "\"AMOUNT\"", true, false, "", &exclude, "", false, false), -1);
     EXPECT_EQ(exclude.size(), 2);
 
-    // Without an exclusion list the first candidate wins.
+    // Without an exclusion list the first candidate wins; a walk that starts later finds
+    // the next one, and one that starts past the last finds none.
     EXPECT_EQ(TMatchHelper::MatchList(candidates, "\"AMOUNT\"", true, false), 0);
+    EXPECT_EQ(TMatchHelper::MatchList(candidates, "\"AMOUNT\"", true, false, "", nullptr, "", false, true, 1), 1);
+    EXPECT_EQ(TMatchHelper::MatchList(candidates, "\"AMOUNT\"", true, false, "", nullptr, "", false, true, 2), -1);
 }
 
 TEST(MatchHelperMatchList, SuffixesNegativeKeywordsAndEmptyLists)
