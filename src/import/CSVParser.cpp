@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -674,6 +675,9 @@ bool ParseCSVLine(const QString &line, QStringList &fields, QChar separator)
     }
     s = FixSpace(s);
     const int len = int(s.size());
+    // Room for every field at once: a line of very many fields is not copied again and
+    // again as the list grows.
+    fields.reserve(s.count(separator) + 2);
 
     QString field;
     bool inQuotes = false;
@@ -753,6 +757,56 @@ QString ParseTypes(const QStringList &cells, const QString &emptyCode)
     return result;
 }
 
+namespace {
+
+// Walks the names in order; at each name, every later name with the same key (letters a
+// to z upper-cased, trimmed) gets its own position appended, which may give it the key of
+// a name further on. The names of one key are kept as a chain through `next`, so each name
+// is keyed once and moved only when it is renamed: time and memory in step with the names.
+void MakeNamesDistinct(rtl::TStringList &names)
+{
+    const int n = int(names.size());
+    auto key = [&names](int i) { return rtl::Trim(rtl::UpperCaseAscii(names.at(i))); };
+    QHash<QString, int> head;  // a key -> the last name that has it
+    head.reserve(n);
+    std::vector<int> next(size_t(n), -1);
+    bool duplicates = false;
+    auto push = [&](const QString &k, int i) {
+        auto it = head.find(k);
+        if (it == head.end()) {
+            head.insert(k, i);
+        } else {
+            next[size_t(i)] = *it;
+            *it = i;
+            duplicates = true;
+        }
+    };
+    for (int i = 0; i < n; ++i)
+        push(key(i), i);
+    if (!duplicates)
+        return;
+    for (int i = 0; i < n; ++i) {
+        auto it = head.find(key(i));
+        if (it == head.end())
+            continue;
+        int j = *it;
+        head.erase(it);
+        // The chain holds this name, the earlier ones of the key (whose turn is over) and the
+        // later ones, which are renamed.
+        while (j != -1) {
+            const int following = next[size_t(j)];
+            next[size_t(j)] = -1;
+            if (j > i) {
+                names[j] = names[j] + QString::number(j);
+                push(key(j), j);
+            }
+            j = following;
+        }
+    }
+}
+
+} // namespace
+
 bool GetHeader(const QStringList &lines, rtl::TStringList &header, const TCSVConfig &config)
 {
     header.clear();
@@ -771,24 +825,9 @@ bool GetHeader(const QStringList &lines, rtl::TStringList &header, const TCSVCon
     }
     // Make duplicates distinct: a later name equal to an earlier one (letters a to z without
     // regard to case, trimmed) gets its own 0-based position appended. Later comparisons see
-    // the changed names.
-    auto key = [](const QString &s) { return rtl::Trim(rtl::UpperCaseAscii(s)); };
-    QHash<QString, std::set<int>> byKey;
-    for (int i = 0; i < header.size(); ++i)
-        byKey[key(header[i])].insert(i);
-    for (int i = 0; i < header.size(); ++i) {
-        auto it = byKey.find(key(header[i]));
-        if (it == byKey.end())
-            continue;
-        std::vector<int> later(it->upper_bound(i), it->end());
-        if (later.empty())
-            continue;
-        it->erase(it->upper_bound(i), it->end());
-        for (int j : later) {
-            header[j] = header[j] + QString::number(j);
-            byKey[key(header[j])].insert(j);
-        }
-    }
+    // the changed names. Names made up without a header line are distinct already.
+    if (config.CHasHeader)
+        MakeNamesDistinct(header);
     return true;
 }
 
@@ -828,9 +867,10 @@ int DetectBody(const QStringList &lines, QChar separator)
     const QString total = QStringLiteral("\"TOTAL\"");
     for (int i = 0; i < lines.size(); ++i) {
         const QString &line = lines[i];
-        if (TMatchHelper::Match(line, openingBalance, false, true))
+        const QString normalized = TMatchHelper::NormalizeValue(line);
+        if (TMatchHelper::MatchNormalized(normalized, openingBalance, false, true))
             continue;
-        if (TMatchHelper::Match(line, total, false, true) && line.size() > 5
+        if (TMatchHelper::MatchNormalized(normalized, total, false, true) && line.size() > 5
             && (line[5] == u' ' || line[5] == u':'))
             continue;
         ParseCSVLine(line, fields, separator);
@@ -1060,27 +1100,41 @@ bool GatherColumnFacts(const QStringList &lines, const TCSVConfig &config, const
     });
 }
 
-// The text MatchList tests for a column name: upper-cased, a numbered suffix ("#2") cut.
-QString MatchText(const QString &name)
-{
-    const QString upper = rtl::UpperCaseLocale(name);
-    const qsizetype hash = upper.indexOf(QChar(u'#'));
-    int number = 0;
-    if (hash >= 0 && rtl::TryStrToInt(upper.mid(hash + 1), number))
-        return rtl::Trim(upper.left(hash));
-    return upper;
-}
+// The column names of a statement prepared for matching: each normalised once per
+// detection (a very long name is not scanned again for every role and every word).
+class TNameTexts {
+public:
+    explicit TNameTexts(const QStringList &header) : header_(header), candidates_(header), raw_(header.size()) {}
+    const TMatchCandidates &Candidates() const { return candidates_; }
+    // The name as Match normalises it.
+    const QString &Raw(int c)
+    {
+        std::optional<QString> &r = raw_[size_t(c)];
+        if (!r)
+            r = TMatchHelper::NormalizeValue(header_.at(c));
+        return *r;
+    }
+    bool IsDateWord(int c) { return TMatchHelper::MatchNormalized(Raw(c), kDateWords3, false, false); }
+    bool IsValueDate(int c) { return TMatchHelper::MatchNormalized(Raw(c), kValueDateWords, false, false); }
+    // A name that the amount, money-in or money-out role could take in some pass.
+    bool IsAmountFamily(int c) const
+    {
+        const QString &text = candidates_.Tested(c);
+        return TMatchHelper::MatchNormalized(text, kMoneyInExactWords, false, false)
+            || TMatchHelper::MatchNormalized(text, kMoneyOutWords, false, false)
+            || TMatchHelper::MatchNormalized(text, kAmountWords, false, false);
+    }
+    bool IsAmountWord(int c) const { return TMatchHelper::MatchNormalized(candidates_.Tested(c), kAmountWords, false, false); }
+    bool HasAccountWord(int c) const
+    {
+        return TMatchHelper::MatchNormalized(candidates_.Tested(c), kAccountWords, false, false);
+    }
 
-bool IsDateWordName(const QString &name) { return TMatchHelper::Match(name, kDateWords3, false, false); }
-
-// A name that the amount, money-in or money-out role could take in some pass.
-bool IsAmountFamilyName(const QString &name)
-{
-    const QString text = MatchText(name);
-    return TMatchHelper::Match(text, kMoneyInExactWords, false, false)
-        || TMatchHelper::Match(text, kMoneyOutWords, false, false)
-        || TMatchHelper::Match(text, kAmountWords, false, false);
-}
+private:
+    const QStringList &header_;
+    TMatchCandidates candidates_;
+    std::vector<std::optional<QString>> raw_;
+};
 
 // Which of the named columns are empty in every data row; none is when there is no data
 // row, and an empty name or one the header lacks is not.
@@ -1221,7 +1275,8 @@ void GuessNames(const QStringList &lines, TCSVConfig &config, TNameNotes *notes)
     int position[rRoleCount];
     for (int &p : position)
         p = -1;
-    auto take = [&](int column) { exclude.append(rtl::UpperCaseLocale(header[column])); };
+    TNameTexts names(header);
+    auto take = [&](int column) { exclude.append(names.Candidates().Upper(column)); };
 
     // What the data rows hold in the columns that the amount roles could take, gathered
     // once, when such a name first matches.
@@ -1234,8 +1289,8 @@ void GuessNames(const QStringList &lines, TCSVConfig &config, TNameNotes *notes)
         factsReady = true;
         std::vector<unsigned char> want(size_t(n), 0);
         for (int c = 0; c < n; ++c)
-            if (IsAmountFamilyName(header[c]))
-                want[size_t(c)] = kFactAmount | (IsDateWordName(header[c]) ? kFactDates : 0);
+            if (names.IsAmountFamily(c))
+                want[size_t(c)] = kFactAmount | (names.IsDateWord(c) ? kFactDates : 0);
         hasRows = GatherColumnFacts(lines, config, want, facts);
     };
 
@@ -1244,7 +1299,7 @@ void GuessNames(const QStringList &lines, TCSVConfig &config, TNameNotes *notes)
         const bool leading = pass == 2;
         for (int role = 0; role < rRoleCount; ++role) {
             if (role == rExcluded) {
-                TMatchHelper::MatchList(header, kExcludedNames, exact, leading, QString(), &exclude);
+                TMatchHelper::MatchList(names.Candidates(), kExcludedNames, exact, leading, QString(), &exclude);
                 continue;
             }
             if (position[role] != -1)
@@ -1264,8 +1319,8 @@ void GuessNames(const QStringList &lines, TCSVConfig &config, TNameNotes *notes)
             }
             const QString &words = RoleWords(role, pass);
             if (role != rMoneyIn && role != rMoneyOut && role != rAmount) {
-                position[role] = TMatchHelper::MatchList(header, words, exact, leading, QString(), &exclude, refused,
-                                                         refusedLeading);
+                position[role] = TMatchHelper::MatchList(names.Candidates(), words, exact, leading, QString(), &exclude,
+                                                         refused, refusedLeading);
                 continue;
             }
             // An amount role passes over a column whose cells hold no amount, and the single
@@ -1273,8 +1328,8 @@ void GuessNames(const QStringList &lines, TCSVConfig &config, TNameNotes *notes)
             // the role. A date-named column holding dates that is passed over this way
             // ("Payment Date") takes the date role while it is open.
             for (int from = 0;;) {
-                const int i = TMatchHelper::MatchList(header, words, exact, leading, QString(), &exclude, QString(),
-                                                      false, true, from);
+                const int i = TMatchHelper::MatchList(names.Candidates(), words, exact, leading, QString(), &exclude,
+                                                      QString(), false, true, from);
                 if (i < 0)
                     break;
                 ensureFacts();
@@ -1300,13 +1355,13 @@ void GuessNames(const QStringList &lines, TCSVConfig &config, TNameNotes *notes)
     // A value date yields to the transaction date: when the date column is named as a
     // value date and another date-named column that no role took holds dates, that one is
     // the date column.
-    if (position[rDate] >= 0 && TMatchHelper::Match(header[position[rDate]], kValueDateWords, false, false)) {
+    if (position[rDate] >= 0 && names.IsValueDate(position[rDate])) {
         std::vector<unsigned char> want(size_t(n), 0);
         bool any = false;
         for (int c = 0; c < n; ++c) {
-            if (c == position[rDate] || exclude.IndexOf(rtl::UpperCaseLocale(header[c])) >= 0)
+            if (c == position[rDate] || exclude.IndexOf(names.Candidates().Upper(c)) >= 0)
                 continue;
-            if (IsDateWordName(header[c]) && !TMatchHelper::Match(header[c], kValueDateWords, false, false)) {
+            if (names.IsDateWord(c) && !names.IsValueDate(c)) {
                 want[size_t(c)] = kFactDates;
                 any = true;
             }
@@ -1324,14 +1379,11 @@ void GuessNames(const QStringList &lines, TCSVConfig &config, TNameNotes *notes)
     // The amount in the account's currency wins over one in the transaction's currency:
     // when the amount column's name has no account word and another amount-named column
     // that holds amounts has one, that column is the amount (and plays no other role).
-    if (position[rAmount] >= 0
-        && !TMatchHelper::Match(MatchText(header[position[rAmount]]), kAccountWords, false, false)) {
+    if (position[rAmount] >= 0 && !names.HasAccountWord(position[rAmount])) {
         for (int c = 0; c < n; ++c) {
             if (c == position[rAmount] || c == position[rMoneyIn] || c == position[rMoneyOut] || c == position[rDate])
                 continue;
-            const QString text = MatchText(header[c]);
-            if (!TMatchHelper::Match(text, kAmountWords, false, false)
-                || !TMatchHelper::Match(text, kAccountWords, false, false))
+            if (!names.IsAmountWord(c) || !names.HasAccountWord(c))
                 continue;
             ensureFacts();
             if (!hasRows || !facts[size_t(c)].amount)
@@ -1517,8 +1569,9 @@ bool GuessColumnsByContent(const QStringList &lines, TCSVConfig &config)
                 continue;
             TNameTests &tests = nameTests[c];
             if (!tests.known) {
-                tests.type = TMatchHelper::Match(name, typeWord, false, false);
-                tests.noMemo = TMatchHelper::Match(name, noMemoWords, false, false);
+                const QString normalized = TMatchHelper::NormalizeValue(name);
+                tests.type = TMatchHelper::MatchNormalized(normalized, typeWord, false, false);
+                tests.noMemo = TMatchHelper::MatchNormalized(normalized, noMemoWords, false, false);
                 tests.known = true;
             }
             if ((!flagDropped && tests.type) || tests.noMemo)
@@ -1984,10 +2037,10 @@ int ScanCSV(QStringList &lines, const TCSVConfig &config, rtl::TStringList *head
         // A balance or total line: its memo begins with one of the words and the row has
         // neither a date nor an amount, or its whole memo is one of the words, whatever the
         // row holds ("Opening balance" with the balance as its amount).
-        if (T->Date() == 0 && T->Amount() == 0
-            && TMatchHelper::Match(T->RawMemo(), kBalanceTotalWords, false, true))
+        const QString memo = TMatchHelper::NormalizeValue(T->RawMemo());
+        if (T->Date() == 0 && T->Amount() == 0 && TMatchHelper::MatchNormalized(memo, kBalanceTotalWords, false, true))
             continue;
-        if (TMatchHelper::Match(T->RawMemo(), kBalanceLineWords, true, false))
+        if (TMatchHelper::MatchNormalized(memo, kBalanceLineWords, true, false))
             continue;
         TParsedTransaction *kept = T.get();
         ++count;

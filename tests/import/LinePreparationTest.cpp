@@ -212,6 +212,10 @@ TEST_F(LinePreparation, GetHeaderNames)
     // A renamed duplicate that meets an existing name is made distinct again.
     GetHeader({"A,A,A1", "1,2,3"}, h, c);
     EXPECT_EQ(QStringList(h), (QStringList{"A", "A1", "A12"}));
+    GetHeader({"A,A,A1,a,A3", "1,2,3,4,5"}, h, c);
+    EXPECT_EQ(QStringList(h), (QStringList{"A", "A1", "A12", "a3", "A34"}));
+    GetHeader({"B,A1,A,A", "1,2,3,4"}, h, c);
+    EXPECT_EQ(QStringList(h), (QStringList{"B", "A1", "A", "A3"}));
 
     // A header and a single data row: no extension.
     GetHeader({"Date,Amount", "1,2,3"}, h, c);
