@@ -5,6 +5,9 @@
 
 #include <cstdio>
 
+#include <QString>
+#include <QStringList>
+
 #include "import/CSVParser.h"
 #include "model/DateHelper.h"
 #include "model/ParsedTransaction.h"
@@ -51,6 +54,20 @@ inline void SetUpImportState()
     TDateHelper::Initialize();
     ModelShutdown();
     ModelStartup();
+}
+
+// The window's text road for one statement: separator guess, line preparation, layout
+// detection and the scan. Returns the number of transactions.
+inline int ImportStatement(const QStringList &statement, const QString &fileName)
+{
+    QStringList lines = statement;
+    const QChar separator = GuessSeparator(lines, rtl::FormatSettings().ListSeparator);
+    NormalizeLines(lines, separator);
+    TrimStrings(lines);
+    const TCSVConfig config = DetectCSVConfig(lines, QStringLiteral("m/d/y"));
+    TParsedTransactionList list;
+    rtl::TStringList header;
+    return ScanCSV(lines, config, &header, &list, {}, {}, fileName);
 }
 
 } // namespace benchsupport

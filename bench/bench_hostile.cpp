@@ -43,21 +43,13 @@ QStringList QuoteLines(qsizetype n)
     return lines;
 }
 
-// The text road of the main window for one statement.
+// The text road of the main window for one statement, with its time and peak memory.
 void RunTextRoad(benchmark::State &state, const QStringList &input)
 {
     SetUpImportState();
     ResetPeakRss();
-    for (auto _ : state) {
-        QStringList lines = input;
-        const QChar separator = GuessSeparator(lines, rtl::FormatSettings().ListSeparator);
-        NormalizeLines(lines, separator);
-        TrimStrings(lines);
-        const TCSVConfig config = DetectCSVConfig(lines, QStringLiteral("m/d/y"));
-        TParsedTransactionList list;
-        rtl::TStringList header;
-        benchmark::DoNotOptimize(ScanCSV(lines, config, &header, &list, {}, {}, QStringLiteral("hostile.csv")));
-    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(benchsupport::ImportStatement(input, QStringLiteral("hostile.csv")));
     state.SetBytesProcessed(state.iterations() * qint64(input.join(u'\n').size()));
     state.counters["peak_rss_MB"] = double(PeakRssKb()) / 1024.0;
     ModelShutdown();

@@ -48,14 +48,7 @@ void BM_DetectAndScan(benchmark::State &state)
     SetUpImportState();
     int count = 0;
     for (auto _ : state) {
-        QStringList lines = statement;
-        const QChar separator = GuessSeparator(lines, rtl::FormatSettings().ListSeparator);
-        NormalizeLines(lines, separator);
-        TrimStrings(lines);
-        const TCSVConfig config = DetectCSVConfig(lines, QStringLiteral("m/d/y"));
-        TParsedTransactionList list;
-        rtl::TStringList header;
-        count = ScanCSV(lines, config, &header, &list, {}, {}, QStringLiteral("bench.csv"));
+        count = benchsupport::ImportStatement(statement, QStringLiteral("bench.csv"));
         benchmark::DoNotOptimize(count);
     }
     if (count != rows)
