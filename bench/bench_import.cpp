@@ -5,16 +5,12 @@
 #include <QString>
 #include <QStringList>
 
-#include <sys/resource.h>
-
-#include "import/CSVParser.h"
-#include "model/DateHelper.h"
-#include "model/ParsedTransaction.h"
-#include "platform/Clock.h"
-#include "platform/DateTime.h"
-#include "platform/FormatSettings.h"
+#include "ImportBenchSupport.h"
 
 namespace {
+
+using benchsupport::PeakRssKb;
+using benchsupport::SetUpImportState;
 
 // A realistic statement: a title, a header, then rows with dates, signed amounts with
 // decimals, payees, memos and a running balance.
@@ -45,38 +41,14 @@ QStringList MakeStatement(int rows)
     return lines;
 }
 
-long PeakRssKb()
-{
-    struct rusage usage {};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
-}
-
-void SetUpState()
-{
-    rtl::FormatSettings() = rtl::TFormatSettings::EnglishUS();
-    rtl::SetNowSource([] { return rtl::EncodeDate(2024, 6, 15) + 0.4375; });
-    CSVParserFinalize();
-    TDateHelper::Initialize();
-    ModelShutdown();
-    ModelStartup();
-}
-
 void BM_DetectAndScan(benchmark::State &state)
 {
     const int rows = int(state.range(0));
     const QStringList statement = MakeStatement(rows);
-    SetUpState();
+    SetUpImportState();
     int count = 0;
     for (auto _ : state) {
-        QStringList lines = statement;
-        const QChar separator = GuessSeparator(lines, rtl::FormatSettings().ListSeparator);
-        NormalizeLines(lines, separator);
-        TrimStrings(lines);
-        const TCSVConfig config = DetectCSVConfig(lines, QStringLiteral("m/d/y"));
-        TParsedTransactionList list;
-        rtl::TStringList header;
-        count = ScanCSV(lines, config, &header, &list, {}, {}, QStringLiteral("bench.csv"));
+        count = benchsupport::ImportStatement(statement, QStringLiteral("bench.csv"));
         benchmark::DoNotOptimize(count);
     }
     if (count != rows)

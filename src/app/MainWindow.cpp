@@ -530,7 +530,7 @@ void TfmMain::FormCreate(QObject *)
     FSaveDialog1.OverwritePrompt = true;
     // One column-mapping row per column title but the first.
     CreateMappingControls();
-    // The saved choices: input date order.
+    // The saved choices: input date order (with none stored, the order of the user's locale).
     paInputCSV->show();
     TFNCUI::SetComboBox(InputDateFormat,
                         Storage().ReadString(QStringLiteral("inputdateformat"),
@@ -561,8 +561,9 @@ void TfmMain::FormCreate(QObject *)
     // "Get missing name from memo".
     DuplicatePayeeMemo->setChecked(
         Storage().ReadBoolean(QStringLiteral("payeememoduplicate"), DuplicatePayeeMemo->isChecked()));
-    // "Show Dates as:".
-    TFNCUI::SetComboBox(ShowDates, Storage().ReadString(QStringLiteral("showdates"), QString()));
+    // "Show Dates as:": with no stored choice, the date display of the user's locale.
+    TFNCUI::SetComboBox(ShowDates, Storage().ReadString(QStringLiteral("showdates"),
+                                                        TDateHelper::LocaleDisplayDateFormat()));
     // The open dialog starts where the last file came from, else in Downloads.
     const QString loadpath = Storage().ReadString(QStringLiteral("loadpath"), QString());
     if (loadpath.isEmpty()) {

@@ -78,8 +78,7 @@ public:
     bool LoadCSVRow(quint32 RowNumber, const rtl::TStringList &Header, const rtl::TStringList &Row,
                     const TCSVConfig &CSVConfig, const QString &aLabel);
     void PostParse();
-    // The session's ".TXT" rule and encoding table, under the window's names.
-    static void ApplyTxtGapRule(QStringList &lines) { TConversionSession::ApplyTxtGapRule(lines); }
+    // The session's encoding table, under the window's name.
     static int EncodingCodePage(const QString &itemText) { return TConversionSession::EncodingCodePage(itemText); }
 
     // ---- re-scans ----

@@ -2,7 +2,9 @@
 
 #include <QHash>
 
+#include <algorithm>
 #include <memory>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -61,7 +63,9 @@ const QString kHeaderWords = QStringLiteral(
     u"\"Schecknummer\",\"Numéro de mouvement\",\"Nœmero de Referencia\",\"Nmero de Referencia\","
     u"\"N_mero de Referencia\",\"Dcto\",\"Instrument No\",\"DRAFTNUMBER\",\"CK NUM\",\"CHECKNBR\","
     u"\"BALANCE\",\"SOLDE\",\"saldo\",\"RESULTING BALANCE\",\"STATEMENT BALANCE\",\"ANCIEN SOLDE\","
-    u"\"BOOKED BALANCE\",\"NEWBALANCE\",\"ACCOUNTBALANCE\"");
+    u"\"BOOKED BALANCE\",\"NEWBALANCE\",\"ACCOUNTBALANCE\",\"Buchungstag\",\"Verwendungszweck\","
+    u"\"eingehend\",\"ausgehend\",\"Haben\",\"取引日\",\"年月日\",\"引出\",\"支払\",\"預入\",\"預り\","
+    u"\"入出金\",\"金額\",\"残高\",\"摘要\",\"内容\",\"Сумма\"");
 
 const QString kExcludedNames = QStringLiteral(
     u"\"Debit Card No.\",\"vreemde valuta\",\"in euro's\",\"PAYMENT METHOD\",\"PAYMENT DUE DATE\"");
@@ -75,7 +79,7 @@ const QString kDateWords1 = QStringLiteral(
     u"\"EFFECTIVE\",\"TRANS DATE\",\"OKFDATUM\",\"Дата\",\"日付\",\"TXN DATE\",\"BOKFDATUM\",\"FECHA\","
     u"\"OKFDATUM\",\"EFF DATE\",\"DATE PAID\",\"TRANSMMDD\",\"RECEIVED BY US\",\"DUE DATE\","
     u"\"Dt. Contábil\",\"DATE POSTED\",\"Buchungsdatum\",\"Valutadatum\",\"VALUATIONDATE\","
-    u"\"FECHAPROC\",\"FECHAVALOR\",\"FECHATRANS\",\"FECHAENTRADA\"");
+    u"\"FECHAPROC\",\"FECHAVALOR\",\"FECHATRANS\",\"FECHAENTRADA\",\"Buchungstag\",\"取引日\",\"年月日\"");
 
 const QString kDateWords2 = QStringLiteral(
     u"\"DATE\",\"DATUM\",\"DIA\",\"Data Mov\",\"Data do\",\"data\",\"DATE DE\",\"BOKFDATUM\","
@@ -85,7 +89,7 @@ const QString kDateWords2 = QStringLiteral(
 const QString kDateWords3 = QStringLiteral(
     u"\"DATE\",\"DATUM\",\"DIA\",\"Data Mov\",\"Data do\",\"DATE DE\",\"BOKFDATUM\",\"OKFDATUM\","
     u"\"TRANSACTION DATE\",\"Data Valuta\",\"FECHA\",\"MMDD\",\"TANGGAL\",\"Buchungsdatum\","
-    u"\"Valutadatum\",\"COMPLETION TIME\"");
+    u"\"Valutadatum\",\"COMPLETION TIME\",\"Buchungstag\",\"取引日\",\"年月日\"");
 
 const QString kDateRefusals = QStringLiteral(
     u"\"\",\"CHARGES\",\"DEBIT\",\"WITHDRAWAL\",\"WTHDRAWAL\",\"WITHDRAWN\",\"MONEY OUT\","
@@ -111,7 +115,10 @@ const QString kMoneyInWords = QStringLiteral(
     u"\"créditos\",\"Crédit\",\"CRÉDIT\",\"ABONOS\",\"CREDIT AMOUNT\",\"ENTRATE\",\"CREDITS\","
     u"\"MONTO DEL DEPOSITO\",\"DEPOSIT/CREDIT\",\"Dépôt\",\"entradas\",\"Kredit\",\"CRŽDITO\","
     u"\"CR_DITO\",\"CRDITO\",\"Credit Amount\",\"Amount credit\",\"paid in\",\"money in\",\"Deposit\","
-    u"\"Приход\",\"amount added\",\"CRÉDITO\"");
+    u"\"Приход\",\"amount added\",\"CRÉDITO\",\"eingehend\",\"預入\",\"預り\"");
+
+// "Haben" names the money-in column only as the whole name ("Guthaben" is a balance).
+const QString kMoneyInExactWords = kMoneyInWords + QStringLiteral(u",\"Haben\"");
 
 const QString kMoneyOutWords = QStringLiteral(
     u"\"CHARGES\",\"DEBIT\",\"WITHDRAWAL\",\"WTHDRAWAL\",\"WITHDRAWN\",\"MONEY OUT\",\"SUBTRACT\","
@@ -119,13 +126,13 @@ const QString kMoneyOutWords = QStringLiteral(
     u"\"CHEQUE DEBIT\",\"saídas\",\"débitos\",\"Débit\",\"CARGOS\",\"DEBIT AMOUNT\",\"USCITE\","
     u"\"DEBITS\",\"MONTO DEL RETIRO\",\"RETIRO\",\"CHEQUE/DEBIT\",\"DŽBITO\",\"D_BITO\",\"DBITO\","
     u"\"AMOUNT DEBIT\",\"Zahlung\",\"zurücktreten\",\"Расход\",\"soll\",\"Ausgabe\",\"subtract\","
-    u"\"支払総額\",\"DÉBITO\",\"EXPENSE\",\"saídas\"");
+    u"\"支払総額\",\"DÉBITO\",\"EXPENSE\",\"saídas\",\"ausgehend\",\"引出\",\"支払\"");
 
 const QString kAmountWords = QStringLiteral(
     u"\"AMOUNT\",\"transaksiebedrag\",\"Valor\",\"Bedrag\",\"MONTANT\",\"TRANSACTION AMOUNT\","
     u"\"BELOPP\",\"Připsáno\",\"Cantidad\",\"TRANS AMOUNT\",\"MONTANT\",\"menge\",\"wert\",\"net\","
     u"\"MUTASI\",\"量\",\"Betrag\",\"USD\",\"Movimento\",\"EUR\",\"GBP\",\"CAD\",\"AUD\",\"USD\","
-    u"\"NZD\",\"BRL\",\"AED\"");
+    u"\"NZD\",\"BRL\",\"AED\",\"入出金\",\"金額\",\"Сумма\"");
 
 const QString kCheckWords = QStringLiteral(
     u"\"CHECK\",\"CHEQUE\",\"SERIAL NO\",\"SERIAL\",\"SERIAL NO\",\"Nr. Doc.\",\"NUMBER\","
@@ -150,7 +157,8 @@ const QString kMemoWords = QStringLiteral(
     u"\"eskrivning\",\"HISTÓRICO\",\"PARTICULARS\",\"ACTIVITY DESCRIPTION\","
     u"\"Payment type and details\",\"Nome do\",\"Favorecido\",\"Libell\","
     u"\"Merchant Name or Transaction Description\",\"TEXT\",\"DESCRIZIONE\",\"Descripción\","
-    u"\"DESCRIPCION\",\"ACTIVITY\",\"DESCRIÇÃO\",\"Transaktion\",\"Lançamento\",\"descrição\"");
+    u"\"DESCRIPCION\",\"ACTIVITY\",\"DESCRIÇÃO\",\"Transaktion\",\"Lançamento\",\"descrição\","
+    u"\"Verwendungszweck\",\"摘要\",\"内容\"");
 
 const QString kPayeeWords = QStringLiteral(
     u"\"payee\",\"name\",\"VENDOR NAME\",\"vendor\",\"Naam\",\"Empfaenger\",\"Beguenstigter\","
@@ -158,7 +166,7 @@ const QString kPayeeWords = QStringLiteral(
 
 const QString kBalanceWords = QStringLiteral(
     u"\"BALANCE\",\"SOLDE\",\"saldo\",\"RESULTING BALANCE\",\"STATEMENT BALANCE\",\"ANCIEN SOLDE\","
-    u"\"BOOKED BALANCE\",\"NEWBALANCE\",\"ACCOUNTBALANCE\"");
+    u"\"BOOKED BALANCE\",\"NEWBALANCE\",\"ACCOUNTBALANCE\",\"残高\"");
 
 const QString kCurrencyWords = QStringLiteral(
     u"\"CCY\",\"Currency\",\"MONEDA\",\"DEVISE\",\"Валюта\"");
@@ -229,6 +237,15 @@ const QString kTickerWords = QStringLiteral(
 const QString kCategoryRefusals = QStringLiteral(
     u"\"ITEM\"");
 
+// Names of a value-date column (the day the bank values the money, not the day of the
+// transaction).
+const QString kValueDateWords = QStringLiteral(
+    u"\"VALUTA\",\"VALUE\",\"VALUATION\",\"WERTSTELLUNG\",\"RENTEDATUM\",\"FECHAVALOR\"");
+
+// Words that name the account (an amount in the account's own currency).
+const QString kAccountWords = QStringLiteral(
+    u"\"ACCOUNT\",\"KONTO\",\"СЧЕТ\",\"СЧЁТ\",\"COMPTE\",\"CUENTA\",\"CONTO\",\"REKENING\"");
+
 const QString kBalanceTotalWords = QStringLiteral(
     u"\"START BALANCE\",\"CLOSING TOTAL\",\"TOTAL OF\",\"SUBTOTAL\",\"SALDO AWAL\",\"SALDO AKHIR\","
     u"\"CLOSING BALANCE\",\"NEW BALANCE\",\"OPENING BALANCE\",\"TOTALS YEAR\","
@@ -245,9 +262,13 @@ const QString kBalanceTotalWords = QStringLiteral(
     u"\"TOTAL WITH\",\"TOTAL CHAR\",\"TOTAL PAY\",\"TOTAL EL\",\"TOTAL ADD\",\"TOTAL SUB\","
     u"\"TOTAL NEW\",\"TOTAL CHE\",\"TOTAL ATM\",\"TOTAL FEE\",\"TOTAL DES\"");
 
+// A memo that is exactly one of these words (or TURNOVER) marks a balance or total line,
+// whatever its amount.
+const QString kBalanceLineWords = kBalanceTotalWords + QStringLiteral(u",\"TURNOVER\"");
+
 // Flag values of a debit/credit column; a value counts when it, followed by a comma,
 // occurs anywhere in the text.
-const QString kFlagWordText = QStringLiteral(u"CRDITO,DBITO,CRŽDITO,DŽBITO,DÉBIT,CRÉDIT,DEBIT,CREDIT,CHARGE,CR,DR,KREDIT,D,BIJ,AF,CRÉDITO,DÉBITO,CHK,DEP,");
+const QString kFlagWordText = QStringLiteral(u"CRDITO,DBITO,CRŽDITO,DŽBITO,DÉBIT,CRÉDIT,DEBIT,CREDIT,CHARGE,CR,DR,KREDIT,D,BIJ,AF,CRÉDITO,DÉBITO,CHK,DEP,C,");
 const QString kCurrencyCodeText = QStringLiteral(u"EUR,USD,CAD,AUD,GBP,");
 const QString kDebitValues = QStringLiteral(u",DIRECT DEBIT,DEBIT,DR,DB,D,0,AF,DŽBITO,D_BITO,DBITO,DÉBITO,CHK,");
 const QString kCreditValues = QStringLiteral(u",CREDIT,CR,KREDIT,C,1,BIJ,CRŽDITO,CR_DITO,CRDITO,CRÉDITO,DEP,");
@@ -372,6 +393,21 @@ bool TryConvertRowAmount(const QString &cell, double &value)
         return true;
     value = 0;
     return false;
+}
+
+// What a flag cell says: 1 debit, 2 credit, 0 neither (decided later from the amount's
+// sign). The values are whole-value matches; a number of 400 or more is a debit code.
+int FlagCellType(const QString &typeCell)
+{
+    const QString f = u',' + rtl::UpperCaseAscii(typeCell) + u',';
+    int code = 0;
+    if (kDebitValues.contains(f))
+        return 1;
+    if (rtl::TryStrToInt(typeCell, code) && code >= 400)
+        return 1;
+    if (kCreditValues.contains(f))
+        return 2;
+    return 0;
 }
 
 } // namespace
@@ -577,6 +613,56 @@ void TrimStrings(QStringList &lines)
         lines.erase(lines.begin(), lines.begin() + k);
 }
 
+bool IsDelimitedTable(const QStringList &lines, QChar separator)
+{
+    QStringList fields;
+    int width = -1;
+    int seen = 0;
+    for (const QString &line : lines) {
+        if (seen == 20)
+            break;
+        if (rtl::Trim(line).isEmpty())
+            continue;
+        ++seen;
+        ParseCSVLine(line, fields, separator);
+        if (width == -1)
+            width = int(fields.size());
+        if (int(fields.size()) != width || width < 3)
+            return false;
+    }
+    return seen > 0;
+}
+
+void ApplyTxtGapRule(QStringList &lines, QChar separator)
+{
+    if (separator != u'\t' && IsDelimitedTable(lines, separator))
+        return;
+    static const QString patterns[2] = {QStringLiteral("  "), QStringLiteral(" $")};
+    for (QString &line : lines) {
+        if (line.contains(u'\t'))
+            continue;
+        QString s = line;
+        bool changed = false;
+        for (const QString &pattern : patterns) {
+            int p = 1;
+            for (;;) {
+                p = rtl::PosEx(pattern, s, p);
+                if (p == 0)
+                    break;
+                if (p > 1 && s.at(p - 2) != u' ' && s.at(p - 2) != u'\t') {
+                    s[p - 1] = u'\t';
+                    changed = true;
+                    p += 2;
+                } else {
+                    p += 1;
+                }
+            }
+        }
+        if (changed)
+            line = s;
+    }
+}
+
 bool ParseCSVLine(const QString &line, QStringList &fields, QChar separator)
 {
     fields.clear();
@@ -589,6 +675,9 @@ bool ParseCSVLine(const QString &line, QStringList &fields, QChar separator)
     }
     s = FixSpace(s);
     const int len = int(s.size());
+    // Room for every field at once: a line of very many fields is not copied again and
+    // again as the list grows.
+    fields.reserve(s.count(separator) + 2);
 
     QString field;
     bool inQuotes = false;
@@ -668,6 +757,56 @@ QString ParseTypes(const QStringList &cells, const QString &emptyCode)
     return result;
 }
 
+namespace {
+
+// Walks the names in order; at each name, every later name with the same key (letters a
+// to z upper-cased, trimmed) gets its own position appended, which may give it the key of
+// a name further on. The names of one key are kept as a chain through `next`, so each name
+// is keyed once and moved only when it is renamed: time and memory in step with the names.
+void MakeNamesDistinct(rtl::TStringList &names)
+{
+    const int n = int(names.size());
+    auto key = [&names](int i) { return rtl::Trim(rtl::UpperCaseAscii(names.at(i))); };
+    QHash<QString, int> head;  // a key -> the last name that has it
+    head.reserve(n);
+    std::vector<int> next(size_t(n), -1);
+    bool duplicates = false;
+    auto push = [&](const QString &k, int i) {
+        auto it = head.find(k);
+        if (it == head.end()) {
+            head.insert(k, i);
+        } else {
+            next[size_t(i)] = *it;
+            *it = i;
+            duplicates = true;
+        }
+    };
+    for (int i = 0; i < n; ++i)
+        push(key(i), i);
+    if (!duplicates)
+        return;
+    for (int i = 0; i < n; ++i) {
+        auto it = head.find(key(i));
+        if (it == head.end())
+            continue;
+        int j = *it;
+        head.erase(it);
+        // The chain holds this name, the earlier ones of the key (whose turn is over) and the
+        // later ones, which are renamed.
+        while (j != -1) {
+            const int following = next[size_t(j)];
+            next[size_t(j)] = -1;
+            if (j > i) {
+                names[j] = names[j] + QString::number(j);
+                push(key(j), j);
+            }
+            j = following;
+        }
+    }
+}
+
+} // namespace
+
 bool GetHeader(const QStringList &lines, rtl::TStringList &header, const TCSVConfig &config)
 {
     header.clear();
@@ -686,24 +825,9 @@ bool GetHeader(const QStringList &lines, rtl::TStringList &header, const TCSVCon
     }
     // Make duplicates distinct: a later name equal to an earlier one (letters a to z without
     // regard to case, trimmed) gets its own 0-based position appended. Later comparisons see
-    // the changed names.
-    auto key = [](const QString &s) { return rtl::Trim(rtl::UpperCaseAscii(s)); };
-    QHash<QString, std::set<int>> byKey;
-    for (int i = 0; i < header.size(); ++i)
-        byKey[key(header[i])].insert(i);
-    for (int i = 0; i < header.size(); ++i) {
-        auto it = byKey.find(key(header[i]));
-        if (it == byKey.end())
-            continue;
-        std::vector<int> later(it->upper_bound(i), it->end());
-        if (later.empty())
-            continue;
-        it->erase(it->upper_bound(i), it->end());
-        for (int j : later) {
-            header[j] = header[j] + QString::number(j);
-            byKey[key(header[j])].insert(j);
-        }
-    }
+    // the changed names. Names made up without a header line are distinct already.
+    if (config.CHasHeader)
+        MakeNamesDistinct(header);
     return true;
 }
 
@@ -743,9 +867,10 @@ int DetectBody(const QStringList &lines, QChar separator)
     const QString total = QStringLiteral("\"TOTAL\"");
     for (int i = 0; i < lines.size(); ++i) {
         const QString &line = lines[i];
-        if (TMatchHelper::Match(line, openingBalance, false, true))
+        const QString normalized = TMatchHelper::NormalizeValue(line);
+        if (TMatchHelper::MatchNormalized(normalized, openingBalance, false, true))
             continue;
-        if (TMatchHelper::Match(line, total, false, true) && line.size() > 5
+        if (TMatchHelper::MatchNormalized(normalized, total, false, true) && line.size() > 5
             && (line[5] == u' ' || line[5] == u':'))
             continue;
         ParseCSVLine(line, fields, separator);
@@ -858,7 +983,7 @@ const QString &RoleWords(int role, int pass)
     switch (role) {
     case rExcluded: return kExcludedNames;
     case rDate: return pass == 1 ? kDateWords1 : pass == 2 ? kDateWords2 : kDateWords3;
-    case rMoneyIn: return kMoneyInWords;
+    case rMoneyIn: return pass == 1 ? kMoneyInExactWords : kMoneyInWords;
     case rMoneyOut: return kMoneyOutWords;
     case rAmount: return kAmountWords;
     case rCheck: return kCheckWords;
@@ -890,74 +1015,299 @@ const QString &RoleWords(int role, int pass)
     }
 }
 
-// True when most non-empty cells of the column (in the data rows) are dates.
-bool ColumnHoldsDates(const QStringList &lines, const TCSVConfig &config, int column)
-{
-    int dates = 0;
-    int others = 0;
-    QStringList row;
-    for (int i = FirstDataRow(config); i < lines.size(); ++i) {
-        ParseCSVLine(lines[i], row, config.CFieldSeparator);
-        if (column >= row.size() || row[column].isEmpty())
-            continue;
-        if (TDateHelper::IsDate(row[column], false))
-            ++dates;
-        else
-            ++others;
+// Keeps the date helper's dot switch and confirmed order as they were before a look at the
+// data rows: splitting lines and testing cells there must not change how the statement's
+// dates are read afterwards.
+class TDateStateKeeper {
+public:
+    TDateStateKeeper()
+        : dots_(TDateHelper::IsDotConsideredAsSeparator()), confirmed_(TDateHelper::ConfirmedDateFormat())
+    {
     }
-    return dates > 0 && dates > others;
-}
+    ~TDateStateKeeper()
+    {
+        if (TDateHelper::IsDotConsideredAsSeparator() != dots_)
+            TDateHelper::ConsiderDotAsSeparator(dots_);
+        TDateHelper::SetConfirmedDateFormat(confirmed_);
+    }
+    TDateStateKeeper(const TDateStateKeeper &) = delete;
+    TDateStateKeeper &operator=(const TDateStateKeeper &) = delete;
 
-// True when the table has data rows and the named column is empty in each of them.
-bool ColumnIsEmpty(const QStringList &lines, const TCSVConfig &config, const QString &name)
+private:
+    bool dots_;
+    QString confirmed_;
+};
+
+// Calls fn(lineIndex, row) for every data row of the layout: the lines from the first data
+// row on that hold the separator and have a non-empty cell (the rows the scan converts).
+// Returns whether there was one.
+template <typename Fn>
+bool ForEachDataRow(const QStringList &lines, const TCSVConfig &config, Fn fn)
 {
-    rtl::TStringList header;
-    if (!GetHeader(lines, header, config))
-        return false;
-    const int column = header.IndexOf(name);
-    if (column < 0)
-        return false;
-    bool anyRow = false;
+    TDateStateKeeper keep;
     QStringList row;
+    bool any = false;
     for (int i = FirstDataRow(config); i < lines.size(); ++i) {
         if (!lines[i].contains(config.CFieldSeparator))
             continue;
         ParseCSVLine(lines[i], row, config.CFieldSeparator);
         if (AllEmpty(row))
             continue;
-        anyRow = true;
-        if (column < row.size() && !row[column].isEmpty())
-            return false;
+        any = true;
+        fn(i, row);
     }
-    return anyRow;
+    return any;
 }
 
-} // namespace
+// What the data rows hold in one column.
+struct TColumnFacts {
+    bool filled = false;  // a non-empty cell
+    bool amount = false;  // a cell that the row conversion reads as an amount
+    int dates = 0;        // cells that are dates (counted only where asked for)
+    int others = 0;       // other non-empty cells (likewise)
+    bool HoldsDates() const { return dates > 0 && dates > others; }
+};
 
-void GuessColumnsByNames(const QStringList &lines, TCSVConfig &config)
+// What to find out about a column (flags of a byte per column).
+enum : unsigned char { kFactFilled = 1, kFactAmount = 2, kFactDates = 4 };
+
+// Facts of the columns in one pass over the data rows, each column as far as `want` asks
+// (whether it is filled is always known for a column asked about). False when there is no
+// data row.
+bool GatherColumnFacts(const QStringList &lines, const TCSVConfig &config, const std::vector<unsigned char> &want,
+                       std::vector<TColumnFacts> &facts)
+{
+    const size_t n = want.size();
+    facts.assign(n, TColumnFacts());
+    return ForEachDataRow(lines, config, [&](int, const QStringList &row) {
+        const size_t m = qMin(n, size_t(row.size()));
+        for (size_t c = 0; c < m; ++c) {
+            const QString &cell = row[qsizetype(c)];
+            if (!want[c] || cell.isEmpty())
+                continue;
+            TColumnFacts &f = facts[c];
+            f.filled = true;
+            double value = 0;
+            if ((want[c] & kFactAmount) && !f.amount && TryConvertRowAmount(cell, value))
+                f.amount = true;
+            if (want[c] & kFactDates) {
+                if (TDateHelper::IsDate(cell, false))
+                    ++f.dates;
+                else
+                    ++f.others;
+            }
+        }
+    });
+}
+
+// The column names of a statement prepared for matching: each normalised once per
+// detection (a very long name is not scanned again for every role and every word).
+class TNameTexts {
+public:
+    explicit TNameTexts(const QStringList &header) : header_(header), candidates_(header), raw_(header.size()) {}
+    const TMatchCandidates &Candidates() const { return candidates_; }
+    // The name as Match normalises it.
+    const QString &Raw(int c)
+    {
+        std::optional<QString> &r = raw_[size_t(c)];
+        if (!r)
+            r = TMatchHelper::NormalizeValue(header_.at(c));
+        return *r;
+    }
+    bool IsDateWord(int c) { return TMatchHelper::MatchNormalized(Raw(c), kDateWords3, false, false); }
+    bool IsValueDate(int c) { return TMatchHelper::MatchNormalized(Raw(c), kValueDateWords, false, false); }
+    // A name that the amount, money-in or money-out role could take in some pass.
+    bool IsAmountFamily(int c) const
+    {
+        const QString &text = candidates_.Tested(c);
+        return TMatchHelper::MatchNormalized(text, kMoneyInExactWords, false, false)
+            || TMatchHelper::MatchNormalized(text, kMoneyOutWords, false, false)
+            || TMatchHelper::MatchNormalized(text, kAmountWords, false, false);
+    }
+    bool IsAmountWord(int c) const { return TMatchHelper::MatchNormalized(candidates_.Tested(c), kAmountWords, false, false); }
+    bool HasAccountWord(int c) const
+    {
+        return TMatchHelper::MatchNormalized(candidates_.Tested(c), kAccountWords, false, false);
+    }
+
+private:
+    const QStringList &header_;
+    TMatchCandidates candidates_;
+    std::vector<std::optional<QString>> raw_;
+};
+
+// Which of the named columns are empty in every data row; none is when there is no data
+// row, and an empty name or one the header lacks is not.
+std::vector<char> EmptyColumns(const QStringList &lines, const TCSVConfig &config, const QStringList &names)
+{
+    rtl::TStringList header;
+    GetHeader(lines, header, config);
+    std::vector<unsigned char> wanted(size_t(header.size()), 0);
+    std::vector<int> columns;
+    bool any = false;
+    for (const QString &name : names) {
+        const int c = name.isEmpty() ? -1 : header.IndexOf(name);
+        columns.push_back(c);
+        if (c >= 0) {
+            wanted[size_t(c)] = kFactFilled;
+            any = true;
+        }
+    }
+    std::vector<char> empty(size_t(names.size()), 0);
+    std::vector<TColumnFacts> facts;
+    if (!any || !GatherColumnFacts(lines, config, wanted, facts))
+        return empty;
+    for (size_t k = 0; k < columns.size(); ++k)
+        empty[k] = columns[k] >= 0 && !facts[size_t(columns[k])].filled;
+    return empty;
+}
+
+// Columns that hold a running balance rather than an amount: among the columns not yet
+// taken, a numeric column (every non-empty cell an amount and no date, as the content step
+// reads cells) whose change from one data row to the next equals the value of another
+// numeric column on the earlier row (a balance before the transaction) or on the later row
+// (a balance after it), on every pair of rows where it has both values and on at least one,
+// and that changes at least once. One pass over the data rows.
+std::vector<char> RunningBalanceColumns(const QStringList &lines, const TCSVConfig &config, int n,
+                                        const rtl::TStringList &header, const rtl::TStringList &taken)
+{
+    std::vector<char> balance(size_t(n), 0);
+    // The numeric cells of each data row as (column, value in hundredths), by column.
+    using TRowValues = std::vector<std::pair<int, qint64>>;
+    std::vector<TRowValues> rows;
+    std::vector<char> numeric(size_t(n), 1);
+    std::vector<char> seen(size_t(n), 0);
+    const QString format = TDateHelper::GetCurrentDateFormat();
+    const QString openingBalance = QStringLiteral("\"OPENING BALANCE\"");
+    ForEachDataRow(lines, config, [&](int li, const QStringList &row) {
+        if (TMatchHelper::Match(lines[li], openingBalance, false, false))
+            return;
+        TRowValues values;
+        const int m = qMin(n, int(row.size()));
+        for (int c = 0; c < m; ++c) {
+            if (!numeric[size_t(c)])
+                continue;
+            const QString v = rtl::UpperCaseAscii(rtl::Trim(row[c]));
+            if (v.isEmpty())
+                continue;
+            double value = 0;
+            rtl::TDate d = 0;
+            // A cell beyond the amount limit is no amount here either, as in row conversion.
+            if (!TAmountHelper::TryConvertAmount(TAmountHelper::AmountCleanup(v), value, true)
+                || qAbs(value) > TAmountHelper::MaxAmount
+                || (HasDigitOneToNine(v) && TDateHelper::ConvertDate(v, d, format, 0))) {
+                numeric[size_t(c)] = 0;
+                continue;
+            }
+            seen[size_t(c)] = 1;
+            values.emplace_back(c, qRound64(value * 100));
+        }
+        rows.push_back(std::move(values));
+    });
+    for (int c = 0; c < n; ++c)
+        numeric[size_t(c)] = numeric[size_t(c)] && seen[size_t(c)];
+
+    std::vector<int> checked(size_t(n), 0);
+    std::vector<int> matched(size_t(n), 0);
+    std::vector<char> changed(size_t(n), 0);
+    // How many numeric columns hold each value on a row.
+    auto counts = [&](const TRowValues &values) {
+        QHash<qint64, int> h;
+        for (const auto &[c, v] : values)
+            if (numeric[size_t(c)])
+                ++h[v];
+        return h;
+    };
+    QHash<qint64, int> before;
+    QHash<qint64, int> after = rows.empty() ? QHash<qint64, int>() : counts(rows.front());
+    for (size_t r = 1; r < rows.size(); ++r) {
+        before = std::move(after);
+        after = counts(rows[r]);
+        // Another column holds `value` on a row when more columns hold it than the
+        // column itself accounts for.
+        auto other = [](const QHash<qint64, int> &h, qint64 value, qint64 own) {
+            return h.value(value) - (own == value ? 1 : 0) > 0;
+        };
+        const TRowValues &a = rows[r - 1];
+        const TRowValues &b = rows[r];
+        size_t i = 0;
+        size_t j = 0;
+        while (i < a.size() && j < b.size()) {
+            if (a[i].first < b[j].first) {
+                ++i;
+            } else if (b[j].first < a[i].first) {
+                ++j;
+            } else {
+                const int c = a[i].first;
+                if (numeric[size_t(c)]) {
+                    const qint64 change = b[j].second - a[i].second;
+                    ++checked[size_t(c)];
+                    if (change != 0)
+                        changed[size_t(c)] = 1;
+                    if (other(before, change, a[i].second) || other(after, change, b[j].second))
+                        ++matched[size_t(c)];
+                }
+                ++i;
+                ++j;
+            }
+        }
+    }
+    for (int c = 0; c < n; ++c)
+        balance[size_t(c)] = numeric[size_t(c)] && checked[size_t(c)] > 0 && matched[size_t(c)] == checked[size_t(c)]
+            && changed[size_t(c)] && taken.IndexOf(header[c]) < 0;
+    return balance;
+}
+
+// What the name step leaves for the layout detection.
+struct TNameNotes {
+    // An amount-named column passed over for being empty in every data row: the amount
+    // goes back to it when the content step finds no amount column either.
+    QString emptyAmount;
+};
+
+void GuessNames(const QStringList &lines, TCSVConfig &config, TNameNotes *notes)
 {
     config = GetNewCSVConfig(config);
     if (lines.isEmpty())
         return;
     rtl::TStringList header;
     GetHeader(lines, header, config);
+    const int n = int(header.size());
     rtl::TStringList exclude;
     int position[rRoleCount];
     for (int &p : position)
         p = -1;
+    TNameTexts names(header);
+    auto take = [&](int column) { exclude.append(names.Candidates().Upper(column)); };
+
+    // What the data rows hold in the columns that the amount roles could take, gathered
+    // once, when such a name first matches.
+    bool factsReady = false;
+    bool hasRows = false;
+    std::vector<TColumnFacts> facts;
+    auto ensureFacts = [&] {
+        if (factsReady)
+            return;
+        factsReady = true;
+        std::vector<unsigned char> want(size_t(n), 0);
+        for (int c = 0; c < n; ++c)
+            if (names.IsAmountFamily(c))
+                want[size_t(c)] = kFactAmount | (names.IsDateWord(c) ? kFactDates : 0);
+        hasRows = GatherColumnFacts(lines, config, want, facts);
+    };
 
     for (int pass = 1; pass <= 3; ++pass) {
         const bool exact = pass == 1;
         const bool leading = pass == 2;
         for (int role = 0; role < rRoleCount; ++role) {
             if (role == rExcluded) {
-                TMatchHelper::MatchList(header, kExcludedNames, exact, leading, QString(), &exclude);
+                TMatchHelper::MatchList(names.Candidates(), kExcludedNames, exact, leading, QString(), &exclude);
                 continue;
             }
             if (position[role] != -1)
                 continue;
-            if (role == rAmount
-                && (position[rAmount] != -1 || position[rMoneyIn] != -1 || position[rMoneyOut] != -1))
+            // The single amount column is looked for until both money columns are known.
+            if (role == rAmount && position[rMoneyIn] != -1 && position[rMoneyOut] != -1)
                 continue;
             QString refused;
             bool refusedLeading = false;
@@ -969,27 +1319,86 @@ void GuessColumnsByNames(const QStringList &lines, TCSVConfig &config)
                 refused = kCategoryRefusals;
                 refusedLeading = true;
             }
-            position[role] = TMatchHelper::MatchList(header, RoleWords(role, pass), exact, leading, QString(),
-                                                     &exclude, refused, refusedLeading);
-        }
-    }
-
-    // A date column whose name also holds a money word ("Payment Date") is refused for the
-    // date role and may have been taken as a money column. When no other column is the
-    // date and its cells are dates, it is the date column after all.
-    if (position[rDate] == -1) {
-        for (int role : {rMoneyIn, rMoneyOut, rAmount}) {
-            const int p = position[role];
-            if (p < 0 || p >= header.size())
+            const QString &words = RoleWords(role, pass);
+            if (role != rMoneyIn && role != rMoneyOut && role != rAmount) {
+                position[role] = TMatchHelper::MatchList(names.Candidates(), words, exact, leading, QString(), &exclude,
+                                                         refused, refusedLeading);
                 continue;
-            if (TMatchHelper::Match(header[p], kDateWords3, false, false) && ColumnHoldsDates(lines, config, p)) {
-                position[rDate] = p;
-                position[role] = -1;
-                break;
+            }
+            // An amount role passes over a column whose cells hold no amount, and the single
+            // amount role over a column empty in every data row: the next matching name gets
+            // the role. A date-named column holding dates that is passed over this way
+            // ("Payment Date") takes the date role while it is open.
+            for (int from = 0;;) {
+                const int i = TMatchHelper::MatchList(names.Candidates(), words, exact, leading, QString(), &exclude,
+                                                      QString(), false, true, from);
+                if (i < 0)
+                    break;
+                ensureFacts();
+                const TColumnFacts &f = facts[size_t(i)];
+                const bool noAmounts = hasRows && f.filled && !f.amount;
+                const bool empty = hasRows && !f.filled;
+                if (!noAmounts && !(role == rAmount && empty)) {
+                    position[role] = i;
+                    take(i);
+                    break;
+                }
+                if (empty && notes && notes->emptyAmount.isEmpty())
+                    notes->emptyAmount = header[i];
+                if (position[rDate] == -1 && f.HoldsDates()) {
+                    position[rDate] = i;
+                    take(i);
+                }
+                from = i + 1;
             }
         }
     }
 
+    // A value date yields to the transaction date: when the date column is named as a
+    // value date and another date-named column that no role took holds dates, that one is
+    // the date column.
+    if (position[rDate] >= 0 && names.IsValueDate(position[rDate])) {
+        std::vector<unsigned char> want(size_t(n), 0);
+        bool any = false;
+        for (int c = 0; c < n; ++c) {
+            if (c == position[rDate] || exclude.IndexOf(names.Candidates().Upper(c)) >= 0)
+                continue;
+            if (names.IsDateWord(c) && !names.IsValueDate(c)) {
+                want[size_t(c)] = kFactDates;
+                any = true;
+            }
+        }
+        std::vector<TColumnFacts> dateFacts;
+        if (any && GatherColumnFacts(lines, config, want, dateFacts)) {
+            for (int c = 0; c < n; ++c)
+                if (want[size_t(c)] && dateFacts[size_t(c)].HoldsDates()) {
+                    position[rDate] = c;
+                    break;
+                }
+        }
+    }
+
+    // The amount in the account's currency wins over one in the transaction's currency:
+    // when the amount column's name has no account word and another amount-named column
+    // that holds amounts has one, that column is the amount (and plays no other role).
+    if (position[rAmount] >= 0 && !names.HasAccountWord(position[rAmount])) {
+        for (int c = 0; c < n; ++c) {
+            if (c == position[rAmount] || c == position[rMoneyIn] || c == position[rMoneyOut] || c == position[rDate])
+                continue;
+            if (!names.IsAmountWord(c) || !names.HasAccountWord(c))
+                continue;
+            ensureFacts();
+            if (!hasRows || !facts[size_t(c)].amount)
+                continue;
+            for (int &p : position)
+                if (p == c)
+                    p = -1;
+            position[rAmount] = c;
+            break;
+        }
+    }
+
+    // One money column alone is the signed amount, unless an amount column was found.
     if ((position[rMoneyIn] != -1) != (position[rMoneyOut] != -1) && position[rAmount] == -1) {
         position[rAmount] = position[rMoneyIn] != -1 ? position[rMoneyIn] : position[rMoneyOut];
         position[rMoneyIn] = -1;
@@ -1029,6 +1438,10 @@ void GuessColumnsByNames(const QStringList &lines, TCSVConfig &config)
     config.TickerField = name(rTicker);
 }
 
+} // namespace
+
+void GuessColumnsByNames(const QStringList &lines, TCSVConfig &config) { GuessNames(lines, config, nullptr); }
+
 bool GuessColumnsByContent(const QStringList &lines, TCSVConfig &config)
 {
     if (lines.isEmpty())
@@ -1042,8 +1455,17 @@ bool GuessColumnsByContent(const QStringList &lines, TCSVConfig &config)
 
     rtl::TStringList taken;
     GetConfigStrings(config, taken);
+    // A running balance is no amount column: when the amount is to be found here, such
+    // columns are passed over in the amount search.
+    std::vector<char> balanceColumns;
+    if (config.AmountField.isEmpty() && config.AmountInField.isEmpty() && config.AmountOutField.isEmpty())
+        balanceColumns = RunningBalanceColumns(lines, config, n, header, taken);
     QString firstAmount;
     QString secondAmount;
+    int firstAmountColumn = -1;
+    int secondAmountColumn = -1;
+    // Columns that write a negative amount somewhere.
+    std::vector<char> negative(static_cast<size_t>(n), 0);
     QString memoCandidate;
     int memoLength = 0;
     bool flagDropped = false;
@@ -1086,9 +1508,11 @@ bool GuessColumnsByContent(const QStringList &lines, TCSVConfig &config)
             const QString cleaned = TAmountHelper::AmountCleanup(v);
             double value = 0;
             const bool isAmount = TAmountHelper::TryConvertAmount(cleaned, value, true);
+            if (isAmount && value < 0)
+                negative[static_cast<size_t>(c)] = 1;
             const bool amountOpen = config.AmountField.isEmpty() && config.AmountInField.isEmpty()
                 && config.AmountOutField.isEmpty() && isAmount && (firstAmount.isEmpty() || secondAmount.isEmpty())
-                && !amountSeen;
+                && !amountSeen && !(size_t(c) < balanceColumns.size() && balanceColumns[size_t(c)]);
             const bool memoOpen = config.MemoField.isEmpty() && config.NameField.isEmpty();
             // Whether the cell is a date decides whether the column becomes the date column and
             // whether the cell goes on to the amount test or to the memo candidate; when none of
@@ -1116,9 +1540,11 @@ bool GuessColumnsByContent(const QStringList &lines, TCSVConfig &config)
                         amountSeen = true;
                     } else if (firstAmount.isEmpty()) {
                         firstAmount = name;
+                        firstAmountColumn = c;
                         amountSeen = true;
                     } else if (secondAmount.isEmpty() && name != firstAmount) {
                         secondAmount = name;
+                        secondAmountColumn = c;
                         amountSeen = true;
                     }
                 }
@@ -1145,8 +1571,9 @@ bool GuessColumnsByContent(const QStringList &lines, TCSVConfig &config)
                 continue;
             TNameTests &tests = nameTests[c];
             if (!tests.known) {
-                tests.type = TMatchHelper::Match(name, typeWord, false, false);
-                tests.noMemo = TMatchHelper::Match(name, noMemoWords, false, false);
+                const QString normalized = TMatchHelper::NormalizeValue(name);
+                tests.type = TMatchHelper::MatchNormalized(normalized, typeWord, false, false);
+                tests.noMemo = TMatchHelper::MatchNormalized(normalized, noMemoWords, false, false);
                 tests.known = true;
             }
             if ((!flagDropped && tests.type) || tests.noMemo)
@@ -1160,8 +1587,14 @@ bool GuessColumnsByContent(const QStringList &lines, TCSVConfig &config)
             return true;
     }
     if (!firstAmount.isEmpty() && !secondAmount.isEmpty()) {
-        config.AmountOutField = firstAmount;
-        config.AmountInField = secondAmount;
+        // Of two amount columns the one that writes negative amounts is money out; when
+        // both or neither do, the left one is, whichever a row filled first.
+        const bool firstNegative = negative[static_cast<size_t>(firstAmountColumn)];
+        const bool secondNegative = negative[static_cast<size_t>(secondAmountColumn)];
+        const bool firstIsOut = firstNegative != secondNegative ? firstNegative
+                                                                : firstAmountColumn < secondAmountColumn;
+        config.AmountOutField = firstIsOut ? firstAmount : secondAmount;
+        config.AmountInField = firstIsOut ? secondAmount : firstAmount;
     } else if (!firstAmount.isEmpty()) {
         config.AmountField = firstAmount;
     }
@@ -1184,22 +1617,28 @@ TCSVConfig DetectCSVConfig(const QStringList &lines, const QString &dateFormat)
     else
         config.CHasHeader = false;
     if (config.CHasHeader) {
-        GuessColumnsByNames(lines, config);
-        // A date or single amount column chosen by its name but empty in every data row
-        // ("Value Date" next to "Booking Date") would leave every row without a date or an
-        // amount. Such a role is left to the content step; when that step finds no column
-        // for it, the role goes back to the named column.
+        TNameNotes notes;
+        GuessNames(lines, config, &notes);
+        // A date or flag column chosen by its name but empty in every data row ("Value
+        // Date" next to "Booking Date", a "Type" column left blank) would leave every row
+        // without a date or hide the real flag column. Such a role is left to the content
+        // step; when that step finds no column for it, the role goes back to the named
+        // column. The same holds for an amount column passed over by the name step for
+        // being empty.
         const QString namedDate = config.DateField;
-        const QString namedAmount = config.AmountField;
-        if (!namedDate.isEmpty() && ColumnIsEmpty(lines, config, namedDate))
+        const QString namedFlag = config.ColumnTypeField;
+        const std::vector<char> empty = EmptyColumns(lines, config, {namedDate, namedFlag});
+        if (empty[0])
             config.DateField.clear();
-        if (!namedAmount.isEmpty() && ColumnIsEmpty(lines, config, namedAmount))
-            config.AmountField.clear();
+        if (empty[1])
+            config.ColumnTypeField.clear();
         GuessColumnsByContent(lines, config);
         if (config.DateField.isEmpty())
             config.DateField = namedDate;
         if (config.AmountField.isEmpty() && config.AmountInField.isEmpty() && config.AmountOutField.isEmpty())
-            config.AmountField = namedAmount;
+            config.AmountField = notes.emptyAmount;
+        if (empty[1] && config.ColumnTypeField.isEmpty())
+            config.ColumnTypeField = namedFlag;
         config.ReadyWithoutReview = true;
     } else {
         config.ReadyWithoutReview = GuessColumnsByContent(lines, config);
@@ -1209,8 +1648,12 @@ TCSVConfig DetectCSVConfig(const QStringList &lines, const QString &dateFormat)
 
 // ---- rows -------------------------------------------------------------------------------
 
-bool RowToTransaction(const rtl::TStringList &header, const QStringList &row, const TCSVConfig &config,
-                      const QString &fileName, TParsedTransaction *T, int *dateOrderIndex)
+namespace {
+
+// The row conversion; with writtenSignWins the flag column does not change the sign that
+// the single amount column writes (see WrittenSignWins).
+bool RowToTransactionSigned(const rtl::TStringList &header, const QStringList &row, const TCSVConfig &config,
+                            const QString &fileName, TParsedTransaction *T, int *dateOrderIndex, bool writtenSignWins)
 {
     if (dateOrderIndex)
         *dateOrderIndex = -1;
@@ -1234,14 +1677,9 @@ bool RowToTransaction(const rtl::TStringList &header, const QStringList &row, co
         const QString typeCell = cell(config.ColumnTypeField);
         if (!typeCell.isEmpty()) {
             T->SetTransType(typeCell);
-            const QString f = u',' + rtl::UpperCaseAscii(typeCell) + u',';
-            int code = 0;
-            if (kDebitValues.contains(f))
-                T->SetTransactionType(1);
-            else if (rtl::TryStrToInt(typeCell, code) && code >= 400)
-                T->SetTransactionType(1);
-            else if (kCreditValues.contains(f))
-                T->SetTransactionType(2);
+            const int type = FlagCellType(typeCell);
+            if (type != 0)
+                T->SetTransactionType(type);
             else
                 typeUndecided = true;
         }
@@ -1283,15 +1721,15 @@ bool RowToTransaction(const rtl::TStringList &header, const QStringList &row, co
     double value = 0;
     if (!config.AmountField.isEmpty()) {
         if (TryConvertRowAmount(cell(config.AmountField), value)) {
-            if (T->TransactionType() == 1)
+            if (!writtenSignWins && T->TransactionType() == 1)
                 value = -qAbs(value);
-            else if (T->TransactionType() == 2)
+            else if (!writtenSignWins && T->TransactionType() == 2)
                 value = qAbs(value);
             setSigned(value);
         }
     } else if (config.AmountInField == config.AmountOutField) {
         if (TryConvertRowAmount(cell(config.AmountInField), value)) {
-            if (T->TransactionType() == 1)
+            if (!writtenSignWins && T->TransactionType() == 1)
                 value = -qAbs(value);
             setSigned(value);
         }
@@ -1463,6 +1901,57 @@ bool RowToTransaction(const rtl::TStringList &header, const QStringList &row, co
     return T->isTouched() && (T->Date() != 0 || T->Amount() != 0 || T->Quantity() != 0);
 }
 
+// The column that the row conversion reads as the one signed amount: the amount column,
+// or money in and money out mapped to the same column; empty when there is none.
+QString SingleAmountField(const TCSVConfig &config)
+{
+    if (!config.AmountField.isEmpty())
+        return config.AmountField;
+    return config.AmountInField == config.AmountOutField ? config.AmountInField : QString();
+}
+
+// Whether the sign written in the single amount column wins over the flag column: only when
+// the column writes both signs and, over the rows whose flag says debit or credit, the signs
+// agree with the flags (negative with debit, positive with credit) on more rows than they
+// disagree. A statement whose signs oppose its flags on most rows (a card statement that
+// writes purchases positive and marks them DEBIT) keeps the flags. One pass over the rows.
+bool WrittenSignWins(const QStringList &lines, const TCSVConfig &config)
+{
+    const QString amountField = SingleAmountField(config);
+    if (amountField.isEmpty() || config.ColumnTypeField.isEmpty())
+        return false;
+    rtl::TStringList header;
+    GetHeader(lines, header, config);
+    bool negative = false;
+    bool positive = false;
+    int agree = 0;
+    int disagree = 0;
+    ForEachDataRow(lines, config, [&](int, QStringList &row) {
+        ExtendRow(row, header.size());
+        double value = 0;
+        if (!TryConvertRowAmount(CSVFieldByName(amountField, header, row), value) || value == 0)
+            return;
+        (value < 0 ? negative : positive) = true;
+        const QString typeCell = CSVFieldByName(config.ColumnTypeField, header, row);
+        const int type = typeCell.isEmpty() ? 0 : FlagCellType(typeCell);
+        if (type == 0)
+            return;
+        if ((type == 1) == (value < 0))
+            ++agree;
+        else
+            ++disagree;
+    });
+    return negative && positive && agree > disagree;
+}
+
+} // namespace
+
+bool RowToTransaction(const rtl::TStringList &header, const QStringList &row, const TCSVConfig &config,
+                      const QString &fileName, TParsedTransaction *T, int *dateOrderIndex)
+{
+    return RowToTransactionSigned(header, row, config, fileName, T, dateOrderIndex, false);
+}
+
 int ScanCSV(QStringList &lines, const TCSVConfig &config, rtl::TStringList *header,
             TParsedTransactionList *transactions, const TCSVHeaderCallback &headerCallback,
             const TCSVRowCallback &rowCallback, const QString &fileName)
@@ -1495,6 +1984,7 @@ int ScanCSV(QStringList &lines, const TCSVConfig &config, rtl::TStringList *head
 
     const int first = FirstDataRow(config);
     const int before = transactions ? transactions->Count() : 0;
+    const bool writtenSignWins = transactions && WrittenSignWins(lines, config);
     const QChar separator = config.CFieldSeparator;
     QString debitMarker;
     QString creditMarker;
@@ -1539,15 +2029,20 @@ int ScanCSV(QStringList &lines, const TCSVConfig &config, rtl::TStringList *head
         TDateHelper::SetConfirmedDateFormat(QString());
         auto T = std::make_unique<TParsedTransaction>();
         int dateOrder = -1;
-        const bool converted = RowToTransaction(hdr, row, config, fileName, T.get(), &dateOrder);
+        const bool converted = RowToTransactionSigned(hdr, row, config, fileName, T.get(), &dateOrder, writtenSignWins);
         if (!TDateHelper::ConfirmedDateFormat().isEmpty())
             proven = TDateHelper::ConfirmedDateFormat();
         if (dateOrder >= 0 && dateOrder != rowsOrder)
             proven = TDateHelper::GetDateFormatByIndex(dateOrder);
         if (!converted)
             continue;
-        if (T->Date() == 0 && T->Amount() == 0
-            && TMatchHelper::Match(T->RawMemo(), kBalanceTotalWords, false, true))
+        // A balance or total line: its memo begins with one of the words and the row has
+        // neither a date nor an amount, or its whole memo is one of the words, whatever the
+        // row holds ("Opening balance" with the balance as its amount).
+        const QString memo = TMatchHelper::NormalizeValue(T->RawMemo());
+        if (T->Date() == 0 && T->Amount() == 0 && TMatchHelper::MatchNormalized(memo, kBalanceTotalWords, false, true))
+            continue;
+        if (TMatchHelper::MatchNormalized(memo, kBalanceLineWords, true, false))
             continue;
         TParsedTransaction *kept = T.get();
         ++count;

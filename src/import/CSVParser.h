@@ -125,6 +125,13 @@ QString DeQuote(const QString &line);
 void NormalizeLines(QStringList &lines, QChar separator);
 // Drops leading blank lines.
 void TrimStrings(QStringList &lines);
+// True when the separator splits the first 20 non-blank lines into one and the same
+// number of fields, at least 3: the lines already form a delimited table.
+bool IsDelimitedTable(const QStringList &lines, QChar separator);
+// The rule for ".TXT" statements, which are often aligned with spaces: in every line without
+// a TAB, a gap of two spaces after a word and a space before "$" become a TAB. Not applied
+// when `separator` (the one guessed for the lines) is not TAB and IsDelimitedTable holds.
+void ApplyTxtGapRule(QStringList &lines, QChar separator);
 // Splits one line into trimmed fields. Always returns false.
 bool ParseCSVLine(const QString &line, QStringList &fields, QChar separator);
 // One type code per cell: D date, N whole number, F number with decimals, S text,

@@ -91,6 +91,40 @@ bool IsMonthLike(const QString &t)
     return IsMonthWord(t) || N(t, 99) < 13;
 }
 
+// A compact timestamp: 8 date digits, year first, and 6 time digits (a valid date and
+// time of day), then optionally "." and digits, then optionally one bracketed zone at the
+// end. Other runs of 14 digits (account or reference numbers) are not.
+bool IsCompactTimestamp(const QString &t)
+{
+    const int n = int(t.size());
+    if (n < 14)
+        return false;
+    for (int i = 0; i < 14; ++i)
+        if (!rtl::IsDigit(t.at(i)))
+            return false;
+    const auto number = [&t](int from, int length) { return N(t.mid(from, length), -1); };
+    rtl::TDate day = 0;
+    if (number(0, 4) <= 1900 || !rtl::TryEncodeDate(number(0, 4), number(4, 2), number(6, 2), day)
+        || number(8, 2) > 23 || number(10, 2) > 59 || number(12, 2) > 59)
+        return false;
+    int i = 14;
+    if (i < n && t.at(i) == u'.') {
+        ++i;
+        const int digits = i;
+        while (i < n && rtl::IsDigit(t.at(i)))
+            ++i;
+        if (i == digits)
+            return false;
+    }
+    if (i < n && t.at(i) == u'[') {
+        const int close = int(t.indexOf(u']', i));
+        if (close != n - 1)
+            return false;
+        i = n;
+    }
+    return i == n;
+}
+
 enum class CharKind { Digit, Separator, Letter };
 
 CharKind KindOf(QChar c)
@@ -128,11 +162,29 @@ void TDateHelper::Initialize()
     st.confirmed.clear();
     InitCurrentYear();
     st.defaultYear = st.currentYear;
+    SetPreferredDateFormat(LocaleDateFormat());
+}
+
+QString TDateHelper::LocaleDateFormat()
+{
     const QString shortFormat = rtl::FormatSettings().ShortDateFormat;
-    if (!shortFormat.isEmpty() && (shortFormat.at(0) == u'Y' || shortFormat.at(0) == u'y'))
-        SetPreferredDateFormat(QStringLiteral("M/D/Y"));
-    else
-        SetPreferredDateFormat(shortFormat);
+    const QString first = rtl::LowerCaseAscii(shortFormat.left(1));
+    if (first != QStringLiteral("y")) {
+        for (const QString &order : GetDefaultDateFormats())
+            if (order.left(1) == first)
+                return order;
+    }
+    return GetDefaultDateFormats().at(0);
+}
+
+QString TDateHelper::LocaleDisplayDateFormat()
+{
+    if (LocaleDateFormat().startsWith(u'm'))
+        return QStringLiteral("MM/DD/YYYY");
+    const QChar separator = rtl::FormatSettings().DateSeparator;
+    if (separator == u'.' || separator == u'-')
+        return QStringLiteral("DD") + separator + QStringLiteral("MM") + separator + QStringLiteral("YYYY");
+    return QStringLiteral("DD/MM/YYYY");
 }
 
 void TDateHelper::Finalize()
@@ -165,7 +217,13 @@ bool TDateHelper::ConvertDate(const QString &s, rtl::TDate &aDate, const QString
         YearToUse = st.defaultYear;
     const QString dateFormat = aDateFormat.isEmpty() ? st.preferred : aDateFormat;
 
-    // 5. A time of day after the date (after a blank or the "T" of ISO forms) is cut off.
+    // A compact timestamp (8 date digits, 6 time digits, an optional fraction and an
+    // optional bracketed zone: 20240131093000.000[-5:EST]) is read by its date digits.
+    if (IsCompactTimestamp(t))
+        t = t.left(8);
+
+    // 5. A time of day after the date (after a blank or the "T" of ISO forms) is cut off,
+    // with the comma that may stand between the date and the time ("31.01.24, 09:15").
     if (t.contains(u':')) {
         const int colon = Pos(QStringLiteral(":"), t);
         int last = 0;
@@ -174,8 +232,11 @@ bool TDateHelper::ConvertDate(const QString &s, rtl::TDate &aDate, const QString
             if (c == u' ' || c == u'T')
                 last = i;
         }
-        if (last < colon && colon - last <= 3)
+        if (last < colon && colon - last <= 3) {
             t = Copy(t, 1, last - 1);
+            while (!t.isEmpty() && (t.back() == u',' || t.back().unicode() <= 32))
+                t.chop(1);
+        }
     }
 
     // 6. "... (UTC...)" suffixes.

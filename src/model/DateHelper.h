@@ -24,6 +24,14 @@ public:
     static void Initialize();
     // Shut-down: frees the lists and clears the two order texts.
     static void Finalize();
+    // The canonical order that the short date format of the process-wide format settings
+    // gives ("d/m/y" for dd.MM.yyyy); a year-first format, an unknown letter or an empty
+    // format give "m/d/y". The start-up step prefers this order.
+    static QString LocaleDateFormat();
+    // The date display that suits the locale, as one of the texts "MM/DD/YYYY",
+    // "DD/MM/YYYY", "DD.MM.YYYY" and "DD-MM-YYYY": month first for LocaleDateFormat m/d/y,
+    // otherwise day first with the locale's date separator ("/" for any other separator).
+    static QString LocaleDisplayDateFormat();
 
     // ---- conversion -------------------------------------------------------------------
     // Converts `s`; `aDate` receives the date (time 13:00), or 0 on failure.

@@ -10,16 +10,26 @@
 namespace {
 
 // Characters removed from the tested value before the comparison.
-const char16_t kRemovedChars[] = {
-    u'(', u')', u':', u'/', u'$', u'\u20AC', u'\u00A3', u'\u00A5', u'\u00C2', u'\u2122', u'\u00AE',
-    u'*', u'&', u'\\', u'|', u'.', u'=', u'-', u'#', u'\'', u'`',
-};
+bool IsRemovedChar(QChar c)
+{
+    switch (c.unicode()) {
+    case u'(': case u')': case u':': case u'/': case u'$': case u'\u20AC': case u'\u00A3': case u'\u00A5':
+    case u'\u00C2': case u'\u2122': case u'\u00AE': case u'*': case u'&': case u'\\': case u'|': case u'.':
+    case u'=': case u'-': case u'#': case u'\'': case u'`':
+        return true;
+    default:
+        return false;
+    }
+}
 
 QString NormaliseValue(const QString &sValue)
 {
-    QString v = sValue;
-    for (const char16_t c : kRemovedChars)
-        v.remove(QChar(c));
+    // One pass for the removed characters (which removal comes first makes no difference).
+    QString v;
+    v.reserve(sValue.size());
+    for (const QChar c : sValue)
+        if (!IsRemovedChar(c))
+            v.append(c);
     if (v.size() > 5)
         v = rtl::ReplaceAll(v, QStringLiteral("payment s"), QStringLiteral("payment_s"), true);
     v.remove(QChar(u' '));
@@ -67,11 +77,17 @@ const TKeywords &Keywords(const QString &MatchesAsString)
 
 } // namespace
 
+QString TMatchHelper::NormalizeValue(const QString &sValue) { return NormaliseValue(sValue); }
+
 bool TMatchHelper::Match(const QString &sValue, const QString &MatchesAsString, bool HasToBeExact,
                          bool HastoStartWith, const QString &ExtraValue)
 {
-    const QString value = NormaliseValue(sValue);
+    return MatchNormalized(NormaliseValue(sValue), MatchesAsString, HasToBeExact, HastoStartWith, ExtraValue);
+}
 
+bool TMatchHelper::MatchNormalized(const QString &value, const QString &MatchesAsString, bool HasToBeExact,
+                                   bool HastoStartWith, const QString &ExtraValue)
+{
     const TKeywords &keywords = Keywords(MatchesAsString);
     const QString extra = rtl::UpperCaseLocale(ExtraValue);
     const bool withExtra = !extra.isEmpty() && keywords.items.IndexOf(extra) < 0;
@@ -81,8 +97,10 @@ bool TMatchHelper::Match(const QString &sValue, const QString &MatchesAsString, 
             return item == value;
         if (item.isEmpty())
             return false;  // an empty keyword is never found inside a text
-        const qsizetype at = value.indexOf(item, 0, Qt::CaseSensitive);
-        return at >= 0 && (!HastoStartWith || at == 0);
+        // A keyword found elsewhere than at the start does not count in the leading form.
+        if (HastoStartWith)
+            return value.startsWith(item, Qt::CaseSensitive);
+        return value.indexOf(item, 0, Qt::CaseSensitive) >= 0;
     };
     if (HasToBeExact) {
         if (keywords.exact.contains(value))
@@ -95,19 +113,13 @@ bool TMatchHelper::Match(const QString &sValue, const QString &MatchesAsString, 
     return withExtra && matches(extra);
 }
 
-int TMatchHelper::MatchList(const QStringList &list, const QString &MatchesAsString, bool HasToBeExact,
-                            bool HastoStartWith, const QString &ExtraValue, rtl::TStringList *ExcludeList,
-                            const QString &NegativeMatch, bool NegativeMatchStart, bool dry)
+TMatchCandidates::TMatchCandidates(const QStringList &list)
 {
-    int result = -1;
-    QString winner;
-    for (int i = 0; i < list.size(); ++i) {
-        const QString candidate = rtl::UpperCaseLocale(list.at(i));
-        if (ExcludeList && ExcludeList->IndexOf(candidate) >= 0)
-            continue;
-        if (!NegativeMatch.isEmpty() && Match(candidate, NegativeMatch, false, NegativeMatchStart, QString()))
-            continue;
-
+    upper_.reserve(list.size());
+    tested_.reserve(list.size());
+    whole_.reserve(list.size());
+    for (const QString &item : list) {
+        const QString candidate = rtl::UpperCaseLocale(item);
         QString text = candidate;
         const qsizetype hash = candidate.indexOf(QChar(u'#'));
         if (hash >= 0) {
@@ -115,14 +127,37 @@ int TMatchHelper::MatchList(const QStringList &list, const QString &MatchesAsStr
             if (rtl::TryStrToInt(candidate.mid(hash + 1), number))
                 text = rtl::Trim(candidate.left(hash));
         }
+        const QString whole = NormaliseValue(candidate);
+        upper_.append(candidate);
+        whole_.append(whole);
+        tested_.append(text == candidate ? whole : NormaliseValue(text));
+    }
+}
 
-        if (Match(text, MatchesAsString, HasToBeExact, HastoStartWith, ExtraValue)) {
+int TMatchHelper::MatchList(const QStringList &list, const QString &MatchesAsString, bool HasToBeExact,
+                            bool HastoStartWith, const QString &ExtraValue, rtl::TStringList *ExcludeList,
+                            const QString &NegativeMatch, bool NegativeMatchStart, bool dry, int StartIndex)
+{
+    return MatchList(TMatchCandidates(list), MatchesAsString, HasToBeExact, HastoStartWith, ExtraValue, ExcludeList,
+                     NegativeMatch, NegativeMatchStart, dry, StartIndex);
+}
+
+int TMatchHelper::MatchList(const TMatchCandidates &list, const QString &MatchesAsString, bool HasToBeExact,
+                            bool HastoStartWith, const QString &ExtraValue, rtl::TStringList *ExcludeList,
+                            const QString &NegativeMatch, bool NegativeMatchStart, bool dry, int StartIndex)
+{
+    int result = -1;
+    for (int i = qMax(0, StartIndex); i < list.Count(); ++i) {
+        if (ExcludeList && !ExcludeList->isEmpty() && ExcludeList->IndexOf(list.Upper(i)) >= 0)
+            continue;
+        if (!NegativeMatch.isEmpty() && MatchNormalized(list.Whole(i), NegativeMatch, false, NegativeMatchStart))
+            continue;
+        if (MatchNormalized(list.Tested(i), MatchesAsString, HasToBeExact, HastoStartWith, ExtraValue)) {
             result = i;
-            winner = candidate;
             break;  // the first match wins
         }
     }
-    if (result >= 0 && ExcludeList && !winner.isEmpty() && !dry)
-        ExcludeList->append(winner);
+    if (result >= 0 && ExcludeList && !list.Upper(result).isEmpty() && !dry)
+        ExcludeList->append(list.Upper(result));
     return result;
 }

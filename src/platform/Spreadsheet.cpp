@@ -39,6 +39,15 @@ bool isZipHead(const QByteArray &head) { return head.startsWith("PK"); }
 
 } // namespace
 
+bool HasWorkbookSignature(const QString &path)
+{
+    QByteArray head;
+    qint64 size = 0;
+    if (!readHead(path, head, size, nullptr))
+        return false;
+    return head.startsWith(QByteArray::fromRawData("\xD0\xCF\x11\xE0", 4)) || isZipHead(head);
+}
+
 SpreadsheetKind DetectSpreadsheetKind(const QString &path)
 {
     QByteArray head;

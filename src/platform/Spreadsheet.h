@@ -50,6 +50,11 @@ constexpr int kSpreadsheetMaxXmlDepth = 64;
 
 enum class SpreadsheetKind { Unknown, Xls, Xlsx };
 
+// True when the file begins as a workbook does: the compound-file signature (D0 CF 11 E0)
+// of a legacy workbook or the "PK" of a zip package. A file named .xls that holds text
+// (a CSV export) does not; it is read as text. False too when the file cannot be opened.
+bool HasWorkbookSignature(const QString &path);
+
 // What the content of a file looks like (no full parse). Unknown when it is neither a
 // compound file with a workbook stream nor a zip package naming a workbook.
 SpreadsheetKind DetectSpreadsheetKind(const QString &path);

@@ -1,6 +1,7 @@
 #include "session/ConversionChoices.h"
 
 #include "formats/QIFParser.h"
+#include "model/DateHelper.h"
 
 const QStringList &TConversionChoices::InputDateOrders()
 {
@@ -8,7 +9,11 @@ const QStringList &TConversionChoices::InputDateOrders()
     return items;
 }
 
-int TConversionChoices::DefaultInputDateOrder() { return 0; }
+int TConversionChoices::DefaultInputDateOrder()
+{
+    // The order of the user's locale: D/M/Y for a day-first locale, M/D/Y otherwise.
+    return qMax(0, TDateHelper::GetDateFormatIndex(TDateHelper::LocaleDateFormat()));
+}
 
 const QStringList &TConversionChoices::InputEncodings()
 {

@@ -12,7 +12,7 @@ struct TConversionChoices {
     // "Input Dates:": "M/D/Y", "D/M/Y", "Y/M/D"; an item's index is the date helper's index
     // of that order (TDateHelper::GetDateFormatByIndex).
     static const QStringList &InputDateOrders();
-    // The order selected when nothing else is chosen.
+    // The order selected when nothing else is chosen: that of the user's locale.
     static int DefaultInputDateOrder();
 
     // "Input Encoding:": "Western (ANSI)", "UTF8", "Unicode", "Polish", "Hebrew", "Japanese".

@@ -68,11 +68,13 @@ QString TCSVConfig::*MappingField(int column)
 }
 
 // Separator guess, joining of quoted multi-line records, leading blank lines dropped.
-void PrepareLines(QStringList &lines)
+// Returns the separator guessed for the lines.
+QChar PrepareLines(QStringList &lines)
 {
     const QChar sep = GuessSeparator(lines, rtl::FormatSettings().ListSeparator);
     NormalizeLines(lines, sep);
     TrimStrings(lines);
+    return sep;
 }
 
 } // namespace
@@ -121,8 +123,9 @@ void TConversionSession::Release()
 TStatementKind TConversionSession::StatementKind(const QString &fileName)
 {
     const QString ext = rtl::UpperCaseAscii(ExtractFileExt(fileName));
+    // A file named .xls* that is no workbook (a bank's CSV export under that name) is text.
     if (ext.contains(QStringLiteral(".XLS")))
-        return TStatementKind::Workbook;
+        return rtl::HasWorkbookSignature(fileName) ? TStatementKind::Workbook : TStatementKind::Text;
     if (ext == QStringLiteral(".CSV") || ext == QStringLiteral(".TXT"))
         return TStatementKind::Text;
     return TStatementKind::None;
@@ -148,34 +151,6 @@ int TConversionSession::EncodingCodePage(const QString &itemText)
     return rtl::CP_UTF8;
 }
 
-void TConversionSession::ApplyTxtGapRule(QStringList &txtLines)
-{
-    static const QString patterns[2] = {QStringLiteral("  "), QStringLiteral(" $")};
-    for (QString &line : txtLines) {
-        if (line.contains(u'\t'))
-            continue;
-        QString s = line;
-        bool changed = false;
-        for (const QString &pattern : patterns) {
-            int p = 1;
-            for (;;) {
-                p = rtl::PosEx(pattern, s, p);
-                if (p == 0)
-                    break;
-                if (p > 1 && s.at(p - 2) != u' ' && s.at(p - 2) != u'\t') {
-                    s[p - 1] = u'\t';
-                    changed = true;
-                    p += 2;
-                } else {
-                    p += 1;
-                }
-            }
-        }
-        if (changed)
-            line = s;
-    }
-}
-
 TLoadResult TConversionSession::LoadStatement(const QString &aFileName, TStatementKind kind,
                                               const TInputOptions &options, const TLoadSteps &steps)
 {
@@ -195,11 +170,11 @@ TLoadResult TConversionSession::LoadStatement(const QString &aFileName, TStateme
             result.Message = kLoadMessage;
             return result;
         }
-        PrepareLines(read);
+        const QChar sep = PrepareLines(read);
         lines = read;
         read.clear();
         if (rtl::UpperCaseAscii(ExtractFileExt(aFileName)) == QStringLiteral(".TXT"))
-            ApplyTxtGapRule(lines);
+            ApplyTxtGapRule(lines, sep);
         if (steps.LinesPrepared)
             steps.LinesPrepared(lines);
         conf = DetectCSVConfig(lines, TDateHelper::GetDateFormatByIndex(options.DateOrder));

@@ -111,7 +111,8 @@ struct TAccountRow {
 };
 
 // The reader a file's extension picks: a workbook when the upper-cased extension contains
-// ".XLS", delimited text for ".CSV" and ".TXT", none for any other.
+// ".XLS" and the file begins as a workbook does (otherwise it is read as text), delimited
+// text for ".CSV" and ".TXT", none for any other.
 enum class TStatementKind { None, Text, Workbook };
 
 class TConversionSession {
@@ -141,8 +142,6 @@ public:
     static TStatementKind StatementKind(const QString &fileName);
     // The code page of an "Input Encoding:" item text (UTF-8 when the text is empty).
     static int EncodingCodePage(const QString &itemText);
-    // The ".TXT" rule: space gaps before a word or a dollar amount become TABs.
-    static void ApplyTxtGapRule(QStringList &lines);
     // Loads one statement file and appends its transactions. A workbook empties the list
     // just before its own scan, scans without the row callback, and ends any failure on
     // its way in the load message; a text file that cannot be read gives the load message.

@@ -20,6 +20,10 @@ TEST(ConvertTool, ConvertsAStatementEndToEnd)
     QTemporaryDir dir;
     const QString tool = QStringLiteral(MOXWELL_BIN_DIR "/moxwell-convert");
     QProcess p;
+    // The tool's date order follows the locale: month first under en_US.
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("en_US.UTF-8"));
+    p.setProcessEnvironment(env);
     p.start(tool, {QStringLiteral("--target"), QStringLiteral("Quicken 2015-16 Win"), QStringLiteral("--layout"),
                    QStringLiteral("-o"), dir.filePath(QStringLiteral("out.txt")), DataPath(QStringLiteral("bank.csv"))});
     ASSERT_TRUE(p.waitForFinished(60000));

@@ -127,6 +127,16 @@ TEST_F(WindowTest, SpreadsheetDropsTheFilesLoadedBeforeItAndLaterTextFilesAccumu
     EXPECT_TRUE(fake.Messages.isEmpty());
 }
 
+TEST_F(WindowTest, FileNamedXlsThatHoldsTextIsReadAsText)
+{
+    TfmMain &w = Create();
+    Load({DataPath("bank.csv"), moxtest::DataPath(QStringLiteral("import/csv_export.xls"))});
+    EXPECT_TRUE(fake.Messages.isEmpty());
+    // The text road: the file adds its rows to the batch.
+    ASSERT_EQ(w.Transactions().Count(), 4);
+    EXPECT_EQ(Cell(QStringLiteral("Amount"), 3), QStringLiteral("2,500.00"));
+}
+
 namespace {
 // A window whose spreadsheet scan fails after it has appended its transactions.
 class FailingSheetScanWindow : public TfmMain {
@@ -204,7 +214,7 @@ TEST_F(WindowTest, TxtGapRule)
     };
     for (const auto &c : cases) {
         QStringList l{c.in};
-        TfmMain::ApplyTxtGapRule(l);
+        ApplyTxtGapRule(l, u',');
         EXPECT_EQ(l.first(), c.out) << c.in.toStdString();
     }
 

@@ -104,6 +104,34 @@ TEST_F(WindowTest, OriginFileExtendsTheVersion)
     EXPECT_EQ(Create().windowTitle(), QStringLiteral("Moxwell (3.8.7)"));  // empty file
 }
 
+TEST_F(WindowTest, DateChoicesFollowTheLocaleUntilAChoiceIsStored)
+{
+    struct {
+        const char *locale;
+        const char *input;
+        const char *show;
+    } const cases[] = {
+        {"en_US", "M/D/Y", "MM/DD/YYYY"}, {"de_DE", "D/M/Y", "DD.MM.YYYY"}, {"en_GB", "D/M/Y", "DD/MM/YYYY"},
+        {"nl_NL", "D/M/Y", "DD-MM-YYYY"}, {"ja_JP", "M/D/Y", "MM/DD/YYYY"},
+    };
+    for (const auto &c : cases) {
+        rtl::ScopedFormatSettings locale(rtl::TFormatSettings::FromLocale(QLocale(QLatin1String(c.locale))));
+        TfmMain &w = Create();
+        EXPECT_EQ(w.InputDateFormat->currentText(), QLatin1String(c.input)) << c.locale;
+        EXPECT_EQ(w.ShowDates->currentText(), QLatin1String(c.show)) << c.locale;
+        fm.reset();
+    }
+}
+
+TEST_F(WindowTest, StoredDateChoicesWinOverTheLocale)
+{
+    WriteSettings("[main]\ninputdateformat=Y/M/D\nshowdates=MM/DD/YYYY\n");
+    rtl::ScopedFormatSettings german(rtl::TFormatSettings::FromLocale(QLocale(QStringLiteral("de_DE"))));
+    TfmMain &w = Create();
+    EXPECT_EQ(w.InputDateFormat->currentText(), QStringLiteral("Y/M/D"));
+    EXPECT_EQ(w.ShowDates->currentText(), QStringLiteral("MM/DD/YYYY"));
+}
+
 TEST_F(WindowTest, SavedChoicesAreRestoredAndWrittenOnClose)
 {
     WriteSettings("[main]\nFileTarget=Quicken 2017 Win\nencoding=utf8\ninputdateformat=D/M/Y\nshowdates=YYYY-MM-DD\n"

@@ -1,5 +1,7 @@
-// Every statement of the shared corpus goes through line preparation, detection and the scan;
-// the results are compared with what a person reading the statement would record.
+// Every statement of the shared corpus goes the window's road (a workbook through the
+// spreadsheet reader, text through line preparation and the ".TXT" rule, detection with the
+// date order of the user's locale, the scan) under the locale of the bank's country; the
+// results are compared with what a person reading the statement would record.
 #include "ImportTestSupport.h"
 
 #include <QFile>
@@ -8,16 +10,19 @@
 
 #include <iostream>
 
+#include "platform/Spreadsheet.h"
+
 using namespace moxtest;
 
 namespace {
 
 struct TCorpusFile {
     QString name;
+    QString country;
     QString encoding;
 };
 
-// Code page of a MANIFEST encoding description; 0 for the spreadsheet binaries.
+// Code page of a MANIFEST encoding description; 0 for the workbook binaries.
 int CodePageOf(const QString &encoding)
 {
     const QString e = encoding.toLower();
@@ -36,6 +41,25 @@ int CodePageOf(const QString &encoding)
     return rtl::CP_UTF8;
 }
 
+// The locale of a user in the bank's country (the MANIFEST's country column).
+QString LocaleOf(const QString &country)
+{
+    static const QMap<QString, QString> locales = {
+        {QStringLiteral("US"), QStringLiteral("en_US")}, {QStringLiteral("CA"), QStringLiteral("en_CA")},
+        {QStringLiteral("UK"), QStringLiteral("en_GB")}, {QStringLiteral("IE"), QStringLiteral("en_IE")},
+        {QStringLiteral("DE"), QStringLiteral("de_DE")}, {QStringLiteral("AT"), QStringLiteral("de_AT")},
+        {QStringLiteral("CH"), QStringLiteral("fr_CH")}, {QStringLiteral("NL"), QStringLiteral("nl_NL")},
+        {QStringLiteral("BE"), QStringLiteral("nl_BE")}, {QStringLiteral("FR/DE"), QStringLiteral("fr_FR")},
+        {QStringLiteral("CZ"), QStringLiteral("cs_CZ")}, {QStringLiteral("LT"), QStringLiteral("lt_LT")},
+        {QStringLiteral("RU"), QStringLiteral("ru_RU")}, {QStringLiteral("BR"), QStringLiteral("pt_BR")},
+        {QStringLiteral("JP"), QStringLiteral("ja_JP")}, {QStringLiteral("CN"), QStringLiteral("zh_CN")},
+        {QStringLiteral("SG"), QStringLiteral("en_SG")}, {QStringLiteral("IN"), QStringLiteral("en_IN")},
+        {QStringLiteral("AU"), QStringLiteral("en_AU")}, {QStringLiteral("NZ"), QStringLiteral("en_NZ")},
+        {QStringLiteral("IT"), QStringLiteral("it_IT")}, {QStringLiteral("EU (LT/UK)"), QStringLiteral("en_GB")},
+    };
+    return locales.value(country, QStringLiteral("en_US"));
+}
+
 QList<TCorpusFile> ReadManifest()
 {
     QList<TCorpusFile> files;
@@ -45,11 +69,12 @@ QList<TCorpusFile> ReadManifest()
     const QStringList lines = QString::fromUtf8(f.readAll()).split(u'\n');
     const QStringList head = lines.value(0).split(u'\t');
     const int fileCol = int(head.indexOf(QStringLiteral("file")));
+    const int countryCol = int(head.indexOf(QStringLiteral("country")));
     const int encCol = int(head.indexOf(QStringLiteral("encoding")));
     for (int i = 1; i < lines.size(); ++i) {
         const QStringList cols = lines[i].split(u'\t');
-        if (cols.size() > qMax(fileCol, encCol) && !cols[fileCol].isEmpty())
-            files.append({cols[fileCol], cols[encCol]});
+        if (cols.size() > qMax(fileCol, qMax(countryCol, encCol)) && !cols[fileCol].isEmpty())
+            files.append({cols[fileCol], cols[countryCol], cols[encCol]});
     }
     return files;
 }
@@ -75,6 +100,39 @@ QList<TExpectedRow> ReadExpected(const QString &file)
     return rows;
 }
 
+// The statement's lines as the window reads them: a file named .xls* that is a workbook
+// through the spreadsheet reader, any other as text; then the line preparation and, for a
+// ".TXT" file, the gap rule.
+bool LoadStatementLines(const TCorpusFile &file, QStringList &lines)
+{
+    const QString path = CorpusPath(QStringLiteral("files/") + file.name);
+    const QString ext = file.name.mid(file.name.lastIndexOf(u'.')).toUpper();
+    if (ext.contains(QStringLiteral(".XLS")) && rtl::HasWorkbookSignature(path)) {
+        QString text;
+        if (!rtl::SpreadsheetToDelimitedText(path, rtl::FormatSettings().ListSeparator, text))
+            return false;
+        lines = rtl::SplitLines(text);
+    } else {
+        const int codePage = CodePageOf(file.encoding);
+        if (!rtl::ReadTextFileLines(path, codePage == 0 ? rtl::CP_UTF8 : codePage, lines))
+            return false;
+    }
+    const QChar separator = GuessSeparator(lines, rtl::FormatSettings().ListSeparator);
+    NormalizeLines(lines, separator);
+    TrimStrings(lines);
+    if (ext == QStringLiteral(".TXT"))
+        ApplyTxtGapRule(lines, separator);
+    return true;
+}
+
+// What stays wrong, and why: card statements that write purchases as positive numbers and
+// carry no sign signal (no flag, no money-in/money-out columns) come out as written; the
+// user turns them round with "Change amount sign".
+const QMap<QString, QString> kSignFlipped = {
+    {QStringLiteral("09_pc-mastercard_ca.csv"), QStringLiteral("card statement, purchases positive, no sign signal")},
+    {QStringLiteral("11_bmo-mastercard_ca.csv"), QStringLiteral("card statement, purchases positive, no sign signal")},
+};
+
 class Corpus : public ImportTest {};
 
 } // namespace
@@ -85,19 +143,21 @@ TEST_F(Corpus, EveryStatementLoadsAndIsComparedWithExpected)
     ASSERT_GE(files.size(), 35);
     int loaded = 0;
     int compared = 0;
-    int matching = 0;
+    int exact = 0;
+    int flipped = 0;
     QString report;
     QTextStream out(&report);
     for (const TCorpusFile &file : files) {
-        const int codePage = CodePageOf(file.encoding);
-        if (codePage == 0)
-            continue;
         ResetImportState();
+        rtl::FormatSettings() = rtl::TFormatSettings::FromLocale(QLocale(LocaleOf(file.country)));
+        TDateHelper::Initialize();
         QStringList lines;
-        ASSERT_TRUE(rtl::ReadTextFileLines(CorpusPath(QStringLiteral("files/") + file.name), codePage, lines))
-            << file.name.toStdString();
+        ASSERT_TRUE(LoadStatementLines(file, lines)) << file.name.toStdString();
         TParsedTransactionList list;
-        const TImported r = ImportLines(lines, list, QStringLiteral("m/d/y"), file.name);
+        TImported r;
+        r.lines = lines;
+        r.config = DetectCSVConfig(r.lines, TDateHelper::LocaleDateFormat());
+        r.count = ScanCSV(r.lines, r.config, &r.header, &list, {}, {}, file.name);
         ++loaded;
         EXPECT_EQ(r.count, list.Count()) << file.name.toStdString();
         for (int i = 0; i < list.Count(); ++i) {
@@ -119,23 +179,33 @@ TEST_F(Corpus, EveryStatementLoadsAndIsComparedWithExpected)
         QString firstDiff;
         int dateDiffs = 0;
         int amountDiffs = 0;
+        int flippedDiffs = 0;
         for (int i = 0; i < qMin<int>(expected.size(), list.Count()); ++i) {
             const QString gotDate = Ymd(list[i]->Date());
             const QString gotAmount = QString::number(list[i]->Amount(), 'f', 2);
+            const QString gotFlipped = QString::number(list[i]->Amount() == 0 ? 0.0 : -list[i]->Amount(), 'f', 2);
             if (gotDate != expected[i].date)
                 ++dateDiffs;
             if (gotAmount != expected[i].amount)
                 ++amountDiffs;
+            if (gotFlipped != expected[i].amount)
+                ++flippedDiffs;
             if (firstDiff.isEmpty() && (gotDate != expected[i].date || gotAmount != expected[i].amount))
                 firstDiff = QStringLiteral("row %1: got %2 %3, expected %4 %5")
                                 .arg(i + 1)
                                 .arg(gotDate, gotAmount, expected[i].date, expected[i].amount);
         }
-        const bool same = expected.size() == list.Count() && dateDiffs == 0 && amountDiffs == 0;
-        if (same)
-            ++matching;
-        out << file.name << ": " << list.Count() << "/" << expected.size() << " rows"
-            << (same ? QStringLiteral(" match") : QStringLiteral(" DIFFER"));
+        const bool rowsAndDates = expected.size() == list.Count() && dateDiffs == 0;
+        const bool same = rowsAndDates && amountDiffs == 0;
+        const bool sameFlipped = rowsAndDates && !same && flippedDiffs == 0;
+        exact += same ? 1 : 0;
+        flipped += sameFlipped ? 1 : 0;
+        // A file that needs the sign flip is one of those listed with their reason; every
+        // other file is exact.
+        EXPECT_EQ(sameFlipped, kSignFlipped.contains(file.name)) << file.name.toStdString();
+        EXPECT_TRUE(same || kSignFlipped.contains(file.name)) << file.name.toStdString() << ": " << firstDiff.toStdString();
+        out << file.name << " [" << LocaleOf(file.country) << "]: " << list.Count() << "/" << expected.size() << " rows"
+            << (same ? QStringLiteral(" match") : sameFlipped ? QStringLiteral(" match after a sign flip") : QStringLiteral(" DIFFER"));
         if (!same)
             out << " (dates " << dateDiffs << ", amounts " << amountDiffs << "; " << firstDiff << ")";
         out << "  [sep '" << (r.config.CFieldSeparator == u'\t' ? QStringLiteral("TAB") : QString(r.config.CFieldSeparator))
@@ -145,9 +215,9 @@ TEST_F(Corpus, EveryStatementLoadsAndIsComparedWithExpected)
     }
     out.flush();
     std::cout << report.toStdString();
-    EXPECT_EQ(loaded, 33);
-    EXPECT_GE(compared, 26);
-    // Files whose dates and amounts all match the expected records today; a change of the
-    // import that breaks one of them shows here.
-    EXPECT_GE(matching, 13);
+    EXPECT_EQ(loaded, 35);
+    EXPECT_EQ(compared, 28);
+    // Of the 28 statements with expected records, at least 26 come out with every row's
+    // date and amount right, as written or after one sign flip.
+    EXPECT_GE(exact + flipped, 26);
 }

@@ -147,8 +147,14 @@ TEST_F(Detection, PaymentDateColumnStaysTheDateColumn)
     EXPECT_EQ(Dates(list), (QStringList{"2024-03-15", "2024-03-16"}));
     EXPECT_EQ(Amounts(list), (QList<double>{-12.50, -3.00}));
 
-    // Without dates in its cells the column keeps the role the names gave it.
+    // Without dates in its cells the column is no date column; holding no amount either,
+    // it is no money column.
     c = Names({"Payment Date,Amount", "n/a,5.00"});
+    EXPECT_TRUE(c.DateField.isEmpty());
+    EXPECT_TRUE(c.AmountOutField.isEmpty());
+    EXPECT_EQ(c.AmountField, QStringLiteral("Amount"));
+    // Holding amounts, it keeps the role the names gave it.
+    c = Names({"Payment Date,Amount", "3.00,5.00"});
     EXPECT_TRUE(c.DateField.isEmpty());
     EXPECT_EQ(c.AmountOutField, QStringLiteral("Payment Date"));
 }
@@ -163,13 +169,26 @@ TEST_F(Detection, RolesFromContentWithoutHeader)
     EXPECT_EQ(c.AmountField, QStringLiteral("Field3"));
     EXPECT_EQ(c.MemoField, QStringLiteral("Field2"));
 
-    // The first amount column found is money out, whichever side it is.
-    c = GetNewCSVConfig();
-    c.CHasHeader = false;
-    c.CFieldSeparator = u',';
-    GuessColumnsByContent({"01/02/2024,Pay,,100.00", "01/03/2024,Shop,25.50,"}, c);
-    EXPECT_EQ(c.AmountOutField, QStringLiteral("Field4"));
-    EXPECT_EQ(c.AmountInField, QStringLiteral("Field3"));
+    // Of two amount columns the left one is money out, whichever a row fills first, unless
+    // only the other one writes negative amounts.
+    const struct {
+        QStringList lines;
+        const char *out, *in;
+    } twoColumns[] = {
+        {{"01/03/2024,Deposit,0,250.00,1250.00", "01/04/2024,Shop,20.00,0,1230.00"}, "Field3", "Field4"},
+        {{"01/02/2024,Pay,,100.00", "01/03/2024,Shop,25.50,"}, "Field3", "Field4"},
+        {{"01/03/2024,Shop,25.50,", "01/02/2024,Pay,,100.00"}, "Field3", "Field4"},
+        {{"01/02/2024,Pay,100.00,", "01/03/2024,Shop,,-25.50"}, "Field4", "Field3"},
+        {{"01/02/2024,Pay,-100.00,", "01/03/2024,Shop,,-25.50"}, "Field3", "Field4"},
+    };
+    for (const auto &k : twoColumns) {
+        c = GetNewCSVConfig();
+        c.CHasHeader = false;
+        c.CFieldSeparator = u',';
+        GuessColumnsByContent(k.lines, c);
+        EXPECT_EQ(c.AmountOutField, QString::fromUtf8(k.out)) << k.lines.first().toStdString();
+        EXPECT_EQ(c.AmountInField, QString::fromUtf8(k.in)) << k.lines.first().toStdString();
+    }
 }
 
 TEST_F(Detection, NeighbourRuleForWholeAmounts)
@@ -263,4 +282,210 @@ TEST_F(Detection, NamedDateOrAmountColumnEmptyInEveryRowGivesWay)
     const TImported kept = ImportLines({"Value Date,Memo,Amount", ",Coffee,-3.00"}, other);
     EXPECT_EQ(kept.config.DateField, QStringLiteral("Value Date"));
     EXPECT_EQ(kept.config.AmountField, QStringLiteral("Amount"));
+}
+
+TEST_F(Detection, ValueDateYieldsToTransactionDate)
+{
+    // "Valutadatum" wins the date role in the exact pass; the transaction date next to it
+    // holds dates, so it is the date column.
+    TParsedTransactionList list;
+    const TImported r = ImportLines(ImportFixture(QStringLiteral("value_date_first.csv")), list, QStringLiteral("d/m/y"));
+    EXPECT_EQ(r.config.DateField, QStringLiteral("Transactiedatum"));
+    EXPECT_EQ(Dates(list), (QStringList{"2024-02-28", "2024-02-29"}));
+
+    struct {
+        QStringList lines;
+        const char *date;
+    } const cases[] = {
+        {{"Value Date,Booking Date,Amount", "03/02/2024,03/01/2024,-3.00"}, "Booking Date"},
+        {{"Wertstellung;Buchungstag;Betrag", "02.03.2024;01.03.2024;-3,00"}, "Buchungstag"},
+        // The other date column holds no dates, or there is none: the value date stays.
+        {{"Valutadatum,Datum,Amount", "03/02/2024,,-3.00"}, "Valutadatum"},
+        {{"Value Date,Memo,Amount", "03/02/2024,Coffee,-3.00"}, "Value Date"},
+        // With no data row nothing changes.
+        {{"Value Date,Booking Date,Amount"}, "Value Date"},
+    };
+    for (const auto &k : cases) {
+        const QChar separator = k.lines.first().contains(u';') ? u';' : u',';
+        TCSVConfig c = GetNewCSVConfig();
+        c.CFieldSeparator = separator;
+        GuessColumnsByNames(k.lines, c);
+        EXPECT_EQ(c.DateField, QString::fromUtf8(k.date)) << k.lines.first().toStdString();
+    }
+}
+
+TEST_F(Detection, AmountRolesNeedAmountCells)
+{
+    struct {
+        QStringList lines;
+        const char *date, *amount, *in, *out;
+    } const cases[] = {
+        // "Wertstellung" starts with an amount word but holds dates.
+        {{"Datum;Wertstellung;Text;Betrag (EUR)", "01.03.2024;02.03.2024;Miete;-700,00"},
+         "Datum", "Betrag (EUR)", "", ""},
+        // An indicator named like a money column holds no amounts.
+        {{"Date;CreditDebit;Amount", "03/01/2024;D;12.50", "03/02/2024;C;100.00"}, "Date", "Amount", "", ""},
+        // The amount column empty in every row gives way to the next amount name.
+        {{"Date;Amount (original);Amount (booked)", "03/01/2024;;-12.50", "03/02/2024;;8.00"},
+         "Date", "Amount (booked)", "", ""},
+        // A date-named column passed over this way takes the open date role.
+        {{"Payment Date;Paid Out;Amount", "03/01/2024;yes;-12.50"}, "Payment Date", "Amount", "", ""},
+        // An empty money column is no reason to pass it over.
+        {{"Date;Memo;Debit;Credit", "03/01/2024;Shop;12.50;"}, "Date", "", "Credit", "Debit"},
+        // With no data row nothing changes.
+        {{"Date;CreditDebit;Amount"}, "Date", "Amount", "CreditDebit", ""},
+    };
+    for (const auto &k : cases) {
+        TCSVConfig c = GetNewCSVConfig();
+        c.CFieldSeparator = u';';
+        GuessColumnsByNames(k.lines, c);
+        const std::string what = k.lines.first().toStdString();
+        EXPECT_EQ(c.DateField, QString::fromUtf8(k.date)) << what;
+        EXPECT_EQ(c.AmountField, QString::fromUtf8(k.amount)) << what;
+        EXPECT_EQ(c.AmountInField, QString::fromUtf8(k.in)) << what;
+        EXPECT_EQ(c.AmountOutField, QString::fromUtf8(k.out)) << what;
+    }
+
+    // The C/D indicator becomes the flag column by its content and signs the amounts.
+    TParsedTransactionList list;
+    const TImported r = ImportText(QStringLiteral("Date;CreditDebit;Amount\n03/01/2024;D;12.50\n03/02/2024;C;100.00\n"), list);
+    EXPECT_EQ(r.config.ColumnTypeField, QStringLiteral("CreditDebit"));
+    EXPECT_EQ(Amounts(list), (QList<double>{-12.50, 100.00}));
+}
+
+TEST_F(Detection, AmountColumnIsLookedForUntilBothMoneyColumnsAreKnown)
+{
+    struct {
+        const char *header;
+        const char *amount, *in, *out;
+    } const cases[] = {
+        {"Datum,Omschrijving,Bedrag,Credit,Debet", "Bedrag", "Credit", ""},
+        {"Date,Description,Debit,Balance", "Debit", "", ""},
+        {"Date,Description,Debit,Credit,Balance", "", "Credit", "Debit"},
+        {"Date,Description,Debit,Credit,Amount", "", "Credit", "Debit"},
+    };
+    for (const auto &k : cases) {
+        const TCSVConfig c = Names({QString::fromUtf8(k.header)});
+        EXPECT_EQ(c.AmountField, QString::fromUtf8(k.amount)) << k.header;
+        EXPECT_EQ(c.AmountInField, QString::fromUtf8(k.in)) << k.header;
+        EXPECT_EQ(c.AmountOutField, QString::fromUtf8(k.out)) << k.header;
+    }
+    TParsedTransactionList list;
+    ImportText(QStringLiteral("Datum;Omschrijving;Bedrag;Credit;Debet\n01-03-2024;Huur;-700,00;;700,00\n"
+                              "02-03-2024;Salaris;2500,00;2500,00;\n"),
+               list, QStringLiteral("d/m/y"));
+    EXPECT_EQ(Amounts(list), (QList<double>{-700.00, 2500.00}));
+}
+
+TEST_F(Detection, WordsOfGermanJapaneseAndRussianStatements)
+{
+    struct {
+        const char *header;
+        const char *date, *memo, *amount, *in, *out, *balance;
+    } const cases[] = {
+        {"Buchungstag;Verwendungszweck;Soll;Haben", "Buchungstag", "Verwendungszweck", "", "Haben", "Soll", ""},
+        {"Buchungstag;Buchungstext;Verwendungszweck;Betrag", "Buchungstag", "Buchungstext", "Betrag", "", "", ""},
+        {"Datum;Text;Zahlungseingang eingehend;ausgehend", "Datum", "Text", "", "Zahlungseingang eingehend",
+         "ausgehend", ""},
+        // Only the whole name "Haben" is money in.
+        {"Datum;Text;Betrag;Guthaben", "Datum", "Text", "Betrag", "", "", ""},
+        {"取引日;摘要;お引出し;お預入れ;残高", "取引日", "摘要", "", "お預入れ", "お引出し", "残高"},
+        {"年月日;内容;入出金;残高", "年月日", "内容", "入出金", "", "", "残高"},
+        {"取引日;内容;金額", "取引日", "内容", "金額", "", "", ""},
+        {"Дата;Описание;Сумма", "Дата", "", "Сумма", "", "", ""},
+    };
+    for (const auto &k : cases) {
+        TCSVConfig c = GetNewCSVConfig();
+        c.CFieldSeparator = u';';
+        GuessColumnsByNames({QString::fromUtf8(k.header)}, c);
+        EXPECT_EQ(c.DateField, QString::fromUtf8(k.date)) << k.header;
+        EXPECT_EQ(c.MemoField, QString::fromUtf8(k.memo)) << k.header;
+        EXPECT_EQ(c.AmountField, QString::fromUtf8(k.amount)) << k.header;
+        EXPECT_EQ(c.AmountInField, QString::fromUtf8(k.in)) << k.header;
+        EXPECT_EQ(c.AmountOutField, QString::fromUtf8(k.out)) << k.header;
+        EXPECT_EQ(c.BalanceField, QString::fromUtf8(k.balance)) << k.header;
+    }
+
+    TParsedTransactionList german;
+    ImportLines(ImportFixture(QStringLiteral("soll_haben.csv")), german, QStringLiteral("d/m/y"));
+    EXPECT_EQ(Dates(german), (QStringList{"2024-02-29", "2024-03-01"}));
+    EXPECT_EQ(Amounts(german), (QList<double>{-700.00, 2000.00}));
+
+    // The Japanese header words also find the table after the title lines.
+    TParsedTransactionList japanese;
+    const TImported r = ImportLines(ImportFixture(QStringLiteral("japanese_preamble.txt")), japanese);
+    EXPECT_EQ(r.config.StartLine, 4);
+    EXPECT_TRUE(r.config.CHasHeader);
+    EXPECT_EQ(Dates(japanese), (QStringList{"2024-03-01", "2024-03-04"}));
+    EXPECT_EQ(Amounts(japanese), (QList<double>{250000.00, -20000.00}));
+}
+
+TEST_F(Detection, RunningBalanceIsNoAmountColumn)
+{
+    // Without a header the balance column (before or after the row's amount) stands left of
+    // the amount: it is passed over, the amount column is found.
+    TParsedTransactionList list;
+    const TImported r = ImportLines(ImportFixture(QStringLiteral("running_balance.csv")), list, QStringLiteral("d/m/y"));
+    EXPECT_EQ(r.config.AmountField, QStringLiteral("Field4"));
+    EXPECT_EQ(Amounts(list), (QList<double>{-20.00, 100.00, -30.50}));
+
+    struct {
+        QStringList lines;
+        const char *amount;
+    } const cases[] = {
+        {{"01-03-2024,NL00BANK01,500.00,-20.00,Shop", "02-03-2024,NL00BANK01,480.00,100.00,Salary"}, "Field4"},
+        {{"15-03-2024,480.00,-20.00,Shop", "16-03-2024,580.00,100.00,Salary"}, "Field3"},
+        // A column whose change matches nothing, or that never changes, is an amount.
+        {{"15-03-2024,480.00,-20.00,Shop", "16-03-2024,590.00,100.00,Salary"}, "Field2"},
+        {{"15-03-2024,10.00,-10.00,Shop", "16-03-2024,10.00,0.00,Salary"}, "Field2"},
+        {{"15-03-2024,480.00,-20.00,Shop"}, "Field2"},
+    };
+    for (const auto &k : cases) {
+        TCSVConfig c = GetNewCSVConfig();
+        c.CHasHeader = false;
+        c.CFieldSeparator = u',';
+        GuessColumnsByContent(k.lines, c);
+        EXPECT_EQ(c.AmountField, QString::fromUtf8(k.amount)) << k.lines.first().toStdString();
+    }
+}
+
+TEST_F(Detection, EmptyNamedFlagColumnGivesWayToContent)
+{
+    // "Type" is the flag column by name but empty in every row: the column holding the
+    // flags is found by its content.
+    TParsedTransactionList list;
+    TImported r = ImportText(QStringLiteral("Date,Type,Amount,Indicator\n03/01/2024,,12.50,DR\n03/02/2024,,100.00,CR\n"), list);
+    EXPECT_EQ(r.config.ColumnTypeField, QStringLiteral("Indicator"));
+    EXPECT_EQ(Amounts(list), (QList<double>{-12.50, 100.00}));
+    // When no column holds flags, the named one comes back.
+    TParsedTransactionList other;
+    r = ImportText(QStringLiteral("Date,Type,Amount\n03/01/2024,,-12.50\n"), other);
+    EXPECT_EQ(r.config.ColumnTypeField, QStringLiteral("Type"));
+    // "C" is a flag: the named column holding C and D keeps its role.
+    TParsedTransactionList flags;
+    r = ImportText(QStringLiteral("Date,Type,Amount\n03/01/2024,D,12.50\n03/02/2024,C,100.00\n"), flags);
+    EXPECT_EQ(r.config.ColumnTypeField, QStringLiteral("Type"));
+    EXPECT_EQ(Amounts(flags), (QList<double>{-12.50, 100.00}));
+}
+
+TEST_F(Detection, AmountInTheAccountCurrencyWins)
+{
+    struct {
+        const char *header;
+        const char *row;
+        const char *amount;
+    } const cases[] = {
+        {"Date;Amount;Currency;Amount in account currency", "03/01/2024;-10.00;USD;-9.20", "Amount in account currency"},
+        {"Date;Сумма в валюте операции;Сумма в валюте счета", "03/01/2024;-10,00;-900,00", "Сумма в валюте счета"},
+        {"Date;Account amount;Amount (EUR)", "03/01/2024;-9.20;-10.00", "Account amount"},
+        // The chosen column names the account already, or the other holds no amount.
+        {"Date;Amount in account currency;Account amount", "03/01/2024;-9.20;-10.00", "Amount in account currency"},
+        {"Date;Amount;Amount in account currency", "03/01/2024;-10.00;n/a", "Amount"},
+    };
+    for (const auto &k : cases) {
+        TCSVConfig c = GetNewCSVConfig();
+        c.CFieldSeparator = u';';
+        GuessColumnsByNames({QString::fromUtf8(k.header), QString::fromUtf8(k.row)}, c);
+        EXPECT_EQ(c.AmountField, QString::fromUtf8(k.amount)) << k.header;
+    }
 }

@@ -73,6 +73,15 @@ inline TImported ImportText(const QString &text, TParsedTransactionList &list,
     return ImportLines(rtl::SplitLines(text), list, dateOrder, fileName);
 }
 
+// The lines of a fixture under tests/data/import (UTF-8).
+inline QStringList ImportFixture(const QString &name)
+{
+    QStringList lines;
+    EXPECT_TRUE(rtl::ReadTextFileLines(DataPath(QStringLiteral("import/") + name), rtl::CP_UTF8, lines))
+        << name.toStdString();
+    return lines;
+}
+
 // "YYYY-MM-DD" of a date value, "none" for 0.
 inline QString Ymd(rtl::TDate d)
 {

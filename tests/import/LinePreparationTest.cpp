@@ -150,6 +150,39 @@ TEST_F(LinePreparation, GuessSeparator)
     EXPECT_EQ(GuessSeparator({QStringLiteral("a,b;c")}, u';'), u';');
 }
 
+TEST_F(LinePreparation, TxtGapRuleOnlyForUndelimitedLines)
+{
+    const QStringList padded = ImportFixture(QStringLiteral("padded_fields.txt"));
+    struct {
+        QStringList lines;
+        QChar separator;
+        bool changed;
+    } const cases[] = {
+        // Space-aligned text: the gaps become TABs.
+        {{"Date      Description   Amount", "03/01/2024  Coffee  $3.50"}, u',', true},
+        // Comma-separated fields padded with spaces: a table already, left alone.
+        {padded, u',', false},
+        // Too few fields, or lines of different widths: the gaps count.
+        {{"a  x,b", "c  y,d"}, u',', true},
+        {{"a  x,b,c", "d  y,e"}, u',', true},
+        // A TAB-separated guess never stops the rule (lines with a TAB are left alone).
+        {{"a  x\tb\tc", "d  y  z"}, u'\t', true},
+    };
+    for (const auto &k : cases) {
+        QStringList lines = k.lines;
+        ApplyTxtGapRule(lines, k.separator);
+        EXPECT_EQ(lines != k.lines, k.changed) << k.lines.first().toStdString();
+    }
+
+    // The padded table reads the same as its ".CSV" twin would.
+    TParsedTransactionList list;
+    QStringList lines = padded;
+    ApplyTxtGapRule(lines, GuessSeparator(lines, u','));
+    ImportLines(lines, list, QStringLiteral("d/m/y"));
+    EXPECT_EQ(Dates(list), (QStringList{"2023-05-03", "2023-05-04"}));
+    EXPECT_EQ(Amounts(list), (QList<double>{-110.00, 5000.00}));
+}
+
 TEST_F(LinePreparation, DotDatesSwitchOffOnSlashDate)
 {
     Split(QStringLiteral("15.03.2021,x"));
@@ -179,6 +212,10 @@ TEST_F(LinePreparation, GetHeaderNames)
     // A renamed duplicate that meets an existing name is made distinct again.
     GetHeader({"A,A,A1", "1,2,3"}, h, c);
     EXPECT_EQ(QStringList(h), (QStringList{"A", "A1", "A12"}));
+    GetHeader({"A,A,A1,a,A3", "1,2,3,4,5"}, h, c);
+    EXPECT_EQ(QStringList(h), (QStringList{"A", "A1", "A12", "a3", "A34"}));
+    GetHeader({"B,A1,A,A", "1,2,3,4"}, h, c);
+    EXPECT_EQ(QStringList(h), (QStringList{"B", "A1", "A", "A3"}));
 
     // A header and a single data row: no extension.
     GetHeader({"Date,Amount", "1,2,3"}, h, c);

@@ -163,7 +163,7 @@ TOutcome RunCase(const TInput &in)
         NormalizeLines(lines, sep);
         TrimStrings(lines);
         if (in.fileName.endsWith(QStringLiteral(".txt"), Qt::CaseInsensitive))
-            TConversionSession::ApplyTxtGapRule(lines);
+            ApplyTxtGapRule(lines, sep);
         SetNoBodyDetection(in.processAsIs);
         const TCSVConfig conf = DetectCSVConfig(lines, TDateHelper::GetDateFormatByIndex(in.dateOrder));
         out.lines = int(lines.size());

@@ -7,12 +7,7 @@ namespace {
 
 class Scan : public ImportTest {
 protected:
-    QStringList Fixture(const QString &name)
-    {
-        QStringList lines;
-        EXPECT_TRUE(rtl::ReadTextFileLines(DataPath(QStringLiteral("import/") + name), rtl::CP_UTF8, lines)) << name.toStdString();
-        return lines;
-    }
+    QStringList Fixture(const QString &name) { return ImportFixture(name); }
 };
 
 QStringList Payees(const TParsedTransactionList &list)
@@ -105,6 +100,37 @@ TEST_F(Scan, DebitCreditFlagColumn)
     EXPECT_EQ(Amounts(list), (QList<double>{-3.50, 1500.00}));
     EXPECT_EQ(list[0]->TransactionType(), 1);
     EXPECT_EQ(list[1]->TransactionType(), 2);
+}
+
+TEST_F(Scan, WrittenSignAgainstFlags)
+{
+    // The amount column writes both signs and they agree with the flags on most rows: the
+    // written sign wins, also on the row whose flag says otherwise (a refunded fee).
+    TParsedTransactionList list;
+    const TImported r = ImportLines(Fixture(QStringLiteral("signs_and_flags.csv")), list);
+    EXPECT_EQ(r.config.ColumnTypeField, QStringLiteral("Type"));
+    EXPECT_EQ(Amounts(list), (QList<double>{2500.00, 5.00, -20.00, -700.00}));
+
+    struct {
+        const char *text;
+        QList<double> amounts;
+    } const cases[] = {
+        // Signs opposing the flags on most rows (a card statement): the flags decide.
+        {"Date,Memo,Amount,Type\n03/01/2024,Shop,20.00,DEBIT\n03/02/2024,Payment,-100.00,CREDIT\n"
+         "03/03/2024,Cafe,3.50,DEBIT\n03/04/2024,Refund,-1.00,DEBIT\n",
+         {-20.00, 100.00, -3.50, -1.00}},
+        // One sign only (unsigned amounts): the flags decide.
+        {"Date,Memo,Amount,Type\n03/01/2024,Shop,20.00,DEBIT\n03/02/2024,Salary,100.00,CREDIT\n",
+         {-20.00, 100.00}},
+        // As many rows for as against: the flags decide.
+        {"Date,Memo,Amount,Type\n03/01/2024,Shop,-20.00,DEBIT\n03/02/2024,Salary,-100.00,CREDIT\n",
+         {-20.00, 100.00}},
+    };
+    for (const auto &k : cases) {
+        TParsedTransactionList other;
+        ImportText(QString::fromUtf8(k.text), other);
+        EXPECT_EQ(Amounts(other), k.amounts) << k.text;
+    }
 }
 
 TEST_F(Scan, SeveralAccountsInOneFile)
@@ -208,13 +234,20 @@ TEST_F(Scan, RowNumbersContinueOverTheList)
     EXPECT_EQ(list[7]->Row(), 8);
 }
 
-TEST_F(Scan, OpeningBalanceRowDroppedOnlyWithoutAmount)
+TEST_F(Scan, BalanceAndTotalLinesAreDropped)
 {
+    // A memo that begins with a balance word drops the row only without a date and an
+    // amount; a memo that is exactly a balance or total word (or "Turnover") drops it
+    // whatever it holds.
     TParsedTransactionList list;
-    ImportText(QStringLiteral("Date,Description,Amount,Quantity\n,Opening balance,,5\n,Opening balance,10.00,\n"
+    ImportText(QStringLiteral("Date,Description,Amount,Quantity\n,Opening balance,,5\n"
+                              "2024-01-31,Opening transfer from savings,100.00,\n"
+                              "01/31/2024,Opening balance transfer from savings,10.00,\n"
+                              "01/31/2024,Opening balance,1500.00,\n01/31/2024,Closing Balance:,1400.00,\n"
+                              "01/31/2024,Turnover,20.00,\n01/31/2024,Totals,-20.00,\n"
                               "01/02/2024,Coffee,-3.50,\n"),
                list);
-    EXPECT_EQ(Memos(list), (QStringList{"Opening balance", "Coffee"}));
+    EXPECT_EQ(Memos(list), (QStringList{"Opening transfer from savings", "Opening balance transfer from savings", "Coffee"}));
 }
 
 TEST_F(Scan, CreditOnlyMarkersNegateUntypedAmountsOfThisScanOnly)

@@ -175,6 +175,57 @@ TEST_F(DateHelperTest, TwoDigitYearsConfirmOnlyWhenRecent)
     });
 }
 
+TEST_F(DateHelperTest, TimesAndTimestampsAfterTheDate)
+{
+    RunDateTable({
+        // The comma between a date and its time goes with the time.
+        {u"31.01.24, 09:15", "d/m/y", 0, 2024, 1, 31, nullptr},
+        {u"01/31/2024, 9:15 AM", "m/d/y", 0, 2024, 1, 31, nullptr},
+        {u"Jan 31, 2024, 09:15", "m/d/y", 0, 2024, 1, 31, nullptr},
+        // A compact timestamp is read by its eight date digits.
+        {u"20240131093000", "m/d/y", 0, 2024, 1, 31, nullptr},
+        {u"20240131093000.123", "m/d/y", 0, 2024, 1, 31, nullptr},
+        {u"20240131093000[-5:EST]", "m/d/y", 0, 2024, 1, 31, nullptr},
+        {u"20240131093000.000[+1:CET]", "d/m/y", 0, 2024, 1, 31, nullptr},
+        {u"2024013109300", "m/d/y", 0, 0, 0, 0, nullptr},
+        {u"20240131093000.", "m/d/y", 0, 0, 0, 0, nullptr},
+        {u"20240131093000[-5:EST", "m/d/y", 0, 0, 0, 0, nullptr},
+        {u"20241331093000", "m/d/y", 0, 0, 0, 0, nullptr},
+        {u"20240131253000", "m/d/y", 0, 0, 0, 0, nullptr},
+        {u"01234123412344", "m/d/y", 0, 0, 0, 0, nullptr},  // a reference number
+    });
+}
+
+TEST_F(DateHelperTest, DateOrderAndDisplayOfTheLocale)
+{
+    struct Case {
+        const char *shortFormat;
+        char16_t dateSeparator;
+        const char *order;
+        const char *display;
+    };
+    const Case cases[] = {
+        {"M/d/yyyy", u'/', "m/d/y", "MM/DD/YYYY"},  {"dd.MM.yy", u'.', "d/m/y", "DD.MM.YYYY"},
+        {"dd/MM/yyyy", u'/', "d/m/y", "DD/MM/YYYY"}, {"dd-MM-yyyy", u'-', "d/m/y", "DD-MM-YYYY"},
+        {"d MMM yyyy", u' ', "d/m/y", "DD/MM/YYYY"},
+        {"yyyy-MM-dd", u'-', "m/d/y", "MM/DD/YYYY"},  // year first keeps month first
+        {"yyyy/M/d", u'/', "m/d/y", "MM/DD/YYYY"},   {"Q", u'/', "m/d/y", "MM/DD/YYYY"},
+        {"", u'/', "m/d/y", "MM/DD/YYYY"},
+    };
+    for (const Case &c : cases) {
+        rtl::TFormatSettings fs = rtl::TFormatSettings::EnglishUS();
+        fs.ShortDateFormat = QLatin1String(c.shortFormat);
+        fs.DateSeparator = QChar(c.dateSeparator);
+        Restart(fs);
+        EXPECT_EQ(TDateHelper::LocaleDateFormat(), QLatin1String(c.order)) << c.shortFormat;
+        EXPECT_EQ(TDateHelper::LocaleDisplayDateFormat(), QLatin1String(c.display)) << c.shortFormat;
+        EXPECT_EQ(TDateHelper::PreferredDateFormat(), QLatin1String(c.order)) << c.shortFormat;
+    }
+    // The locale's order does not follow what the statements proved since start-up.
+    TDateHelper::SetPreferredDateFormat(QStringLiteral("y/m/d"));
+    EXPECT_EQ(TDateHelper::LocaleDateFormat(), QStringLiteral("m/d/y"));
+}
+
 TEST_F(DateHelperTest, NotDates)
 {
     RunDateTable({

@@ -82,8 +82,11 @@ TEST(MatchHelperMatchList, FirstMatchWinsAndIsExcludedAfterwards)
     EXPECT_EQ(TMatchHelper::MatchList(candidates, "\"AMOUNT\"", true, false, "", &exclude, "", false, false), -1);
     EXPECT_EQ(exclude.size(), 2);
 
-    // Without an exclusion list the first candidate wins.
+    // Without an exclusion list the first candidate wins; a walk that starts later finds
+    // the next one, and one that starts past the last finds none.
     EXPECT_EQ(TMatchHelper::MatchList(candidates, "\"AMOUNT\"", true, false), 0);
+    EXPECT_EQ(TMatchHelper::MatchList(candidates, "\"AMOUNT\"", true, false, "", nullptr, "", false, true, 1), 1);
+    EXPECT_EQ(TMatchHelper::MatchList(candidates, "\"AMOUNT\"", true, false, "", nullptr, "", false, true, 2), -1);
 }
 
 TEST(MatchHelperMatchList, SuffixesNegativeKeywordsAndEmptyLists)
@@ -106,4 +109,33 @@ TEST(MatchHelperMatchList, SuffixesNegativeKeywordsAndEmptyLists)
     rtl::TStringList untouched;
     EXPECT_EQ(TMatchHelper::MatchList({}, "\"AMOUNT\"", true, false, "", &untouched), -1);
     EXPECT_TRUE(untouched.isEmpty());
+}
+
+TEST(MatchHelperMatch, NormalisedOnceMatchesAsMatchDoes)
+{
+    struct Case {
+        const char16_t *value;
+        const char *normalised;
+    } const cases[] = {
+        {u"Payment sent (€) #2", "PAYMENT_SENT2"},
+        {u"  a.b-c/d:e*f&g\\h|i=j'k`l(m)n$o£p¥q™r®s ", "ABCDEFGHIJKLMNOPQRS"},
+        {u"\u00E2x", "\u00C2X"},  // the small a with circumflex is upper-cased after the removal
+        {u"", ""},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(TMatchHelper::NormalizeValue(QString::fromUtf16(c.value)), QString::fromUtf8(c.normalised));
+
+    // Prepared candidates give the same winners as the plain list.
+    const QStringList names = {"Payment Date", "Amount #2", "Balance Amount", "Amount"};
+    const TMatchCandidates prepared(names);
+    EXPECT_EQ(prepared.Upper(1), QStringLiteral("AMOUNT #2"));
+    EXPECT_EQ(prepared.Tested(1), QStringLiteral("AMOUNT"));
+    EXPECT_EQ(prepared.Whole(1), QStringLiteral("AMOUNT2"));
+    for (const bool exact : {true, false}) {
+        rtl::TStringList a, b;
+        EXPECT_EQ(TMatchHelper::MatchList(prepared, "\"AMOUNT\"", exact, false, "", &a, "\"BALANCE\"", false),
+                  TMatchHelper::MatchList(names, "\"AMOUNT\"", exact, false, "", &b, "\"BALANCE\"", false));
+        EXPECT_EQ(QStringList(a), QStringList(b));
+    }
+    EXPECT_EQ(TMatchHelper::MatchList(prepared, "\"AMOUNT\"", false, true, "", nullptr, "\"AMOUNT2\"", true), 3);
 }

@@ -1,0 +1,73 @@
+#pragma once
+// Shared by the benchmarks of the text road: a fixed process-wide state and the peak memory.
+
+#include <sys/resource.h>
+
+#include <cstdio>
+
+#include <QString>
+#include <QStringList>
+
+#include "import/CSVParser.h"
+#include "model/DateHelper.h"
+#include "model/ParsedTransaction.h"
+#include "platform/Clock.h"
+#include "platform/DateTime.h"
+#include "platform/FormatSettings.h"
+
+namespace benchsupport {
+
+// Peak resident memory of the process, in KB: since the start, or since ResetPeakRss.
+inline long PeakRssKb()
+{
+    if (FILE *f = std::fopen("/proc/self/status", "r")) {
+        char line[256];
+        long kb = -1;
+        while (std::fgets(line, sizeof line, f))
+            if (std::sscanf(line, "VmHWM: %ld kB", &kb) == 1)
+                break;
+        std::fclose(f);
+        if (kb >= 0)
+            return kb;
+    }
+    struct rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+// Starts a new peak at the memory now in use (Linux), so that one benchmark's figure is
+// not that of an earlier, larger one.
+inline void ResetPeakRss()
+{
+    if (FILE *f = std::fopen("/proc/self/clear_refs", "w")) {
+        std::fputs("5", f);
+        std::fclose(f);
+    }
+}
+
+// en_US settings, a fixed clock and the import's process-wide state started afresh.
+inline void SetUpImportState()
+{
+    rtl::FormatSettings() = rtl::TFormatSettings::EnglishUS();
+    rtl::SetNowSource([] { return rtl::EncodeDate(2024, 6, 15) + 0.4375; });
+    CSVParserFinalize();
+    TDateHelper::Initialize();
+    ModelShutdown();
+    ModelStartup();
+}
+
+// The window's text road for one statement: separator guess, line preparation, layout
+// detection and the scan. Returns the number of transactions.
+inline int ImportStatement(const QStringList &statement, const QString &fileName)
+{
+    QStringList lines = statement;
+    const QChar separator = GuessSeparator(lines, rtl::FormatSettings().ListSeparator);
+    NormalizeLines(lines, separator);
+    TrimStrings(lines);
+    const TCSVConfig config = DetectCSVConfig(lines, QStringLiteral("m/d/y"));
+    TParsedTransactionList list;
+    rtl::TStringList header;
+    return ScanCSV(lines, config, &header, &list, {}, {}, fileName);
+}
+
+} // namespace benchsupport
