@@ -2,7 +2,8 @@
 # Installs the Debian packages the build, the tests (python3 reads CSV output back) and the
 # screenshot script need.
 # Asks dpkg first and only runs apt-get when something is missing.
-#   --fuzz  also the clang tool chain that `make fuzz` needs (libFuzzer, sanitizers, symbolizer)
+#   --fuzz   also the clang tool chain that `make fuzz` needs (libFuzzer, sanitizers, symbolizer)
+#   --bench  also ledger, the yardstick that `make bench-compare` measures the converter against
 set -eu
 PACKAGES=(
   g++ cmake ninja-build make pkg-config
@@ -15,9 +16,14 @@ PACKAGES=(
   ofx python3 python3-ofxparse perl libfinance-qif-perl
 )
 FUZZ_PACKAGES=(clang libclang-rt-dev llvm)
-if [ "${1:-}" = "--fuzz" ]; then
-  PACKAGES+=("${FUZZ_PACKAGES[@]}")
-fi
+BENCH_PACKAGES=(ledger)
+for arg in "$@"; do
+  case "$arg" in
+    --fuzz) PACKAGES+=("${FUZZ_PACKAGES[@]}") ;;
+    --bench) PACKAGES+=("${BENCH_PACKAGES[@]}") ;;
+    *) echo "Unknown option: $arg" >&2; exit 2 ;;
+  esac
+done
 missing=()
 for p in "${PACKAGES[@]}"; do
   status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)

@@ -136,14 +136,61 @@ CharKind KindOf(QChar c)
     return CharKind::Letter;
 }
 
-// The 1-based position of the order letter (d, m or y) among the three parts of an order text.
-int PartIndex(const QStringList &orderLetters, QChar letter)
+// The 0-based index of the part of an order text ("m/d/y") whose first character, blanks
+// skipped and a to z lower-cased, is `letter`; -1 when no part is.
+int PartIndex(QStringView order, QChar letter)
 {
-    for (int i = 0; i < orderLetters.size(); ++i) {
-        if (rtl::LowerCaseAscii(rtl::Trim(orderLetters.at(i))).startsWith(letter))
-            return i;
+    int index = 0;
+    for (QStringView part : order.tokenize(u'/')) {
+        qsizetype i = 0;
+        while (i < part.size() && part.at(i).unicode() <= 32)
+            ++i;
+        if (i < part.size()) {
+            QChar c = part.at(i);
+            if (c >= u'A' && c <= u'Z')
+                c = QChar(c.unicode() + 32);
+            if (c == letter)
+                return index;
+        }
+        ++index;
     }
     return -1;
+}
+
+// The text holds one of the digits 1 to 9. A date always does: no step of the conversion
+// adds a digit, and a text without one fails at the currency check at the latest.
+bool HasDigitOneToNine(const QString &s)
+{
+    for (QChar c : s)
+        if (c >= u'1' && c <= u'9')
+            return true;
+    return false;
+}
+
+// The text is made of the digits 0 to 9 and "/" only, and no step before the split into
+// parts changes it: it has no blank, colon, letter, mark or dot for those steps to find, and
+// holds no date separator other than "/" (the locale's could be an unusual character), and
+// it cannot be a compact timestamp (those begin with 14 digits).
+bool NeedsOnlyTheParts(const QString &s)
+{
+    qsizetype leadingDigits = 0;
+    bool slash = false;
+    for (QChar c : s) {
+        if (c == u'/') {
+            slash = true;
+        } else if (rtl::IsDigit(c)) {
+            if (!slash)
+                ++leadingDigits;
+        } else {
+            return false;
+        }
+    }
+    if (leadingDigits >= 14)
+        return false;
+    for (const QString &sep : TDateHelper::GetDateSeparators())
+        if (sep != QStringLiteral("/") && s.contains(sep))
+            return false;
+    return true;
 }
 
 } // namespace
@@ -200,8 +247,41 @@ void TDateHelper::Finalize()
 // ---------------------------------------------------------------------------------------
 // Conversion
 
+namespace {
+
+// The steps from the eight-digit form on: t split into day, month and year and read in the
+// three orders, `dateFormat` first. `s` is the text as given.
+bool ReadDateParts(const QString &s, QString t, rtl::TDate &aDate, const QString &dateFormat, int YearToUse,
+                   int *usedOrderIndex);
+
+} // namespace
+
 bool TDateHelper::ConvertDate(const QString &s, rtl::TDate &aDate, const QString &aDateFormat, int YearToUse,
                               int *usedOrderIndex)
+{
+    DateHelperState &st = Ready();
+    // Two shortcuts that give what every step would give: a text without a digit 1 to 9 is
+    // no date, and a text of digits and "/" goes straight to its parts.
+    if (!HasDigitOneToNine(s)) {
+        aDate = 0;
+        if (usedOrderIndex)
+            *usedOrderIndex = -1;
+        return false;
+    }
+    if (NeedsOnlyTheParts(s)) {
+        aDate = 0;
+        if (usedOrderIndex)
+            *usedOrderIndex = -1;
+        if (YearToUse == 0)
+            YearToUse = st.defaultYear;
+        return ReadDateParts(s, s, aDate, aDateFormat.isEmpty() ? st.preferred : aDateFormat, YearToUse,
+                             usedOrderIndex);
+    }
+    return ConvertDateStepByStep(s, aDate, aDateFormat, YearToUse, usedOrderIndex);
+}
+
+bool TDateHelper::ConvertDateStepByStep(const QString &s, rtl::TDate &aDate, const QString &aDateFormat,
+                                        int YearToUse, int *usedOrderIndex)
 {
     DateHelperState &st = Ready();
 
@@ -209,7 +289,6 @@ bool TDateHelper::ConvertDate(const QString &s, rtl::TDate &aDate, const QString
     aDate = 0;
     if (usedOrderIndex)
         *usedOrderIndex = -1;
-    bool confirm = true;
     QString t = rtl::UpperCaseLocale(s);
     if (t.contains(QStringLiteral("BALANCE")))
         return false;
@@ -412,6 +491,17 @@ bool TDateHelper::ConvertDate(const QString &s, rtl::TDate &aDate, const QString
             t = ReplaceAll(t, sep, QStringLiteral("/"));
     }
 
+    return ReadDateParts(s, t, aDate, dateFormat, YearToUse, usedOrderIndex);
+}
+
+namespace {
+
+bool ReadDateParts(const QString &s, QString t, rtl::TDate &aDate, const QString &dateFormat, int YearToUse,
+                   int *usedOrderIndex)
+{
+    DateHelperState &st = State();
+    bool confirm = true;
+
     // 24. Eight digits, year first (20190115).
     if (!t.contains(u'/') && t.size() == 8 && N(Copy(t, 1, 4), -1) > 1900)
         t = Copy(t, 1, 4) + u'/' + Copy(t, 5, 2) + u'/' + Copy(t, 7, 2);
@@ -440,17 +530,16 @@ bool TDateHelper::ConvertDate(const QString &s, rtl::TDate &aDate, const QString
         return false;
 
     // 29.-34. Try the three orders, the given one first.
-    const rtl::TStringList &orders = GetDefaultDateFormats();
+    const rtl::TStringList &orders = TDateHelper::GetDefaultDateFormats();
     int start = orders.IndexOf(dateFormat);
     if (start < 0)
         start = 0;
     for (int k = 0; k < orders.size(); ++k) {
         const int orderIndex = (start + k) % int(orders.size());
-        const QString order = orders.at(orderIndex);
-        const QStringList letters = order.split(u'/');
-        const int di = PartIndex(letters, u'd');
-        const int mi = PartIndex(letters, u'm');
-        const int yi = PartIndex(letters, u'y');
+        const QString &order = orders.at(orderIndex);
+        const int di = PartIndex(order, u'd');
+        const int mi = PartIndex(order, u'm');
+        const int yi = PartIndex(order, u'y');
         if (di < 0 || mi < 0 || yi < 0)
             continue;
 
@@ -483,7 +572,7 @@ bool TDateHelper::ConvertDate(const QString &s, rtl::TDate &aDate, const QString
             continue;
         int month = N(monthPart, -1);
         if (month == -1) {
-            month = LocateMonth(monthPart);
+            month = TDateHelper::LocateMonth(monthPart);
             if (month > 0)
                 confirm = false;
         }
@@ -510,7 +599,7 @@ bool TDateHelper::ConvertDate(const QString &s, rtl::TDate &aDate, const QString
         else
             plausibleYear = yearWritten > 2000 && yearWritten < calendarYear + 100;
         if (day >= 13 && day <= 31 && N(t24, 0) == 0 && plausibleYear && confirm)
-            SetConfirmedDateFormat(order);
+            TDateHelper::SetConfirmedDateFormat(order);
 
         // 34. Dates carry the time 13:00.
         if (aDate > 0)
@@ -521,6 +610,8 @@ bool TDateHelper::ConvertDate(const QString &s, rtl::TDate &aDate, const QString
     }
     return false;
 }
+
+} // namespace
 
 bool TDateHelper::ConvertDate(const QString &s, rtl::TDate &aDate, int YearToUse)
 {

@@ -43,6 +43,11 @@ public:
     // index of `aDateFormat` means that the date could not be read in the order tried first.
     static bool ConvertDate(const QString &s, rtl::TDate &aDate, const QString &aDateFormat, int YearToUse,
                             int *usedOrderIndex = nullptr);
+    // ConvertDate without its shortcuts: every step runs, also for a text that cannot be a
+    // date (no digit 1 to 9) or that needs no word replacements (digits and "/" only). Gives
+    // exactly what ConvertDate gives, state changes included; the tests hold the two side by side.
+    static bool ConvertDateStepByStep(const QString &s, rtl::TDate &aDate, const QString &aDateFormat,
+                                      int YearToUse, int *usedOrderIndex = nullptr);
     // The same with the current order (GetCurrentDateFormat).
     static bool ConvertDate(const QString &s, rtl::TDate &aDate, int YearToUse);
     // ConvertDate(s, date, 0) with the date discarded (`ignorealphas` has no effect).

@@ -544,6 +544,65 @@ TEST_F(DateHelperTest, TwoDatesTogether)
     }
 }
 
+// The shortcuts of ConvertDate (no digit 1 to 9: no date; digits and "/" only: straight to
+// the parts) give exactly what running every step gives: the result, the date, the order it
+// was read in and the order it proved, for every order, year and separator setting.
+TEST_F(DateHelperTest, ShortcutsGiveWhatEveryStepGives)
+{
+    const char16_t *texts[] = {
+        // digits and "/" only
+        u"01/15/2019", u"15/01/2019", u"03/04/2019", u"2019/01/15", u"1/2/3", u"01/15", u"15/01", u"31/31/2019",
+        u"02/29/2019", u"02/29/2020", u"29/02/2020", u"01/15/55", u"01/15/56", u"01/15/75", u"01/15/155",
+        u"01/15/156", u"01/15/9998", u"01/15/9999", u"01/15/2019/", u"/01/15/2019", u"01//15", u"//", u"/",
+        u"20190115", u"01152019", u"150119", u"19000115", u"1234567", u"123456789", u"12345/12345",
+        u"2024013109300", u"20240131093000", u"202401310930001", u"12345678901234/1", u"1/12345678901234",
+        u"00000000", u"0/0/0", u"1", u"12", u"123", u"00/00/0001", u"0001/01/01", u"13/13/13", u"12/12/12",
+        u"5/6", u"05/06/07", u"2026/3/10",
+        // no digit 1 to 9
+        u"", u" ", u"0", u"00/00/0000", u"MERCHANT", u"STARBUCKS", u"JAN", u"January", u"Balance", u"--",
+        u"O/O/OOOO", u"\u0661/\u0662/\u0663", u"\uFF11/\uFF12/\uFF13", u"DEC 0", u"$0.00",
+        // other texts, which take every step either way
+        u"15.01.2019", u"2019-01-15", u"Jan 15, 2019", u"15 Jan", u"01/15/2019 10:30", u"1/2/3 ", u" 1/2/3",
+        u"1/2/3x", u"#1/2/3", u"1-2-3", u"1.2.3", u"1'2'3", u"MERCHANT 12 PURCHASE #12", u"\u0661/1/2019",
+    };
+    const char *orders[] = {"m/d/y", "d/m/y", "y/m/d", "", "Q"};
+    const int years[] = {0, -1, 2021};
+    auto compare = [&] {
+        for (const char16_t *text : texts) {
+            const QString s = QString::fromUtf16(text);
+            for (const char *order : orders) {
+                for (int year : years) {
+                    SCOPED_TRACE(QStringLiteral("'%1' order '%2' year %3").arg(s, QLatin1String(order)).arg(year).toStdString());
+                    TDateHelper::SetConfirmedDateFormat(QStringLiteral("none"));
+                    rtl::TDate quick = 77;
+                    int quickOrder = 77;
+                    const bool quickOk = TDateHelper::ConvertDate(s, quick, QLatin1String(order), year, &quickOrder);
+                    const QString quickProven = TDateHelper::ConfirmedDateFormat();
+                    TDateHelper::SetConfirmedDateFormat(QStringLiteral("none"));
+                    rtl::TDate full = 88;
+                    int fullOrder = 88;
+                    const bool fullOk = TDateHelper::ConvertDateStepByStep(s, full, QLatin1String(order), year, &fullOrder);
+                    EXPECT_EQ(quickOk, fullOk);
+                    EXPECT_EQ(quick, full);
+                    EXPECT_EQ(quickOrder, fullOrder);
+                    EXPECT_EQ(quickProven, TDateHelper::ConfirmedDateFormat());
+                }
+            }
+        }
+    };
+    compare();
+    TDateHelper::ConsiderDotAsSeparator(false);
+    compare();
+    // A locale whose date separator is a character the shortcut must not pass over.
+    for (QChar separator : {QChar(u'.'), QChar(u'-'), QChar(u'0'), QChar(u'1')}) {
+        rtl::TFormatSettings fs = rtl::TFormatSettings::EnglishUS();
+        fs.ShortDateFormat = QStringLiteral("dd") + separator + QStringLiteral("mm") + separator + QStringLiteral("yyyy");
+        fs.DateSeparator = separator;
+        Restart(fs);
+        compare();
+    }
+}
+
 TEST_F(DateHelperTest, BadInputNeverCrashes)
 {
     const char16_t *inputs[] = {u":", u"::::", u"T:", u"/", u"//", u"'''", u"(UTC", u" (UTC) ",
