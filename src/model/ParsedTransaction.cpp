@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "model/MatchHelper.h"
 #include "model/ParserCommons.h"
@@ -215,6 +216,35 @@ TParsedTransactionComparer ParsedTransactionByAccount()
 // =======================================================================================
 // TParsedTransaction
 
+const TParsedTransaction::TRareFields TParsedTransaction::kNoRareFields{};
+
+namespace {
+
+// Whether a value equals a rare field's starting value, so that storing it may allocate
+// nothing: a null text (an empty but not null one is stored), the same bits of a number (a
+// negative zero is stored, since it is written differently).
+bool IsStartingValue(const QString &value, const QString &start) { return value.isNull() && start.isNull(); }
+bool IsStartingValue(double value, double start) { return std::memcmp(&value, &start, sizeof value) == 0; }
+bool IsStartingValue(int value, int start) { return value == start; }
+bool IsStartingValue(bool value, bool start) { return value == start; }
+
+} // namespace
+
+TParsedTransaction::TRareFields &TParsedTransaction::WriteRare()
+{
+    if (!FRare)
+        FRare = std::make_unique<TRareFields>();
+    return *FRare;
+}
+
+template <typename V>
+void TParsedTransaction::StoreRare(V TRareFields::*field, const V &value)
+{
+    if (!FRare && IsStartingValue(value, kNoRareFields.*field))
+        return;
+    WriteRare().*field = value;
+}
+
 TParsedTransaction::TParsedTransaction() = default;
 
 TParsedTransaction::TParsedTransaction(TParsedAccount *anAccount)
@@ -256,7 +286,7 @@ void TParsedTransaction::DestroyButKeepAccount(std::unique_ptr<TParsedTransactio
 // --- plain setters ---
 
 void TParsedTransaction::SetRow(int value) { FRow = value; Touch(); }
-void TParsedTransaction::SetId(int value) { FId = value; Touch(); }
+void TParsedTransaction::SetId(int value) { StoreRare(&TRareFields::FId, value); Touch(); }
 void TParsedTransaction::SetRawDate(const QString &value) { FRawDate = value; Touch(); }
 
 void TParsedTransaction::SetDate(rtl::TDate value)
@@ -271,8 +301,8 @@ void TParsedTransaction::SetDate(rtl::TDate value)
     Touch();
 }
 
-void TParsedTransaction::SetSettleDate(rtl::TDate value) { FSettleDate = value; Touch(); }
-void TParsedTransaction::SetTradeDate(rtl::TDate value) { FTradeDate = value; Touch(); }
+void TParsedTransaction::SetSettleDate(rtl::TDate value) { StoreRare(&TRareFields::FSettleDate, value); Touch(); }
+void TParsedTransaction::SetTradeDate(rtl::TDate value) { StoreRare(&TRareFields::FTradeDate, value); Touch(); }
 void TParsedTransaction::SetInitiatedDate(rtl::TDate value) { FInitiatedDate = value; Touch(); }
 void TParsedTransaction::SetTransactionType(int value) { FTransactionType = value; Touch(); }
 
@@ -290,7 +320,7 @@ void TParsedTransaction::SetAmountOut(double value)
     Touch();
 }
 
-void TParsedTransaction::SetRate(double value) { FRate = value; Touch(); }
+void TParsedTransaction::SetRate(double value) { StoreRare(&TRareFields::FRate, value); Touch(); }
 
 double TParsedTransaction::GetAmount() const
 {
@@ -311,11 +341,11 @@ void TParsedTransaction::SetAmount(double value)
     Touch();
 }
 
-void TParsedTransaction::SetCategory(int value) { FCategory = value; Touch(); }
+void TParsedTransaction::SetCategory(int value) { StoreRare(&TRareFields::FCategory, value); Touch(); }
 
 QString TParsedTransaction::GetRawCategory() const
 {
-    const QString tag = rtl::Trim(FRawTag);
+    const QString tag = rtl::Trim(ReadRare().FRawTag);
     if (tag.isEmpty())
         return FRawJustCategory;
     return FRawJustCategory + QStringLiteral(" /") + tag;
@@ -328,9 +358,9 @@ void TParsedTransaction::SetRawCategory(const QString &value)
     Touch();
 }
 
-void TParsedTransaction::SetRawClass(const QString &value) { FRawClass = value; Touch(); }
-void TParsedTransaction::SetParentClass(const QString &value) { FParentClass = value; Touch(); }
-void TParsedTransaction::SetIIFType(const QString &value) { FIIFType = value; Touch(); }
+void TParsedTransaction::SetRawClass(const QString &value) { StoreRare(&TRareFields::FRawClass, value); Touch(); }
+void TParsedTransaction::SetParentClass(const QString &value) { StoreRare(&TRareFields::FParentClass, value); Touch(); }
+void TParsedTransaction::SetIIFType(const QString &value) { StoreRare(&TRareFields::FIIFType, value); Touch(); }
 
 void TParsedTransaction::SetRawTag(const QString &value)
 {
@@ -339,21 +369,22 @@ void TParsedTransaction::SetRawTag(const QString &value)
     t = rtl::ReplaceAll(t, QStringLiteral(", "), QStringLiteral(","));
     t = rtl::ReplaceAll(t, QStringLiteral(" ,"), QStringLiteral(","));
     t = rtl::ReplaceAll(t, QStringLiteral(","), QStringLiteral(" /"));
-    FRawTag = t;
+    StoreRare(&TRareFields::FRawTag, t);
     Touch();
 }
 
 QString TParsedTransaction::GetClassTag() const
 {
-    return FRawClass.isEmpty() ? FRawTag : FRawClass;
+    const TRareFields &r = ReadRare();
+    return r.FRawClass.isEmpty() ? r.FRawTag : r.FRawClass;
 }
 
 QString TParsedTransaction::GetNotes() const
 {
-    return rtl::Trim(FMemo + QStringLiteral(" ") + FReference2);
+    return rtl::Trim(FMemo + QStringLiteral(" ") + ReadRare().FReference2);
 }
 
-void TParsedTransaction::SetInvItem(const QString &value) { FInvItem = value; Touch(); }
+void TParsedTransaction::SetInvItem(const QString &value) { StoreRare(&TRareFields::FInvItem, value); Touch(); }
 
 QString TParsedTransaction::GetDescription() const
 {
@@ -385,8 +416,8 @@ void TParsedTransaction::SetPayee(const QString &value)
 
 void TParsedTransaction::SetRawName(const QString &value) { FRawName = CleanupText(value); Touch(); }
 void TParsedTransaction::SetMappedPayee(const QString &value) { FMappedPayee = CleanupText(value); Touch(); }
-void TParsedTransaction::SetMappedCategory(const QString &value) { FMappedCategory = value; Touch(); }
-void TParsedTransaction::SetNameType(const QString &value) { FNameType = CleanupText(value); Touch(); }
+void TParsedTransaction::SetMappedCategory(const QString &value) { StoreRare(&TRareFields::FMappedCategory, value); Touch(); }
+void TParsedTransaction::SetNameType(const QString &value) { StoreRare(&TRareFields::FNameType, CleanupText(value)); Touch(); }
 
 void TParsedTransaction::SetMemo(const QString &value)
 {
@@ -397,12 +428,12 @@ void TParsedTransaction::SetMemo(const QString &value)
 
 void TParsedTransaction::SetRawMemo(const QString &value) { FRawMemo = CleanupText(value); Touch(); }
 void TParsedTransaction::SetReference(const QString &value) { FReference = CleanupText(value); Touch(); }
-void TParsedTransaction::SetReference2(const QString &value) { FReference2 = CleanupText(value); Touch(); }
-void TParsedTransaction::SetAlreadyAdded(int value) { FAlreadyAdded = value; Touch(); }
+void TParsedTransaction::SetReference2(const QString &value) { StoreRare(&TRareFields::FReference2, CleanupText(value)); Touch(); }
+void TParsedTransaction::SetAlreadyAdded(int value) { StoreRare(&TRareFields::FAlreadyAdded, value); Touch(); }
 void TParsedTransaction::SetCheckNum(const QString &value) { FCheckNum = CleanupText(value); Touch(); }
 void TParsedTransaction::SetTransType(const QString &value) { FTransType = value; Touch(); }
-void TParsedTransaction::SetOptionSellType(const QString &value) { FOptionSellType = value; Touch(); }
-void TParsedTransaction::SetOptionBuyType(const QString &value) { FOptionBuyType = value; Touch(); }
+void TParsedTransaction::SetOptionSellType(const QString &value) { StoreRare(&TRareFields::FOptionSellType, value); Touch(); }
+void TParsedTransaction::SetOptionBuyType(const QString &value) { StoreRare(&TRareFields::FOptionBuyType, value); Touch(); }
 
 // --- reads through the account ---
 
@@ -445,48 +476,49 @@ QString TParsedTransaction::GetParentAccountID() const
 
 QString TParsedTransaction::GetCurrency() const
 {
-    if (!FCurrency.isEmpty())
-        return FCurrency;
+    if (!ReadRare().FCurrency.isEmpty())
+        return ReadRare().FCurrency;
     return FAccount ? FAccount->Currency() : QString();
 }
 
-void TParsedTransaction::SetCurrency(const QString &value) { FCurrency = CleanupText(value); Touch(); }
+void TParsedTransaction::SetCurrency(const QString &value) { StoreRare(&TRareFields::FCurrency, CleanupText(value)); Touch(); }
 void TParsedTransaction::SetBalance(double value) { FBalance = value; Touch(); }
-void TParsedTransaction::SetEntry(const QString &value) { FEntry = value; Touch(); }
-void TParsedTransaction::SetIsAdjustment(bool value) { FIsAdjustment = value; Touch(); }
-void TParsedTransaction::SetBillable(bool value) { FBillable = value; Touch(); }
-void TParsedTransaction::SetAddress(const QString &value) { FAddress = CleanupText(value); Touch(); }
-void TParsedTransaction::SetAddress2(const QString &value) { FAddress2 = CleanupText(value); Touch(); }
-void TParsedTransaction::SetCleared(const QString &value) { FCleared = value; Touch(); }
-void TParsedTransaction::SetReimbursed(const QString &value) { FReimbursed = value; Touch(); }
+void TParsedTransaction::SetEntry(const QString &value) { StoreRare(&TRareFields::FEntry, value); Touch(); }
+void TParsedTransaction::SetIsAdjustment(bool value) { StoreRare(&TRareFields::FIsAdjustment, value); Touch(); }
+void TParsedTransaction::SetBillable(bool value) { StoreRare(&TRareFields::FBillable, value); Touch(); }
+void TParsedTransaction::SetAddress(const QString &value) { StoreRare(&TRareFields::FAddress, CleanupText(value)); Touch(); }
+void TParsedTransaction::SetAddress2(const QString &value) { StoreRare(&TRareFields::FAddress2, CleanupText(value)); Touch(); }
+void TParsedTransaction::SetCleared(const QString &value) { StoreRare(&TRareFields::FCleared, value); Touch(); }
+void TParsedTransaction::SetReimbursed(const QString &value) { StoreRare(&TRareFields::FReimbursed, value); Touch(); }
 
 // --- investment fields ---
 
-void TParsedTransaction::SetInvestmentAction(const QString &value) { FInvestmentAction = value; Touch(); }
-void TParsedTransaction::SetRawInvestmentAction(const QString &value) { FRawInvestmentAction = value; }
-void TParsedTransaction::SetSecurityName(const QString &value) { FSecurityName = value; Touch(); }
-void TParsedTransaction::SetSecurityID(const QString &value) { FSecurityID = value; Touch(); }
-void TParsedTransaction::SetTicker(const QString &value) { FTicker = value; Touch(); }
-void TParsedTransaction::SetSecurityType(const QString &value) { FSecurityType = value; Touch(); }
+void TParsedTransaction::SetInvestmentAction(const QString &value) { StoreRare(&TRareFields::FInvestmentAction, value); Touch(); }
+void TParsedTransaction::SetRawInvestmentAction(const QString &value) { StoreRare(&TRareFields::FRawInvestmentAction, value); }
+void TParsedTransaction::SetSecurityName(const QString &value) { StoreRare(&TRareFields::FSecurityName, value); Touch(); }
+void TParsedTransaction::SetSecurityID(const QString &value) { StoreRare(&TRareFields::FSecurityID, value); Touch(); }
+void TParsedTransaction::SetTicker(const QString &value) { StoreRare(&TRareFields::FTicker, value); Touch(); }
+void TParsedTransaction::SetSecurityType(const QString &value) { StoreRare(&TRareFields::FSecurityType, value); Touch(); }
 
 double TParsedTransaction::GetPrice() const
 {
-    if (FPrice != 0)
-        return FPrice;
+    const TRareFields &r = ReadRare();
+    if (r.FPrice != 0)
+        return r.FPrice;
     const double amount = GetAmount();
-    if (FQuantity != 0 && amount != 0) {
-        const double price = (std::fabs(amount) - std::fabs(FCommission)) / std::fabs(FQuantity);
+    if (r.FQuantity != 0 && amount != 0) {
+        const double price = (std::fabs(amount) - std::fabs(r.FCommission)) / std::fabs(r.FQuantity);
         return rtl::RoundHalfEven(price * 10000) / 10000;
     }
     return 0;
 }
 
-void TParsedTransaction::SetPrice(double value) { FPrice = value; Touch(); }
-void TParsedTransaction::SetQuantity(double value) { FQuantity = value; Touch(); }
-void TParsedTransaction::SetCommission(double value) { FCommission = value; Touch(); }
-void TParsedTransaction::SetAmountTransferred(double value) { FAmountTransferred = value; Touch(); }
-void TParsedTransaction::SetFees(double value) { FFees = value; Touch(); }
-void TParsedTransaction::SetMarkup(double value) { FMarkup = value; Touch(); }
+void TParsedTransaction::SetPrice(double value) { StoreRare(&TRareFields::FPrice, value); Touch(); }
+void TParsedTransaction::SetQuantity(double value) { StoreRare(&TRareFields::FQuantity, value); Touch(); }
+void TParsedTransaction::SetCommission(double value) { StoreRare(&TRareFields::FCommission, value); Touch(); }
+void TParsedTransaction::SetAmountTransferred(double value) { StoreRare(&TRareFields::FAmountTransferred, value); Touch(); }
+void TParsedTransaction::SetFees(double value) { StoreRare(&TRareFields::FFees, value); Touch(); }
+void TParsedTransaction::SetMarkup(double value) { StoreRare(&TRareFields::FMarkup, value); Touch(); }
 
 // --- split parts ---
 
@@ -505,11 +537,11 @@ double TParsedTransaction::GetSplitAmount() const
     if (FSplitParent)
         return 0;
     if (FSplitPart)
-        return FSplitAmount;
+        return ReadRare().FSplitAmount;
     return GetAmount();
 }
 
-void TParsedTransaction::SetSplitAmount(double value) { FSplitAmount = value; Touch(); }
+void TParsedTransaction::SetSplitAmount(double value) { StoreRare(&TRareFields::FSplitAmount, value); Touch(); }
 
 double TParsedTransaction::GetOutputAmount() const
 {
@@ -669,17 +701,18 @@ TSecurity *FindOrAddSecurityByName(const QString &key, bool &created)
 
 void TParsedTransaction::RegisterSecurityByName()
 {
-    const QString key = SecurityNameKey(FSecurityName);
+    const TRareFields &r = ReadRare();
+    const QString key = SecurityNameKey(r.FSecurityName);
     if (key.isEmpty())
         return;
     bool created = false;
     TSecurity *S = FindOrAddSecurityByName(key, created);
     if (created) {
-        S->Name = FSecurityName;
-        if (!FTicker.isEmpty())
-            S->Ticker = FTicker;
-    } else if (!FTicker.isEmpty()) {
-        S->Ticker = FTicker;
+        S->Name = r.FSecurityName;
+        if (!r.FTicker.isEmpty())
+            S->Ticker = r.FTicker;
+    } else if (!r.FTicker.isEmpty()) {
+        S->Ticker = r.FTicker;
     } else {
         SetTicker(S->Ticker);
     }
@@ -691,25 +724,28 @@ void TParsedTransaction::PopulateSecurityByName()
 {
     if (!SecuritiesExist())
         return;
-    if (FSecurityName.isEmpty()) {
-        FSecurityID.clear();
-        FSecurityType.clear();
+    if (ReadRare().FSecurityName.isEmpty()) {
+        if (FRare) {
+            FRare->FSecurityID.clear();
+            FRare->FSecurityType.clear();
+        }
         return;
     }
-    if (const TSecurity *S = Securities().Find(SecurityNameKey(FSecurityName))) {
-        FSecurityID = S->ID;
-        FSecurityType = S->TypeID;
-        FTicker = S->Ticker;
+    if (const TSecurity *S = Securities().Find(SecurityNameKey(ReadRare().FSecurityName))) {
+        StoreRare(&TRareFields::FSecurityID, S->ID);
+        StoreRare(&TRareFields::FSecurityType, S->TypeID);
+        StoreRare(&TRareFields::FTicker, S->Ticker);
     }
 }
 
 void TParsedTransaction::PopulateSecurityById()
 {
-    if (!SecuritiesExist() || FSecurityID.isEmpty())
+    const TRareFields &r = ReadRare();
+    if (!SecuritiesExist() || r.FSecurityID.isEmpty())
         return;
-    if (const TSecurity *S = Securities().Find(FSecurityType + QStringLiteral(":") + FSecurityID)) {
-        FSecurityName = S->Name;
-        FTicker = S->Ticker;
+    if (const TSecurity *S = Securities().Find(r.FSecurityType + QStringLiteral(":") + r.FSecurityID)) {
+        StoreRare(&TRareFields::FSecurityName, S->Name);
+        StoreRare(&TRareFields::FTicker, S->Ticker);
     }
 }
 

@@ -139,16 +139,16 @@ public:
     // --- plain properties (each setter marks the transaction touched) ---
     int Row() const { return FRow; }
     void SetRow(int value);
-    int Id() const { return FId; }
+    int Id() const { return ReadRare().FId; }
     void SetId(int value);
     QString RawDate() const { return FRawDate; }
     void SetRawDate(const QString &value);
     // Also fills InitiatedDate while it is 0 and widens the account's date range.
     rtl::TDate Date() const { return FDate; }
     void SetDate(rtl::TDate value);
-    rtl::TDate SettleDate() const { return FSettleDate; }
+    rtl::TDate SettleDate() const { return ReadRare().FSettleDate; }
     void SetSettleDate(rtl::TDate value);
-    rtl::TDate TradeDate() const { return FTradeDate; }
+    rtl::TDate TradeDate() const { return ReadRare().FTradeDate; }
     void SetTradeDate(rtl::TDate value);
     rtl::TDate InitiatedDate() const { return FInitiatedDate; }
     void SetInitiatedDate(rtl::TDate value);
@@ -161,35 +161,35 @@ public:
     void SetAmountIn(double value);
     double AmountOut() const { return FAmountOut; }
     void SetAmountOut(double value);
-    double Rate() const { return FRate; }
+    double Rate() const { return ReadRare().FRate; }
     void SetRate(double value);
     // AmountIn - AmountOut; SetAmount splits a signed value into the halves.
     double GetAmount() const;
     double Amount() const { return GetAmount(); }
     void SetAmount(double value);
 
-    int Category() const { return FCategory; }
+    int Category() const { return ReadRare().FCategory; }
     void SetCategory(int value);
     // Reads the category joined with the tags ("Food /Lunch"); writes the cleaned category
     // text into RawJustCategory and sets HasCategory.
     QString GetRawCategory() const;
     QString RawCategory() const { return GetRawCategory(); }
     void SetRawCategory(const QString &value);
-    QString RawClass() const { return FRawClass; }
+    QString RawClass() const { return ReadRare().FRawClass; }
     void SetRawClass(const QString &value);
-    QString ParentClass() const { return FParentClass; }
+    QString ParentClass() const { return ReadRare().FParentClass; }
     void SetParentClass(const QString &value);
-    QString IIFType() const { return FIIFType; }
+    QString IIFType() const { return ReadRare().FIIFType; }
     void SetIIFType(const QString &value);
     QString RawJustCategory() const { return FRawJustCategory; }
     // Cleaned, then the tags joined by " /" ('Food, Travel ,Work' -> 'Food /Travel /Work').
-    QString RawTag() const { return FRawTag; }
+    QString RawTag() const { return ReadRare().FRawTag; }
     void SetRawTag(const QString &value);
     QString GetClassTag() const;
     QString ClassTag() const { return GetClassTag(); }
     QString GetNotes() const;
     QString Notes() const { return GetNotes(); }
-    QString InvItem() const { return FInvItem; }
+    QString InvItem() const { return ReadRare().FInvItem; }
     void SetInvItem(const QString &value);
     QString GetDescription() const;
     QString Description() const { return GetDescription(); }
@@ -205,9 +205,9 @@ public:
     void SetRawName(const QString &value);
     QString MappedPayee() const { return FMappedPayee; }
     void SetMappedPayee(const QString &value);
-    QString MappedCategory() const { return FMappedCategory; }
+    QString MappedCategory() const { return ReadRare().FMappedCategory; }
     void SetMappedCategory(const QString &value);  // stored as given
-    QString NameType() const { return FNameType; }
+    QString NameType() const { return ReadRare().FNameType; }
     void SetNameType(const QString &value);
     QString Memo() const { return FMemo; }
     void SetMemo(const QString &value);  // sets HasMemo
@@ -215,17 +215,17 @@ public:
     void SetRawMemo(const QString &value);
     QString Reference() const { return FReference; }
     void SetReference(const QString &value);
-    QString Reference2() const { return FReference2; }
+    QString Reference2() const { return ReadRare().FReference2; }
     void SetReference2(const QString &value);
-    int AlreadyAdded() const { return FAlreadyAdded; }
+    int AlreadyAdded() const { return ReadRare().FAlreadyAdded; }
     void SetAlreadyAdded(int value);
     QString CheckNum() const { return FCheckNum; }
     void SetCheckNum(const QString &value);
     QString TransType() const { return FTransType; }
     void SetTransType(const QString &value);
-    QString OptionSellType() const { return FOptionSellType; }
+    QString OptionSellType() const { return ReadRare().FOptionSellType; }
     void SetOptionSellType(const QString &value);
-    QString OptionBuyType() const { return FOptionBuyType; }
+    QString OptionBuyType() const { return ReadRare().FOptionBuyType; }
     void SetOptionBuyType(const QString &value);
 
     // --- reads through the account (empty / 0 without account) ---
@@ -272,48 +272,48 @@ public:
     double Balance() const { return FBalance; }
     void SetBalance(double value);
 
-    QString Entry() const { return FEntry; }
+    QString Entry() const { return ReadRare().FEntry; }
     void SetEntry(const QString &value);
-    bool IsAdjustment() const { return FIsAdjustment; }
+    bool IsAdjustment() const { return ReadRare().FIsAdjustment; }
     void SetIsAdjustment(bool value);
-    bool Billable() const { return FBillable; }
+    bool Billable() const { return ReadRare().FBillable; }
     void SetBillable(bool value);
-    QString Address() const { return FAddress; }
+    QString Address() const { return ReadRare().FAddress; }
     void SetAddress(const QString &value);
-    QString Address2() const { return FAddress2; }
+    QString Address2() const { return ReadRare().FAddress2; }
     void SetAddress2(const QString &value);
-    QString Cleared() const { return FCleared; }
+    QString Cleared() const { return ReadRare().FCleared; }
     void SetCleared(const QString &value);
-    QString Reimbursed() const { return FReimbursed; }
+    QString Reimbursed() const { return ReadRare().FReimbursed; }
     void SetReimbursed(const QString &value);
 
     // --- investment fields ---
-    QString InvestmentAction() const { return FInvestmentAction; }
+    QString InvestmentAction() const { return ReadRare().FInvestmentAction; }
     void SetInvestmentAction(const QString &value);
     // Stored as given; does NOT mark the transaction touched.
-    QString RawInvestmentAction() const { return FRawInvestmentAction; }
+    QString RawInvestmentAction() const { return ReadRare().FRawInvestmentAction; }
     void SetRawInvestmentAction(const QString &value);
-    QString SecurityName() const { return FSecurityName; }
+    QString SecurityName() const { return ReadRare().FSecurityName; }
     void SetSecurityName(const QString &value);
-    QString SecurityID() const { return FSecurityID; }
+    QString SecurityID() const { return ReadRare().FSecurityID; }
     void SetSecurityID(const QString &value);
-    QString Ticker() const { return FTicker; }
+    QString Ticker() const { return ReadRare().FTicker; }
     void SetTicker(const QString &value);
-    QString SecurityType() const { return FSecurityType; }
+    QString SecurityType() const { return ReadRare().FSecurityType; }
     void SetSecurityType(const QString &value);
     // FPrice when not 0, else derived from amount, commission and quantity (4 decimals).
     double GetPrice() const;
     double Price() const { return GetPrice(); }
     void SetPrice(double value);
-    double Quantity() const { return FQuantity; }
+    double Quantity() const { return ReadRare().FQuantity; }
     void SetQuantity(double value);
-    double Commission() const { return FCommission; }
+    double Commission() const { return ReadRare().FCommission; }
     void SetCommission(double value);
-    double AmountTransferred() const { return FAmountTransferred; }
+    double AmountTransferred() const { return ReadRare().FAmountTransferred; }
     void SetAmountTransferred(double value);
-    double Fees() const { return FFees; }
+    double Fees() const { return ReadRare().FFees; }
     void SetFees(double value);
-    double Markup() const { return FMarkup; }
+    double Markup() const { return ReadRare().FMarkup; }
     void SetMarkup(double value);
 
     // --- split parts ---
@@ -374,67 +374,82 @@ private:
     void Touch() { FTouched = true; }
 
     int FRow = 0;
-    int FId = 0;
+    int FTransactionType = 0;
     QString FRawDate;
     rtl::TDate FDate = 0;
-    rtl::TDate FSettleDate = 0;
-    rtl::TDate FTradeDate = 0;
     rtl::TDate FInitiatedDate = 0;
-    int FTransactionType = 0;
     double FAmountIn = 0;
     double FAmountOut = 0;
-    int FCategory = 0;
-    double FRate = 1.0;
-    QString FRawClass;
-    QString FParentClass;
-    QString FIIFType;
+    double FBalance = 0;
     QString FRawJustCategory;
-    QString FRawTag;
     QString FRawMemo;
     QString FMemo;
     QString FPayee;
+    QString FMappedPayee;
     QString FRawName;
-    QString FNameType;
     QString FReference;
-    QString FReference2;
     QString FCheckNum;
     QString FTransType;
-    int FAlreadyAdded = 0;
     TParsedAccount *FAccount = nullptr;
-    double FBalance = 0;
-    QString FAddress;
-    QString FAddress2;
-    QString FCleared;
-    QString FReimbursed;
-    QString FInvestmentAction;
-    QString FRawInvestmentAction;
-    QString FSecurityName;
-    QString FSecurityID;
-    QString FTicker;
-    QString FSecurityType;
-    double FPrice = 0;
-    double FQuantity = 0;
-    double FCommission = 0;
-    double FAmountTransferred = 0;
-    bool FTouched = false;
     std::unique_ptr<TParsedTransactionList> FSplit;
+    bool FTouched = false;
     bool FSplitPart = false;
     bool FSplitParent = false;
-    double FSplitAmount = 0;
-    double FFees = 0;
-    double FMarkup = 0;
-    QString FOptionSellType;
-    QString FOptionBuyType;
-    bool FIsAdjustment = false;
-    QString FEntry;
-    bool FBillable = false;
     bool FHasCategory = false;
     bool FHasMemo = false;
     bool FHasAmount = false;
-    QString FMappedPayee;
-    QString FInvItem;
-    QString FCurrency;
-    QString FMappedCategory;
+
+    // The fields that most statement rows never fill (investment, address, class, option and
+    // IIF fields and the like), kept apart so that a row costs only what it uses: allocated
+    // by the first write of a value other than the field's starting value, and read as those
+    // starting values while there is none.
+    struct TRareFields {
+        int FId = 0;
+        int FCategory = 0;
+        int FAlreadyAdded = 0;
+        bool FIsAdjustment = false;
+        bool FBillable = false;
+        rtl::TDate FSettleDate = 0;
+        rtl::TDate FTradeDate = 0;
+        double FRate = 1.0;
+        double FPrice = 0;
+        double FQuantity = 0;
+        double FCommission = 0;
+        double FAmountTransferred = 0;
+        double FSplitAmount = 0;
+        double FFees = 0;
+        double FMarkup = 0;
+        QString FRawClass;
+        QString FParentClass;
+        QString FIIFType;
+        QString FRawTag;
+        QString FNameType;
+        QString FReference2;
+        QString FAddress;
+        QString FAddress2;
+        QString FCleared;
+        QString FReimbursed;
+        QString FInvestmentAction;
+        QString FRawInvestmentAction;
+        QString FSecurityName;
+        QString FSecurityID;
+        QString FTicker;
+        QString FSecurityType;
+        QString FOptionSellType;
+        QString FOptionBuyType;
+        QString FEntry;
+        QString FInvItem;
+        QString FCurrency;
+        QString FMappedCategory;
+    };
+    static const TRareFields kNoRareFields;
+    std::unique_ptr<TRareFields> FRare;
+
+    const TRareFields &ReadRare() const { return FRare ? *FRare : kNoRareFields; }
+    TRareFields &WriteRare();
+    // Stores value in a rare field; a value equal to the starting one allocates nothing.
+    template <typename V>
+    void StoreRare(V TRareFields::*field, const V &value);
 };
 
 // ---------------------------------------------------------------------------------------

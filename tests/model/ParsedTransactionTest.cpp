@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <climits>
 #include <functional>
 #include <memory>
@@ -116,6 +118,56 @@ TEST(ParsedTransactionSetters, FreshTransactionIsEmptyWithRateOne)
     EXPECT_FALSE(t.SplitParent());
     EXPECT_FALSE(t.SplitPart());
     EXPECT_EQ(t.SplitList(), nullptr);
+}
+
+// Numbers and flags read their starting values until set and then read what was stored,
+// the starting value and a negative zero included (a negative zero is written differently).
+TEST(ParsedTransactionSetters, NumbersAndFlagsReadWhatWasStored)
+{
+    struct NumberCase {
+        const char *name;
+        std::function<void(TParsedTransaction &, double)> set;
+        std::function<double(const TParsedTransaction &)> get;
+        double start;
+        bool keepsNegativeZero;
+    };
+    const std::vector<NumberCase> cases = {
+        {"Id", [](TParsedTransaction &t, double v) { t.SetId(int(v)); }, [](const TParsedTransaction &t) { return double(t.Id()); }, 0, false},
+        {"Category", [](TParsedTransaction &t, double v) { t.SetCategory(int(v)); }, [](const TParsedTransaction &t) { return double(t.Category()); }, 0, false},
+        {"AlreadyAdded", [](TParsedTransaction &t, double v) { t.SetAlreadyAdded(int(v)); }, [](const TParsedTransaction &t) { return double(t.AlreadyAdded()); }, 0, false},
+        {"IsAdjustment", [](TParsedTransaction &t, double v) { t.SetIsAdjustment(v != 0); }, [](const TParsedTransaction &t) { return t.IsAdjustment() ? 7.0 : 0.0; }, 0, false},
+        {"Billable", [](TParsedTransaction &t, double v) { t.SetBillable(v != 0); }, [](const TParsedTransaction &t) { return t.Billable() ? 7.0 : 0.0; }, 0, false},
+        {"SettleDate", &TParsedTransaction::SetSettleDate, &TParsedTransaction::SettleDate, 0, true},
+        {"TradeDate", &TParsedTransaction::SetTradeDate, &TParsedTransaction::TradeDate, 0, true},
+        {"Rate", &TParsedTransaction::SetRate, &TParsedTransaction::Rate, 1.0, true},
+        {"Quantity", &TParsedTransaction::SetQuantity, &TParsedTransaction::Quantity, 0, true},
+        {"Commission", &TParsedTransaction::SetCommission, &TParsedTransaction::Commission, 0, true},
+        {"AmountTransferred", &TParsedTransaction::SetAmountTransferred, &TParsedTransaction::AmountTransferred, 0, true},
+        {"Fees", &TParsedTransaction::SetFees, &TParsedTransaction::Fees, 0, true},
+        {"Markup", &TParsedTransaction::SetMarkup, &TParsedTransaction::Markup, 0, true},
+    };
+    for (const NumberCase &c : cases) {
+        TParsedTransaction t;
+        EXPECT_EQ(c.get(t), c.start) << c.name;
+        c.set(t, 7);
+        EXPECT_EQ(c.get(t), 7) << c.name;
+        c.set(t, c.start);
+        EXPECT_EQ(c.get(t), c.start) << c.name;
+        EXPECT_TRUE(t.isTouched()) << c.name;
+        if (c.keepsNegativeZero) {
+            TParsedTransaction z;
+            c.set(z, -0.0);
+            EXPECT_TRUE(std::signbit(c.get(z))) << c.name;
+        }
+    }
+    // An empty text stays empty; a text set back to empty reads empty again.
+    TParsedTransaction t;
+    t.SetCleared(QString());
+    EXPECT_TRUE(t.Cleared().isEmpty());
+    EXPECT_TRUE(t.isTouched());
+    t.SetCleared(QStringLiteral("R"));
+    t.SetCleared(QString());
+    EXPECT_TRUE(t.Cleared().isEmpty());
 }
 
 TEST(ParsedTransactionSetters, CleaningSettersCleanAndPlainSettersKeep)
