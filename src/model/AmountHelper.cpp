@@ -144,7 +144,50 @@ QString TAmountHelper::AmountCleanup(const QString &s)
     return t;
 }
 
+namespace {
+
+// A plain number: an optional "-", digits, and optionally "." and more digits. No step of
+// the clean-up or of the separator handling changes such a text, whatever the decimal
+// separator of the format settings is among "." and ",": it converts as it stands.
+bool IsPlainNumber(const QString &s)
+{
+    const qsizetype n = s.size();
+    qsizetype i = 0;
+    if (i < n && s.at(i) == u'-')
+        ++i;
+    const qsizetype digits = i;
+    while (i < n && rtl::IsDigit(s.at(i)))
+        ++i;
+    if (i == digits)
+        return false;
+    if (i < n && s.at(i) == u'.') {
+        ++i;
+        const qsizetype decimals = i;
+        while (i < n && rtl::IsDigit(s.at(i)))
+            ++i;
+        if (i == decimals)
+            return false;
+    }
+    return i == n;
+}
+
+} // namespace
+
 bool TAmountHelper::TryConvertAmount(const QString &s, double &value, bool strict)
+{
+    const QChar d = rtl::FormatSettings().DecimalSeparator;
+    if (s.size() <= MaxAmountTextLength && (d == u'.' || d == u',') && IsPlainNumber(s)) {
+        value = 0;
+        double v = 0;
+        if (!rtl::TryStrToFloat(s, v, u'.', false) || v > MaxAmount)
+            return false;
+        value = v;
+        return true;
+    }
+    return TryConvertAmountStepByStep(s, value, strict);
+}
+
+bool TAmountHelper::TryConvertAmountStepByStep(const QString &s, double &value, bool strict)
 {
     value = 0;
     if (s.size() > MaxAmountTextLength)

@@ -30,6 +30,10 @@ public:
     // the non-strict mode drops them.
     static bool TryConvertAmount(const QString &s, double &value, bool strict);
 
+    // TryConvertAmount without its shortcut for plain numbers ("-12.34", "1234"): every step
+    // runs. Gives exactly what TryConvertAmount gives; the tests hold the two side by side.
+    static bool TryConvertAmountStepByStep(const QString &s, double &value, bool strict);
+
     // Non-strict conversion; 0 when the text is no amount.
     static double ConvertAmount(const QString &s);
 

@@ -2,6 +2,7 @@
 // conversion, the amount limit and the decimal separator of the format settings.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <optional>
 
 #include "model/AmountHelper.h"
@@ -199,6 +200,41 @@ TEST_F(AmountHelperTest, DecimalSeparatorIsReadAtEachCall)
     rtl::FormatSettings().DecimalSeparator = u',';
     ASSERT_TRUE(TAmountHelper::TryConvertAmount(QStringLiteral("1,234"), v, true));
     EXPECT_DOUBLE_EQ(v, 1.234);
+}
+
+// The shortcut for plain numbers gives exactly what every step gives, in both modes, with a
+// decimal point or a decimal comma in the format settings (and another separator, which the
+// shortcut leaves to the steps).
+TEST_F(AmountHelperTest, PlainNumberShortcutGivesWhatEveryStepGives)
+{
+    const char16_t *texts[] = {
+        u"0", u"-0", u"7", u"-7", u"12.34", u"-12.34", u"0.5", u"-0.50", u"007.10", u"1234567.891",
+        u"999999999999.99", u"999999999999.991", u"1000000000000", u"-1000000000000", u"-5000000000000.00",
+        u"12345678901234567890", u"1.", u".5", u"-", u".", u"", u"1.2.3", u"--5", u"+5", u"5-", u"1,234",
+        u"1,234.56", u"12,50", u"1 234", u" 12.34", u"12.34 ", u"12.34D", u"0.1234567890123456789",
+        u"\u0661\u0662", u"12\u00A0345",
+    };
+    for (QChar separator : {QChar(u'.'), QChar(u','), QChar(u'\'')}) {
+        rtl::FormatSettings().DecimalSeparator = separator;
+        for (const char16_t *text : texts) {
+            const QString s = QString::fromUtf16(text);
+            for (bool strict : {true, false}) {
+                SCOPED_TRACE(QStringLiteral("'%1' strict=%2 separator %3").arg(s).arg(strict).arg(separator).toStdString());
+                double quick = 77;
+                double full = 88;
+                EXPECT_EQ(TAmountHelper::TryConvertAmount(s, quick, strict),
+                          TAmountHelper::TryConvertAmountStepByStep(s, full, strict));
+                EXPECT_EQ(std::signbit(quick), std::signbit(full));
+                EXPECT_EQ(quick, full);
+            }
+        }
+        const QString long121 = QString(118, u'1') + QStringLiteral(".00");
+        double quick = 77;
+        double full = 88;
+        EXPECT_EQ(TAmountHelper::TryConvertAmount(long121, quick, false),
+                  TAmountHelper::TryConvertAmountStepByStep(long121, full, false));
+        EXPECT_EQ(quick, full);
+    }
 }
 
 TEST_F(AmountHelperTest, CleanupSteps)
