@@ -1,5 +1,7 @@
 #include "import/CSVParser.h"
 
+#include <QVarLengthArray>
+
 #include <QHash>
 
 #include <algorithm>
@@ -679,13 +681,28 @@ bool ParseCSVLine(const QString &line, QStringList &fields, QChar separator)
     // again as the list grows.
     fields.reserve(s.count(separator) + 2);
 
-    QString field;
+    // The characters of the field being read gather in a plain buffer; the field's text is
+    // made once, when the field is complete.
+    QVarLengthArray<QChar, 256> field;
     bool inQuotes = false;
     auto complete = [&]() {
-        QString f = rtl::Trim(field);
-        while (f.size() > 2 && f.front() == kQuote && f.back() == kQuote)
-            f = f.mid(1, f.size() - 2);
-        f = rtl::Trim(f);
+        QStringView v(field.constData(), field.size());
+        qsizetype b = 0;
+        qsizetype e = v.size();
+        while (b < e && v.at(b).unicode() <= 32)
+            ++b;
+        while (e > b && v.at(e - 1).unicode() <= 32)
+            --e;
+        v = v.mid(b, e - b);
+        QString f;
+        if (v.size() > 2 && v.front() == kQuote && v.back() == kQuote) {
+            QString q = v.toString();
+            while (q.size() > 2 && q.front() == kQuote && q.back() == kQuote)
+                q = q.mid(1, q.size() - 2);
+            f = rtl::Trim(q);
+        } else if (!v.isEmpty()) {
+            f = v.toString();
+        }
         fields.append(f);
         field.clear();
         // The cheap test first: only a field written with "/" or "-" is converted.
