@@ -1,6 +1,7 @@
 #include "formats/QIFParser.h"
 
 #include <cmath>
+#include <cstring>
 #include <memory>
 
 #include "model/AmountHelper.h"
@@ -247,24 +248,87 @@ QStringList &TQIFParser::TransactionToQIF(TParsedTransaction &T, QStringList &QI
                                           int AmountDecimals, int SharesDecimals, bool AlwaysMarkCleared,
                                           quint8 QIFTarget)
 {
-    // The record's numbers are written with the separator the target needs, passed explicitly
-    // so that the process-wide settings never hold a switched separator.
-    const QChar decimalSeparator = QIFDecimalComma ? QChar(u',') : QChar(u'.');
-    const QChar thousandSeparator = rtl::FormatSettings().ThousandSeparator;
-    const QString amountPattern = TAmountHelper::PrepareAmountFormat(static_cast<quint8>(AmountDecimals));
-    const QString sharePattern = TAmountHelper::PrepareAmountFormat(static_cast<quint8>(SharesDecimals));
-    auto formatAmount = [&](double value) {
-        return rtl::FormatFloat(amountPattern, value, decimalSeparator, thousandSeparator);
-    };
-    auto formatShares = [&](double value) {
-        return rtl::FormatFloat(sharePattern, value, decimalSeparator, thousandSeparator);
-    };
+    TQIFRecordWriter(QIFDecimalComma, AmountDecimals, SharesDecimals, AlwaysMarkCleared, QIFTarget)
+        .RecordLines(T, QIFLines);
+    return QIFLines;
+}
 
+// ---------------------------------------------------------------------------------------
+// The record writer
+
+TQIFRecordWriter::TQIFRecordWriter(bool QIFDecimalComma, int AmountDecimals, int SharesDecimals,
+                                   bool AlwaysMarkCleared, quint8 QIFTarget)
+    // The record's numbers are written with the separator the target needs, passed
+    // explicitly so that the process-wide settings never hold a switched separator.
+    : FDecimalSeparator(QIFDecimalComma ? QChar(u',') : QChar(u'.')),
+      FThousandSeparator(rtl::FormatSettings().ThousandSeparator),
+      FAmountPattern(TAmountHelper::PrepareAmountFormat(static_cast<quint8>(AmountDecimals))),
+      FSharePattern(TAmountHelper::PrepareAmountFormat(static_cast<quint8>(SharesDecimals))),
+      FAlwaysMarkCleared(AlwaysMarkCleared),
+      FWritesCleared(!IsTarget(QIFTarget, {TQIFParser::QIFTargetNetSuite, TQIFParser::QIFTargetMYOB,
+                                           TQIFParser::QIFTargetAccountEdge, TQIFParser::QIFTargetMSMoneyNonUS})),
+      FQuicken4(QIFTarget == TQIFParser::QIFTargetQuicken4),
+      FPassTransactionID(TQIFParser::PassTransactionID()),
+      FTextLimit(TQIFParser::LimitMemo() ? 64 : 255),
+      FCategoryLimit(TQIFParser::LimitCategory() ? 32 : 255)
+{
+    QString dateFormat = TQIFParser::OutputDateFormatForTarget(QIFTarget);
+    if (dateFormat.isEmpty())
+        dateFormat = TQIFParser::DateFormat();
+    FDatePattern = QIFDatePattern(dateFormat);
+}
+
+QString TQIFRecordWriter::DateText(rtl::TDate date)
+{
+    if (!FHasLastDate || std::memcmp(&date, &FLastDate, sizeof date) != 0) {
+        FLastDateText = rtl::FormatDateTime(FDatePattern, date);
+        FLastDate = date;
+        FHasLastDate = true;
+    }
+    return FLastDateText;
+}
+
+QString TQIFRecordWriter::FormatAmount(double value) const
+{
+    return rtl::FormatFloat(FAmountPattern, value, FDecimalSeparator, FThousandSeparator);
+}
+
+QString TQIFRecordWriter::FormatShares(double value) const
+{
+    return rtl::FormatFloat(FSharePattern, value, FDecimalSeparator, FThousandSeparator);
+}
+
+void TQIFRecordWriter::AppendRecord(TParsedTransaction &T, QString &text)
+{
+    Write(T, [&text](QChar code, QStringView value) {
+        if (value.isEmpty())
+            return;
+        text += code;
+        text += value;
+        text += u'\n';
+    });
+    text += QStringLiteral("^\n");
+}
+
+void TQIFRecordWriter::RecordLines(TParsedTransaction &T, QStringList &QIFLines)
+{
     QIFLines.clear();
+    Write(T, [&QIFLines](QChar code, QStringView value) {
+        if (!value.isEmpty())
+            QIFLines.append(code + value.toString());
+    });
+    QIFLines.append(QStringLiteral("^"));
+}
 
-    const QString action = GetInvestmentAction(T.InvestmentAction());
-    const bool traded = !T.SecurityName().isEmpty() && T.Quantity() != 0;
-    const bool investment = !rtl::Trim(T.SecurityName()).isEmpty();
+// Calls line(code, value) for every line of the record but the closing "^"; a line with an
+// empty value is not written.
+template <typename Line>
+void TQIFRecordWriter::Write(TParsedTransaction &T, Line &&line)
+{
+    const QString action = TQIFParser::GetInvestmentAction(T.InvestmentAction());
+    const QString securityName = T.SecurityName();
+    const bool traded = !securityName.isEmpty() && T.Quantity() != 0;
+    const bool investment = !rtl::Trim(securityName).isEmpty();
 
     // Split parts that carry an amount.
     const TParsedTransactionList *parts = T.SplitList();
@@ -275,33 +339,32 @@ QStringList &TQIFParser::TransactionToQIF(TParsedTransaction &T, QStringList &QI
                 ++nonZeroParts;
 
     // Date.
-    QString dateFormat = OutputDateFormatForTarget(QIFTarget);
-    if (dateFormat.isEmpty())
-        dateFormat = QIFDateFormat;
-    TransactionItemToQIF(QIFLines, QStringLiteral("D"),
-                         rtl::FormatDateTime(QIFDatePattern(dateFormat), T.Date()));
+    line(u'D', DateText(T.Date()));
 
     // Check number.
     QString checkNum = T.CheckNum();
-    T.SetReference(rtl::ReplaceAll(T.Reference(), QStringLiteral("+"), QString()));
-    if (checkNum.isEmpty() && QIFPassTransactionID && !T.Reference().isEmpty())
+    const QString reference = T.Reference();
+    if (reference.contains(u'+'))
+        T.SetReference(rtl::ReplaceAll(reference, QStringLiteral("+"), QString()));
+    else
+        T.SetTouched();  // the reference stays as it is; setting it would only touch T
+    if (checkNum.isEmpty() && FPassTransactionID && !T.Reference().isEmpty())
         checkNum = T.Reference();
-    if (QIFTarget == QIFTargetQuicken4 && checkNum.size() > 4)
+    if (FQuicken4 && checkNum.size() > 4)
         checkNum = rtl::RightStr(checkNum, 4);
     if (!traded)
-        TransactionItemToQIF(QIFLines, QStringLiteral("N"), checkNum);
+        line(u'N', checkNum);
 
     // Amount.
     const double amount = (traded && action == QLatin1String("BUY")) ? std::fabs(T.Amount()) : T.Amount();
-    TransactionItemToQIF(QIFLines, QStringLiteral("T"), formatAmount(amount));
+    line(u'T', FormatAmount(amount));
 
-    TransactionItemToQIF(QIFLines, QStringLiteral("A"), T.Address());
+    line(u'A', T.Address());
 
     // Payee, memo and category.
-    const int textLimit = QIFLimitMemo ? 64 : 255;
-    const QString payee = rtl::LeftStr(Cleanup(T.MappedPayee()), textLimit);
-    const QString memo = rtl::LeftStr(Cleanup(T.Memo()), textLimit);
-    QString category = rtl::LeftStr(T.RawJustCategory(), QIFLimitCategory ? 32 : 255);
+    const QString payee = rtl::LeftStr(TQIFParser::Cleanup(T.MappedPayee()), FTextLimit);
+    const QString memo = rtl::LeftStr(TQIFParser::Cleanup(T.Memo()), FTextLimit);
+    QString category = rtl::LeftStr(T.RawJustCategory(), FCategoryLimit);
 
     if (rtl::UpperCaseAscii(T.RawCategory()) == QLatin1String("TRANSFER")) {
         // A transfer names the other account after "Transfer from " or "Transfer to " in the payee.
@@ -310,11 +373,11 @@ QStringList &TQIFParser::TransactionToQIF(TParsedTransaction &T, QStringList &QI
         const QString toPhrase = QStringLiteral("TRANSFER TO ");
         int p = rtl::Pos(fromPhrase, upperPayee);
         if (p > 0) {
-            TransactionItemToQIF(QIFLines, QStringLiteral("L"), payee.mid(p - 1 + fromPhrase.size()));
+            line(u'L', QStringView(payee).mid(p - 1 + fromPhrase.size()));
         } else {
             p = rtl::Pos(toPhrase, upperPayee);
             if (p > 0)
-                TransactionItemToQIF(QIFLines, QStringLiteral("L"), payee.mid(p - 1 + toPhrase.size()));
+                line(u'L', QStringView(payee).mid(p - 1 + toPhrase.size()));
         }
     } else {
         QString tags;
@@ -328,16 +391,21 @@ QStringList &TQIFParser::TransactionToQIF(TParsedTransaction &T, QStringList &QI
             tags = rtl::ReplaceAll(tags, QStringLiteral(","), QStringLiteral(" /"));
             tags.prepend(u' ');
         }
-        category = rtl::ReplaceAll(category, QStringLiteral(","), QString());
-        category = rtl::ReplaceAll(category, QStringLiteral("."), QString());
-        TransactionItemToQIF(QIFLines, QStringLiteral("L"), category + rtl::LeftStr(tags, 32));
+        if (category.contains(u',') || category.contains(u'.')) {
+            category.remove(u',');
+            category.remove(u'.');
+        }
+        if (tags.isEmpty())
+            line(u'L', category);
+        else
+            line(u'L', category + rtl::LeftStr(tags, 32));
     }
 
     // Cleared status.
-    if (!IsTarget(QIFTarget, {QIFTargetNetSuite, QIFTargetMYOB, QIFTargetAccountEdge, QIFTargetMSMoneyNonUS}))
-        TransactionItemToQIF(QIFLines, QStringLiteral("C"), AlwaysMarkCleared ? QStringLiteral("*") : T.Cleared());
+    if (FWritesCleared)
+        line(u'C', FAlwaysMarkCleared ? QStringLiteral("*") : T.Cleared());
 
-    TransactionItemToQIF(QIFLines, QStringLiteral("F"), T.Reimbursed());
+    line(u'F', T.Reimbursed());
 
     if (investment) {
         QString investmentAction = action;
@@ -346,31 +414,28 @@ QStringList &TQIFParser::TransactionToQIF(TParsedTransaction &T, QStringList &QI
             investmentAction = QStringLiteral("ReinvDiv");
         else if (investmentAction == QLatin1String("INTEREST INCOME"))
             investmentAction = QStringLiteral("INTINC");
-        TransactionItemToQIF(QIFLines, QStringLiteral("Y"), rtl::Trim(T.SecurityName()));
-        TransactionItemToQIF(QIFLines, QStringLiteral("N"), investmentAction);
-        TransactionItemToQIF(QIFLines, QStringLiteral("I"), formatShares(T.Price()));
-        TransactionItemToQIF(QIFLines, QStringLiteral("Q"), formatShares(T.Quantity()));
+        line(u'Y', rtl::Trim(securityName));
+        line(u'N', investmentAction);
+        line(u'I', FormatShares(T.Price()));
+        line(u'Q', FormatShares(T.Quantity()));
         if (T.Commission() != 0)
-            TransactionItemToQIF(QIFLines, QStringLiteral("O"), formatShares(T.Commission()));
+            line(u'O', FormatShares(T.Commission()));
         if (memo != payee)
-            TransactionItemToQIF(QIFLines, QStringLiteral("M"), memo);
-        TransactionItemToQIF(QIFLines, QStringLiteral("P"), payee);
+            line(u'M', memo);
+        line(u'P', payee);
     } else {
         if (action == QLatin1String("REMINDER"))
-            TransactionItemToQIF(QIFLines, QStringLiteral("N"), action);
-        TransactionItemToQIF(QIFLines, QStringLiteral("M"), memo);
-        TransactionItemToQIF(QIFLines, QStringLiteral("P"), payee);
+            line(u'N', action);
+        line(u'M', memo);
+        line(u'P', payee);
     }
 
     // Splits, only when more than one part carries an amount.
     if (nonZeroParts > 1) {
         for (const TParsedTransaction *part : *parts) {
-            TransactionItemToQIF(QIFLines, QStringLiteral("E"), Cleanup(rtl::LeftStr(part->Memo(), 64)));
-            TransactionItemToQIF(QIFLines, QStringLiteral("S"), Cleanup(rtl::LeftStr(part->RawCategory(), 40)));
-            TransactionItemToQIF(QIFLines, QStringLiteral("$"), formatAmount(part->SplitAmount()));
+            line(u'E', TQIFParser::Cleanup(rtl::LeftStr(part->Memo(), 64)));
+            line(u'S', TQIFParser::Cleanup(rtl::LeftStr(part->RawCategory(), 40)));
+            line(u'$', FormatAmount(part->SplitAmount()));
         }
     }
-
-    QIFLines.append(QStringLiteral("^"));
-    return QIFLines;
 }

@@ -15,6 +15,44 @@
 
 #include "model/ParsedTransaction.h"
 
+// Writes the QIF records of one file. What stays the same from record to record (the
+// number patterns, the date pattern of the target, the target's rules and the writer's
+// settings) is worked out once, when the writer is made; a record's lines are exactly those
+// of TQIFParser::TransactionToQIF with the same arguments and settings.
+class TQIFRecordWriter {
+public:
+    TQIFRecordWriter(bool QIFDecimalComma, int AmountDecimals, int SharesDecimals, bool AlwaysMarkCleared,
+                     quint8 QIFTarget);
+    // Appends the record of T to `text`, each line followed by a line feed. T.Reference loses
+    // every "+", as with TransactionToQIF.
+    void AppendRecord(TParsedTransaction &T, QString &text);
+    // Clears QIFLines and fills it with the record of T.
+    void RecordLines(TParsedTransaction &T, QStringList &QIFLines);
+
+private:
+    template <typename Line>
+    void Write(TParsedTransaction &T, Line &&line);
+    QString DateText(rtl::TDate date);
+    QString FormatAmount(double value) const;
+    QString FormatShares(double value) const;
+
+    QChar FDecimalSeparator;
+    QChar FThousandSeparator;
+    QString FAmountPattern;
+    QString FSharePattern;
+    QString FDatePattern;
+    bool FAlwaysMarkCleared;
+    bool FWritesCleared;
+    bool FQuicken4;
+    bool FPassTransactionID;
+    int FTextLimit;
+    int FCategoryLimit;
+    // The last date written and its text: records sorted by date repeat it.
+    bool FHasLastDate = false;
+    rtl::TDate FLastDate = 0;
+    QString FLastDateText;
+};
+
 // Splits one QIF line into its field code (Tag: the first character, or the first two for
 // "K..." and "X..."), FullValue (the rest) and Value; for "M" and "!" lines with a ":", SubTag
 // and Value are the trimmed texts before and after the first ":". Surrounding blanks and an

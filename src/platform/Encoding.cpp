@@ -48,19 +48,30 @@ char Encode1252Char(char32_t c)
     return '?';
 }
 
-QByteArray Encode1252(const QString &text)
+// Appends the Windows-1252 bytes of text: one byte a character, written straight into the
+// array, which is cut to the bytes written at the end.
+void AppendEncoded1252(QStringView text, QByteArray &bytes)
 {
-    QByteArray bytes;
-    bytes.reserve(text.size());
+    const qsizetype start = bytes.size();
+    bytes.resize(start + text.size());
+    char *out = bytes.data() + start;
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text.at(i);
         if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
-            bytes += '?';  // no character outside the BMP is in the code page
+            *out++ = '?';  // no character outside the BMP is in the code page
             ++i;
             continue;
         }
-        bytes += Encode1252Char(c.isSurrogate() ? char32_t(0xFFFD) : char32_t(c.unicode()));
+        const char16_t u = c.unicode();
+        *out++ = u < 0x80 ? char(u) : Encode1252Char(c.isSurrogate() ? char32_t(0xFFFD) : char32_t(u));
     }
+    bytes.truncate(out - bytes.constData());
+}
+
+QByteArray Encode1252(const QString &text)
+{
+    QByteArray bytes;
+    AppendEncoded1252(text, bytes);
     return bytes;
 }
 
@@ -215,6 +226,21 @@ QByteArray EncodeText(const QString &text, int codePage)
     return Encode1252(text);
 }
 
+bool EncodesPieceByPiece(int codePage)
+{
+    return codePage == 1252 || codePage == CP_UTF8 || codePage == CP_UTF16LE;
+}
+
+void AppendEncodedText(QStringView text, int codePage, QByteArray &bytes)
+{
+    if (codePage == 1252)
+        AppendEncoded1252(text, bytes);
+    else if (codePage == CP_UTF8)
+        bytes += text.toUtf8();
+    else
+        bytes += EncodeText(text.toString(), codePage);
+}
+
 QStringList SplitLines(const QString &text)
 {
     QStringList lines;
@@ -338,6 +364,11 @@ bool SyncToDisk(QSaveFile &file)
 
 bool WriteFileAtomically(const QString &path, const QByteArray &bytes)
 {
+    return WriteFileAtomically(path, QByteArrayList{bytes});
+}
+
+bool WriteFileAtomically(const QString &path, const QByteArrayList &parts)
+{
     // Unbuffered: every write reaches the file at once and its error is seen here. A
     // buffered save file would keep a small text in memory until commit(), where some Qt
     // versions let a failed final flush through and rename an empty file over the target.
@@ -346,8 +377,10 @@ bool WriteFileAtomically(const QString &path, const QByteArray &bytes)
         return false;
     if (g_simulateFullDisk.load())
         RedirectToFullDevice(file);
-    const bool written = file.write(bytes) == bytes.size() && file.flush() && file.error() == QFileDevice::NoError
-        && SyncToDisk(file);
+    bool written = true;
+    for (const QByteArray &bytes : parts)
+        written = written && file.write(bytes) == bytes.size();
+    written = written && file.flush() && file.error() == QFileDevice::NoError && SyncToDisk(file);
     if (!written) {
         file.cancelWriting();
         return false;

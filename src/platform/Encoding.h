@@ -2,6 +2,7 @@
 // Text encodings of statement files and of the output, by Windows code page number.
 
 #include <QByteArray>
+#include <QByteArrayList>
 #include <QString>
 #include <QStringList>
 
@@ -26,6 +27,14 @@ QString DecodeText(const QByteArray &bytes, int codePage);
 qsizetype TextBytesBeforeNul(const char *data, qsizetype size, int codePage);
 // Encodes; a character the code page lacks is written as '?'. No byte-order mark.
 QByteArray EncodeText(const QString &text, int codePage);
+
+// True for the code pages whose characters are encoded one by one (Windows-1252, UTF-8,
+// UTF-16LE): the encoding of a text is then the encodings of its pieces one after the other,
+// as long as no piece ends between the two halves of a surrogate pair. A long text in such a
+// code page can be encoded as it is made, without ever being held whole.
+bool EncodesPieceByPiece(int codePage);
+// Appends EncodeText(text, codePage) to bytes.
+void AppendEncodedText(QStringView text, int codePage, QByteArray &bytes);
 
 // Splits text into lines at CR LF, LF or CR; a final line break adds no empty line.
 QStringList SplitLines(const QString &text);
@@ -61,6 +70,8 @@ QString TextFileResultReason(TextFileResult result);
 // the sync fails (a full disk, a quota, an I/O error, a folder that cannot be written): the
 // temporary file is then removed and an existing file stays byte for byte as it was.
 bool WriteFileAtomically(const QString &path, const QByteArray &bytes);
+// The same for a content given in parts, written one after the other.
+bool WriteFileAtomically(const QString &path, const QByteArrayList &parts);
 
 // Test seam: while on, every WriteFileAtomically writes its temporary file into /dev/full,
 // which refuses each byte as a full disk does, so the whole save runs against a real

@@ -518,10 +518,19 @@ TSaveResult TConversionSession::SaveQIFFile(const QString &aFileName, TParsedTra
     transactions.Sort(ParsedTransactionByAccount());
     SortParsedTransactions(list, ParsedTransactionByAccount());
 
-    QString text = BuildQIFText(list, target);
-    const QByteArray bytes = rtl::EncodeText(text, rtl::FormatSettings().AnsiCodePage);
-    text.clear();
-    if (!rtl::WriteFileAtomically(aFileName, bytes)) {
+    const int codePage = rtl::FormatSettings().AnsiCodePage;
+    QByteArrayList parts;
+    if (rtl::EncodesPieceByPiece(codePage)) {
+        // The records are encoded as they are written: the file's text is never held whole.
+        QByteArray body;
+        const QString head = WriteQIFRecords(list, target, [&body, codePage](QStringView piece) {
+            rtl::AppendEncodedText(piece, codePage, body);
+        });
+        parts << rtl::EncodeText(head, codePage) << body;
+    } else {
+        parts << rtl::EncodeText(BuildQIFText(list, target), codePage);
+    }
+    if (!rtl::WriteFileAtomically(aFileName, parts)) {
         result.Message = kSaveMessage;
         return result;
     }
@@ -531,9 +540,20 @@ TSaveResult TConversionSession::SaveQIFFile(const QString &aFileName, TParsedTra
 
 QString TConversionSession::BuildQIFText(const TParsedTransactionRefList &list, quint8 target)
 {
-    // The records go straight into the text, line by line; the head (account list and
-    // securities) is known only after the last record and is put in front at the end.
+    QString records;
+    const QString head = WriteQIFRecords(list, target, [&records](QStringView piece) { records += piece; });
+    return head + records;
+}
+
+QString TConversionSession::WriteQIFRecords(const TParsedTransactionRefList &list, quint8 target,
+                                            const std::function<void(QStringView piece)> &records)
+{
+    // The records are written into a buffer that is handed on whenever it has grown past a
+    // limit, always after a line feed; the head (account list and securities) is known only
+    // after the last record and is returned.
+    constexpr qsizetype kPieceSize = 1 << 16;
     QString text;
+    text.reserve(kPieceSize + 4096);
     QStringList buffer;
     QStringList accountLines;
     QStringList securityLines;
@@ -557,7 +577,9 @@ QString TConversionSession::BuildQIFText(const TParsedTransactionRefList &list, 
         }
     }
 
-    // Record pass.
+    // Record pass. The records' dates are written with "/" as the date separator.
+    TQIFRecordWriter writer(false, 2, 6, true, target);
+    rtl::ScopedDateSeparator slash(u'/');
     const TParsedAccount *previous = nullptr;
     for (size_t i = 0; i < list.size(); ++i) {
         TParsedTransaction *T = list[i];
@@ -567,11 +589,7 @@ QString TConversionSession::BuildQIFText(const TParsedTransactionRefList &list, 
             appendLines(buffer);
         }
         previous = A;
-        {
-            rtl::ScopedDateSeparator slash(u'/');
-            TQIFParser::TransactionToQIF(*T, buffer, false, 2, 6, true, target);
-        }
-        appendLines(buffer);
+        writer.AppendRecord(*T, text);
         if (!T->SecurityName().isEmpty() && !T->Ticker().isEmpty()) {
             const QString key = rtl::UpperCaseLocale(T->SecurityName());
             if (!securityNames.contains(key)) {
@@ -580,7 +598,13 @@ QString TConversionSession::BuildQIFText(const TParsedTransactionRefList &list, 
                               << u'S' + T->Ticker() << QStringLiteral("^");
             }
         }
+        if (text.size() >= kPieceSize) {
+            records(text);
+            text.resize(0);
+        }
     }
+    if (!text.isEmpty())
+        records(text);
 
     QStringList head;
     if (!accountLines.isEmpty()) {
@@ -589,18 +613,10 @@ QString TConversionSession::BuildQIFText(const TParsedTransactionRefList &list, 
         head << QStringLiteral("!Clear:AutoSwitch");
     }
     head += securityLines;
-    if (!head.isEmpty()) {
-        QString headText;
-        qsizetype size = 0;
-        for (const QString &s : head)
-            size += s.size() + 1;
-        headText.reserve(size);
-        for (const QString &s : head) {
-            headText += s;
-            headText += u'\n';
-        }
-        text.prepend(headText);
+    QString headText;
+    for (const QString &s : head) {
+        headText += s;
+        headText += u'\n';
     }
-
-    return text;
+    return headText;
 }

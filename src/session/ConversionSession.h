@@ -205,6 +205,10 @@ public:
 
 private:
     void FinishLoad(int n, const TInputOptions &options, const TLoadSteps &steps);
+    // Writes the records of BuildQIFText, handing their text to `records` in pieces that end
+    // at a line feed, and returns the text that goes before them (account list, securities).
+    static QString WriteQIFRecords(const TParsedTransactionRefList &list, quint8 target,
+                                   const std::function<void(QStringView piece)> &records);
 
     QStringList lines;
     TCSVConfig conf;

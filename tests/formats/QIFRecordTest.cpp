@@ -24,6 +24,53 @@ TEST_F(QIFRecordTest, WorkedExample)
     EXPECT_EQ(lines, QStringList({"D03/05'2018", "T-12.34", "LFood", "C*", "Mcoffee", "PACME", "^"}));
 }
 
+// One writer for a whole file writes every record as TransactionToQIF writes it on its own:
+// repeated and changing dates, a reference that loses its "+", splits and an investment.
+TEST_F(QIFRecordTest, OneWriterForAFileWritesEachRecordAsItsOwn)
+{
+    auto make = [] {
+        std::vector<std::unique_ptr<TParsedTransaction>> list;
+        list.push_back(MakeBasic());
+        list.push_back(MakeBasic());
+        auto T = MakeBasic();
+        T->SetDate(rtl::EncodeDate(2019, 12, 31));
+        T->SetReference(QStringLiteral("+12+34"));
+        list.push_back(std::move(T));
+        T = MakeBasic();
+        T->SetDate(0);
+        AddPart(*T, QStringLiteral("part one"), QStringLiteral("Fees"), 30);
+        AddPart(*T, QString(), QStringLiteral("Gross"), 20);
+        list.push_back(std::move(T));
+        T = MakeBasic();
+        T->SetDate(-0.0);
+        T->SetSecurityName(QStringLiteral("ACME Corp"));
+        T->SetInvestmentAction(QStringLiteral("Buy Shares"));
+        T->SetQuantity(10);
+        T->SetCommission(5);
+        list.push_back(std::move(T));
+        list.push_back(MakeBasic());
+        return list;
+    };
+    TQIFParser::SetPassTransactionID(true);
+    for (quint8 target : {Quicken2015Win, MYOB, Quicken4, MSMoney}) {
+        auto own = make();
+        QString expected;
+        for (auto &T : own) {
+            T->SetNotTouched();
+            const QStringList lines = Record(*T, target);
+            EXPECT_TRUE(T->isTouched());
+            expected += lines.join(u'\n') + u'\n';
+        }
+        auto shared = make();
+        TQIFRecordWriter writer(false, 2, 6, true, target);
+        QString text;
+        for (auto &T : shared)
+            writer.AppendRecord(*T, text);
+        EXPECT_EQ(text, expected) << int(target);
+        EXPECT_EQ(shared[2]->Reference(), QStringLiteral("1234"));
+    }
+}
+
 TEST_F(QIFRecordTest, EveryLineKindOfAPlainRecordInOrder)
 {
     auto T = MakeBasic();

@@ -118,6 +118,38 @@ TEST(EncodingTest, MissingCharactersEncodeAsQuestionMarks)
     EXPECT_EQ(EncodeText(QStringLiteral("Ж"), 1252), QByteArray("?"));
 }
 
+// A text encoded piece by piece, in the code pages that allow it, gives the bytes of the
+// whole text; AppendEncodedText gives EncodeText's bytes in every code page.
+TEST(EncodingTest, PiecesEncodeAsTheWholeText)
+{
+    const QString text = QStringLiteral("D01/02'2023\nPCaf\u00E9 M\u00FCller \u20AC \u0141\u00F3d\u017A \u6F22\n")
+        + QString(QChar(0xD83D)) + QChar(0xDE00) + QStringLiteral("\n") + QString(QChar(0xDC00)) + QStringLiteral("x\n")
+        + QString(QChar(0xD800)) + QStringLiteral("\nMemo \u2026 \u0416 \u05E9\n^\n");
+    // Pieces end after each line feed.
+    QStringList pieces;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < text.size(); ++i)
+        if (text.at(i) == u'\n') {
+            pieces << text.mid(start, i + 1 - start);
+            start = i + 1;
+        }
+    ASSERT_EQ(pieces.join(QString()), text);
+    for (int codePage : {1252, int(CP_UTF8), int(CP_UTF16LE), 1250, 1251, 1255, 932, 12345}) {
+        QByteArray appended = "head";
+        AppendEncodedText(text, codePage, appended);
+        EXPECT_EQ(appended, QByteArray("head") + EncodeText(text, codePage)) << codePage;
+        if (!EncodesPieceByPiece(codePage))
+            continue;
+        QByteArray bytes;
+        for (const QString &piece : pieces)
+            AppendEncodedText(piece, codePage, bytes);
+        EXPECT_EQ(bytes, EncodeText(text, codePage)) << codePage;
+    }
+    EXPECT_TRUE(EncodesPieceByPiece(1252));
+    EXPECT_FALSE(EncodesPieceByPiece(1250));
+    EXPECT_FALSE(EncodesPieceByPiece(932));
+}
+
 TEST(EncodingTest, UnknownCodePageFallsBackToWindows1252)
 {
     EXPECT_FALSE(IsCodePageAvailable(12345));
