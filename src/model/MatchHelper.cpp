@@ -24,16 +24,25 @@ bool IsRemovedChar(QChar c)
 
 QString NormaliseValue(const QString &sValue)
 {
-    // One pass for the removed characters (which removal comes first makes no difference).
-    QString v;
-    v.reserve(sValue.size());
+    // One pass for the removed characters (which removal comes first makes no difference),
+    // written straight into the result.
+    QString v(sValue.size(), Qt::Uninitialized);
+    QChar *out = v.data();
+    bool ascii = true;
+    bool p = false;
     for (const QChar c : sValue)
-        if (!IsRemovedChar(c))
-            v.append(c);
-    if (v.size() > 5)
+        if (!IsRemovedChar(c)) {
+            *out++ = c;
+            ascii = ascii && c.unicode() < 0x80;
+            p = p || c == u'p' || c == u'P';
+        }
+    v.truncate(out - v.constData());
+    // Only "p" and "P" fold to "p": without one "payment s" cannot occur in any letter case.
+    if (v.size() > 5 && p)
         v = rtl::ReplaceAll(v, QStringLiteral("payment s"), QStringLiteral("payment_s"), true);
     v.remove(QChar(u' '));
-    return rtl::UpperCaseLocale(v);
+    // Upper-casing letters a to z is all that the full upper-casing does to ASCII text.
+    return ascii ? rtl::UpperCaseAscii(v) : rtl::UpperCaseLocale(v);
 }
 
 // The keywords of a comma text, upper-cased and without blanks and points, in their order

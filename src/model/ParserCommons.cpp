@@ -405,13 +405,18 @@ QString ExtractCheckFromMemo(const QString &memo)
     if (m.contains(QStringLiteral(" FOR CHE")))
         return QString();
 
+    // The number words, each over the whole text in this order, then the marks; a blank
+    // that replaces one of them never forms a later word or mark, so the marks go in one pass.
+    // Every number word begins with N.
     static const QString kNumberWords[] = {
         QStringLiteral("NUMBER"), QStringLiteral("NBR"), QStringLiteral("NUM"), QStringLiteral("NO"),
-        QStringLiteral("."), QStringLiteral(","), QStringLiteral("#"), QStringLiteral(":"),
-        QStringLiteral("-"), QStringLiteral("/"),
     };
-    for (const QString &word : kNumberWords)
-        m = ReplaceAll(m, word, QStringLiteral(" "));
+    if (m.contains(u'N'))
+        for (const QString &word : kNumberWords)
+            m = ReplaceAll(m, word, QStringLiteral(" "));
+    for (QChar &c : m)
+        if (c == u'.' || c == u',' || c == u'#' || c == u':' || c == u'-' || c == u'/')
+            c = u' ';
 
     for (const QString &keyword : CheckKeywords()) {
         const int p = rtl::Pos(keyword, m);

@@ -8,6 +8,15 @@ inline bool IsTrimmed(QChar c) { return c.unicode() <= 0x20; }
 
 Qt::CaseSensitivity Sensitivity(bool ignoreCase) { return ignoreCase ? Qt::CaseInsensitive : Qt::CaseSensitive; }
 
+// The index of needle in s from `from` on, -1 when absent; a needle of one character is
+// looked for as a character, which finds the same place faster.
+qsizetype Find(const QString &s, const QString &needle, qsizetype from, Qt::CaseSensitivity cs)
+{
+    if (needle.size() == 1 && cs == Qt::CaseSensitive)
+        return s.indexOf(needle.at(0), from, cs);
+    return s.indexOf(needle, from, cs);
+}
+
 } // namespace
 
 QString Trim(const QString &s)
@@ -43,7 +52,7 @@ int Pos(const QString &needle, const QString &s)
 {
     if (needle.isEmpty())
         return 0;
-    return int(s.indexOf(needle, 0, Qt::CaseSensitive)) + 1;
+    return int(Find(s, needle, 0, Qt::CaseSensitive)) + 1;
 }
 
 int PosEx(const QString &needle, const QString &s, int offset)
@@ -168,7 +177,7 @@ QString ReplaceAll(const QString &s, const QString &from, const QString &to, boo
     if (from.isEmpty())
         return s;
     const Qt::CaseSensitivity cs = Sensitivity(ignoreCase);
-    qsizetype found = s.indexOf(from, 0, cs);
+    qsizetype found = Find(s, from, 0, cs);
     if (found < 0)
         return s;
     QString result;
@@ -178,7 +187,7 @@ QString ReplaceAll(const QString &s, const QString &from, const QString &to, boo
         result += QStringView(s).mid(start, found - start);
         result += to;
         start = found + from.size();
-        found = s.indexOf(from, start, cs);
+        found = Find(s, from, start, cs);
     }
     result += QStringView(s).mid(start);
     return result;
@@ -188,7 +197,7 @@ QString ReplaceFirst(const QString &s, const QString &from, const QString &to, b
 {
     if (from.isEmpty())
         return s;
-    const qsizetype found = s.indexOf(from, 0, Sensitivity(ignoreCase));
+    const qsizetype found = Find(s, from, 0, Sensitivity(ignoreCase));
     if (found < 0)
         return s;
     QString result = s;

@@ -121,6 +121,13 @@ TEST(MatchHelperMatch, NormalisedOnceMatchesAsMatchDoes)
         {u"  a.b-c/d:e*f&g\\h|i=j'k`l(m)n$o£p¥q™r®s ", "ABCDEFGHIJKLMNOPQRS"},
         {u"\u00E2x", "\u00C2X"},  // the small a with circumflex is upper-cased after the removal
         {u"", ""},
+        // ASCII text and text with other letters, "payment s" in any letter case.
+        {u"pAyMeNt Schedule", "PAYMENT_SCHEDULE"},
+        {u"PAYMENT S\u00FCd", "PAYMENT_S\u00DCD"},
+        {u"payment \u017Fx", "PAYMENT_SX"},  // the long s matches s and upper-cases to S
+        {u"straße ma\u00DF", "STRASSEMASS"},     // full upper-casing lengthens the sharp s
+        {u"payments", "PAYMENTS"},
+        {u"re payment", "REPAYMENT"},
     };
     for (const Case &c : cases)
         EXPECT_EQ(TMatchHelper::NormalizeValue(QString::fromUtf16(c.value)), QString::fromUtf8(c.normalised));
