@@ -37,12 +37,20 @@ QString NormaliseValue(const QString &sValue)
             p = p || c == u'p' || c == u'P';
         }
     v.truncate(out - v.constData());
+    if (ascii) {
+        // In ASCII text a match without regard to case is an exact match in the text with
+        // its letters a to z upper-cased, which is all that the full upper-casing does to it.
+        QString upper = rtl::UpperCaseAscii(v);
+        if (upper.size() > 5 && p)
+            upper = rtl::ReplaceAll(upper, QStringLiteral("PAYMENT S"), QStringLiteral("PAYMENT_S"));
+        upper.remove(QChar(u' '));
+        return upper;
+    }
     // Only "p" and "P" fold to "p": without one "payment s" cannot occur in any letter case.
     if (v.size() > 5 && p)
         v = rtl::ReplaceAll(v, QStringLiteral("payment s"), QStringLiteral("payment_s"), true);
     v.remove(QChar(u' '));
-    // Upper-casing letters a to z is all that the full upper-casing does to ASCII text.
-    return ascii ? rtl::UpperCaseAscii(v) : rtl::UpperCaseLocale(v);
+    return rtl::UpperCaseLocale(v);
 }
 
 // The keywords of a comma text, upper-cased and without blanks and points, in their order
