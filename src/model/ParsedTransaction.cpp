@@ -177,35 +177,92 @@ void SortParsedTransactions(TParsedTransactionRefList &list, const TParsedTransa
     });
 }
 
-int CompareParsedTransactionsByAccount(const TParsedTransaction *Left, const TParsedTransaction *Right)
+namespace {
+
+// What the order by account reads of one transaction.
+struct TAccountSortKey {
+    const TParsedAccount *account = nullptr;
+    int orderId = 0;
+    QString name;
+    rtl::TDate date = 0;
+    int row = 0;
+
+    explicit TAccountSortKey(const TParsedTransaction *T)
+    {
+        if (!T)
+            return;
+        account = T->Account();
+        orderId = T->AccountOrderId();
+        if (account)
+            name = T->AccountName();
+        date = T->Date();
+        row = T->Row();
+    }
+};
+
+// CompareParsedTransactionsByAccount on the keys. One account has one name: two transactions
+// of the same account need no comparison of names.
+int CompareAccountSortKeys(const TAccountSortKey &l, const TAccountSortKey &r)
 {
-    const TParsedAccount *la = Left ? Left->Account() : nullptr;
-    const TParsedAccount *ra = Right ? Right->Account() : nullptr;
-    if (!la && !ra)
+    if (!l.account && !r.account)
         return 0;
-    if (!la)
+    if (!l.account)
         return -1;
-    if (!ra)
+    if (!r.account)
         return 1;
-
     // Only the sign counts; compare instead of subtracting so that no value overflows.
-    const int lo = Left->AccountOrderId();
-    const int ro = Right->AccountOrderId();
-    if (lo != ro)
-        return lo < ro ? -1 : 1;
-
-    const QString ln = Left->AccountName();
-    const QString rn = Right->AccountName();
-    if (ln == rn) {
-        if (Left->Date() == Right->Date()) {
-            const int lr = Left->Row();
-            const int rr = Right->Row();
-            return lr == rr ? 0 : (lr < rr ? -1 : 1);
-        }
-        return Left->Date() < Right->Date() ? -1 : 1;
+    if (l.orderId != r.orderId)
+        return l.orderId < r.orderId ? -1 : 1;
+    if (l.account == r.account || l.name == r.name) {
+        if (l.date == r.date)
+            return l.row == r.row ? 0 : (l.row < r.row ? -1 : 1);
+        return l.date < r.date ? -1 : 1;
     }
     // QString::compare is an ordinal comparison of UTF-16 code units.
-    return QString::compare(ln, rn, Qt::CaseSensitive) < 0 ? -1 : 1;
+    return QString::compare(l.name, r.name, Qt::CaseSensitive) < 0 ? -1 : 1;
+}
+
+// The positions of the items in their order by account (a stable sort of the keys).
+template <typename Items, typename Get>
+std::vector<size_t> OrderByAccount(const Items &items, Get get)
+{
+    std::vector<TAccountSortKey> keys;
+    keys.reserve(items.size());
+    for (const auto &item : items)
+        keys.emplace_back(get(item));
+    std::vector<size_t> order(keys.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::stable_sort(order.begin(), order.end(),
+                     [&keys](size_t a, size_t b) { return CompareAccountSortKeys(keys[a], keys[b]) < 0; });
+    return order;
+}
+
+} // namespace
+
+void TParsedTransactionList::SortByAccount()
+{
+    const std::vector<size_t> order = OrderByAccount(FItems, [](const auto &item) { return item.get(); });
+    std::vector<std::unique_ptr<TParsedTransaction>> sorted;
+    sorted.reserve(FItems.size());
+    for (size_t i : order)
+        sorted.push_back(std::move(FItems[i]));
+    FItems = std::move(sorted);
+}
+
+void SortParsedTransactionsByAccount(TParsedTransactionRefList &list)
+{
+    const std::vector<size_t> order = OrderByAccount(list, [](TParsedTransaction *T) { return T; });
+    TParsedTransactionRefList sorted;
+    sorted.reserve(list.size());
+    for (size_t i : order)
+        sorted.push_back(list[i]);
+    list = std::move(sorted);
+}
+
+int CompareParsedTransactionsByAccount(const TParsedTransaction *Left, const TParsedTransaction *Right)
+{
+    return CompareAccountSortKeys(TAccountSortKey(Left), TAccountSortKey(Right));
 }
 
 TParsedTransactionComparer ParsedTransactionByAccount()

@@ -83,6 +83,8 @@ public:
 
     // Stable sort with a three-way comparer (only the sign of its result counts).
     void Sort(const TParsedTransactionComparer &Comparer);
+    // Sort(ParsedTransactionByAccount()), with each transaction's keys read once.
+    void SortByAccount();
     // A non-owning snapshot of the items, in list order.
     TParsedTransactionRefList ToRefList() const;
 
@@ -108,6 +110,9 @@ private:
 
 // Stable sort of a non-owning list with a three-way comparer.
 void SortParsedTransactions(TParsedTransactionRefList &list, const TParsedTransactionComparer &Comparer);
+// SortParsedTransactions(list, ParsedTransactionByAccount()), with each transaction's keys
+// read once.
+void SortParsedTransactionsByAccount(TParsedTransactionRefList &list);
 
 // The order in which transactions are written: transactions without account first, then by
 // the account's OrderID, then by AccountName (UTF-16 code units, case-sensitive), and within

@@ -515,8 +515,16 @@ TSaveResult TConversionSession::SaveQIFFile(const QString &aFileName, TParsedTra
     TQIFParser::SetDateFormat(dateFormat);
     TQIFParser::SetLimitCategory(true);
 
-    transactions.Sort(ParsedTransactionByAccount());
-    SortParsedTransactions(list, ParsedTransactionByAccount());
+    // The list handed in is most often the session's own list in its own order: then its
+    // sorted order is the session's, and one sort serves both.
+    bool sameOrder = list.size() == size_t(transactions.Count());
+    for (size_t i = 0; sameOrder && i < list.size(); ++i)
+        sameOrder = list[i] == transactions[int(i)];
+    transactions.SortByAccount();
+    if (sameOrder)
+        list = transactions.ToRefList();
+    else
+        SortParsedTransactionsByAccount(list);
 
     const int codePage = rtl::FormatSettings().AnsiCodePage;
     QByteArrayList parts;

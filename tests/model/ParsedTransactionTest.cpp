@@ -681,6 +681,35 @@ TEST_F(ModelStateTest, OrderingByAccountNameThenDateThenRow)
     EXPECT_EQ(CompareParsedTransactionsByAccount(list[0], list[0]), 0);
 }
 
+// The sorts that read each transaction's keys once give the comparer's order.
+TEST_F(ModelStateTest, SortByAccountGivesTheComparersOrder)
+{
+    TParsedAccount *accounts[] = {new TParsedAccount("f.csv"), new TParsedAccount("f.csv"), new TParsedAccount("g.csv"),
+                                  nullptr};
+    accounts[0]->SetAccountName("B");
+    accounts[1]->SetAccountName("a");
+    accounts[2]->SetAccountName("B");
+    TParsedTransactionList list;
+    quint32 seed = 7;
+    for (int i = 0; i < 200; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        auto *t = new TParsedTransaction(accounts[(seed >> 8) % 4]);
+        t->SetDate(double((seed >> 12) % 5));
+        t->SetRow(int((seed >> 16) % 7));
+        list.Add(t);
+    }
+    for (int orderId : {0, 1, -1}) {
+        accounts[2]->SetOrderID(orderId);
+        TParsedTransactionRefList expected = list.ToRefList();
+        SortParsedTransactions(expected, ParsedTransactionByAccount());
+        TParsedTransactionRefList refs = list.ToRefList();
+        SortParsedTransactionsByAccount(refs);
+        EXPECT_EQ(refs, expected) << orderId;
+        list.SortByAccount();
+        EXPECT_EQ(list.ToRefList(), expected) << orderId;
+    }
+}
+
 // ---------------------------------------------------------------------------------------
 // Payee/memo rearrangement and the sign vote
 
