@@ -2,8 +2,11 @@
 
 #include "model/MatchHelper.h"
 
+#include <algorithm>
+#include <array>
 #include <bitset>
 #include <memory>
+#include <vector>
 
 #include "platform/Clock.h"
 #include "platform/FormatSettings.h"
@@ -44,6 +47,9 @@ const QString kLongWeekdays[7] = {
 struct DateHelperState {
     bool initialized = false;
     std::unique_ptr<rtl::TStringList> formats;     // canonical orders, built on first use
+    // The positions of day, month and year among the parts of each canonical order, read
+    // from the orders when they are built.
+    std::vector<std::array<int, 3>> partPositions;
     std::unique_ptr<rtl::TStringList> separators;  // date separators, built on first use
     int defaultYear = 0;
     int currentYear = 0;
@@ -508,7 +514,10 @@ bool ReadDateParts(const QString &s, QString t, rtl::TDate &aDate, const QString
     const QString t24 = t;
 
     // 25.-28. The three parts.
-    QStringList parts = rtl::SplitDelimitedText(t, u'/', u'"');
+    // A text without quotes, blanks or control characters splits at every "/" as the
+    // delimited-text rules split it.
+    const bool plain = std::none_of(t.cbegin(), t.cend(), [](QChar c) { return c == u'"' || c.unicode() <= 32; });
+    QStringList parts = plain ? t.split(u'/') : rtl::SplitDelimitedText(t, u'/', u'"');
     if (parts.size() == 2) {
         if (YearToUse > 0)
             parts.append(QString::number(YearToUse));
@@ -537,9 +546,10 @@ bool ReadDateParts(const QString &s, QString t, rtl::TDate &aDate, const QString
     for (int k = 0; k < orders.size(); ++k) {
         const int orderIndex = (start + k) % int(orders.size());
         const QString &order = orders.at(orderIndex);
-        const int di = PartIndex(order, u'd');
-        const int mi = PartIndex(order, u'm');
-        const int yi = PartIndex(order, u'y');
+        const std::array<int, 3> &positions = st.partPositions[size_t(orderIndex)];
+        const int di = positions[0];
+        const int mi = positions[1];
+        const int yi = positions[2];
         if (di < 0 || mi < 0 || yi < 0)
             continue;
 
@@ -982,6 +992,9 @@ const rtl::TStringList &TDateHelper::GetDefaultDateFormats()
     if (!st.formats) {
         st.formats = std::make_unique<rtl::TStringList>();
         st.formats->SetDelimitedText(QStringLiteral("m/d/y,d/m/y,y/m/d"), u',', u'"');
+        st.partPositions.clear();
+        for (const QString &order : std::as_const(*st.formats))
+            st.partPositions.push_back({PartIndex(order, u'd'), PartIndex(order, u'm'), PartIndex(order, u'y')});
     }
     return *st.formats;
 }
