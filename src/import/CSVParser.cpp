@@ -1667,16 +1667,48 @@ TCSVConfig DetectCSVConfig(const QStringList &lines, const QString &dateFormat)
 
 namespace {
 
+// The cells of a row by the layout's role fields, as CSVFieldByName reads them, with the
+// column of each field looked up in the header list once: a scan reads every row of a
+// statement with the same layout and header list.
+class TRoleColumns {
+public:
+    explicit TRoleColumns(const rtl::TStringList &header) : FHeader(header) {}
+
+    QString Cell(const QString &field, const QStringList &row)
+    {
+        if (field.isEmpty())
+            return QString();
+        const int i = Column(field);
+        return i >= 0 && i < row.size() ? rtl::Trim(row[i]) : QString();
+    }
+
+private:
+    // The fields are those of one layout record, told apart by their address.
+    int Column(const QString &field)
+    {
+        for (const auto &[known, column] : FColumns)
+            if (known == &field)
+                return column;
+        const int column = FHeader.IndexOf(field);
+        FColumns.emplace_back(&field, column);
+        return column;
+    }
+
+    const rtl::TStringList &FHeader;
+    std::vector<std::pair<const QString *, int>> FColumns;
+};
+
 // The row conversion; with writtenSignWins the flag column does not change the sign that
 // the single amount column writes (see WrittenSignWins).
 bool RowToTransactionSigned(const rtl::TStringList &header, const QStringList &row, const TCSVConfig &config,
-                            const QString &fileName, TParsedTransaction *T, int *dateOrderIndex, bool writtenSignWins)
+                            const QString &fileName, TParsedTransaction *T, int *dateOrderIndex, bool writtenSignWins,
+                            TRoleColumns &columns)
 {
     if (dateOrderIndex)
         *dateOrderIndex = -1;
     if (!T)
         return false;
-    auto cell = [&](const QString &field) { return CSVFieldByName(field, header, row); };
+    auto cell = [&](const QString &field) { return columns.Cell(field, row); };
 
     // 1. Date.
     if (!config.DateField.isEmpty()) {
@@ -1966,7 +1998,8 @@ bool WrittenSignWins(const QStringList &lines, const TCSVConfig &config)
 bool RowToTransaction(const rtl::TStringList &header, const QStringList &row, const TCSVConfig &config,
                       const QString &fileName, TParsedTransaction *T, int *dateOrderIndex)
 {
-    return RowToTransactionSigned(header, row, config, fileName, T, dateOrderIndex, false);
+    TRoleColumns columns(header);
+    return RowToTransactionSigned(header, row, config, fileName, T, dateOrderIndex, false, columns);
 }
 
 int ScanCSV(QStringList &lines, const TCSVConfig &config, rtl::TStringList *header,
@@ -2007,6 +2040,7 @@ int ScanCSV(QStringList &lines, const TCSVConfig &config, rtl::TStringList *head
     QString creditMarker;
     bool dotDates = true;
     rtl::TStringList row;
+    TRoleColumns columns(hdr);
     for (int i = first; i < n; ++i) {
         const QString &line = lines[i];
         if (!line.contains(separator))
@@ -2034,7 +2068,7 @@ int ScanCSV(QStringList &lines, const TCSVConfig &config, rtl::TStringList *head
         // date column unreadable for the rest of the statement.
         if (!config.DateField.isEmpty()) {
             if (dotDates) {
-                const QString dateCell = CSVFieldByName(config.DateField, hdr, row);
+                const QString dateCell = columns.Cell(config.DateField, row);
                 if ((dateCell.contains(u'/') || dateCell.contains(u'-')) && TDateHelper::IsDate(dateCell, false))
                     dotDates = false;
             }
@@ -2046,7 +2080,8 @@ int ScanCSV(QStringList &lines, const TCSVConfig &config, rtl::TStringList *head
         TDateHelper::SetConfirmedDateFormat(QString());
         auto T = std::make_unique<TParsedTransaction>();
         int dateOrder = -1;
-        const bool converted = RowToTransactionSigned(hdr, row, config, fileName, T.get(), &dateOrder, writtenSignWins);
+        const bool converted =
+            RowToTransactionSigned(hdr, row, config, fileName, T.get(), &dateOrder, writtenSignWins, columns);
         if (!TDateHelper::ConfirmedDateFormat().isEmpty())
             proven = TDateHelper::ConfirmedDateFormat();
         if (dateOrder >= 0 && dateOrder != rowsOrder)
