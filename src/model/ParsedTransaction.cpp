@@ -116,20 +116,22 @@ void TParsedTransactionList::Clear()
     std::vector<std::unique_ptr<TParsedTransaction>> items = std::move(FItems);
     FItems.clear();
     // Unlink them from their accounts in one pass per account: removing them one by one
-    // would cost a search and a date-range refresh per transaction.
-    struct Members {
-        std::unordered_set<const TParsedTransaction *> items;
-        const TParsedTransaction *last = nullptr;  // the one destroyed last
-    };
-    std::unordered_map<TParsedAccount *, Members> byAccount;
+    // would cost a search and a date-range refresh per transaction. Each item is marked as
+    // leaving; each account then drops its marked transactions in one walk.
+    std::unordered_map<TParsedAccount *, const TParsedTransaction *> lastByAccount;  // the one destroyed last
+    TParsedAccount *previous = nullptr;
+    const TParsedTransaction **previousLast = nullptr;
     for (const auto &item : items)
         if (item && item->Account()) {
-            Members &members = byAccount[item->Account()];
-            members.items.insert(item.get());
-            members.last = item.get();
+            item->FLeaving = true;
+            if (item->Account() != previous) {
+                previous = item->Account();
+                previousLast = &lastByAccount[previous];
+            }
+            *previousLast = item.get();
         }
-    for (auto &[account, members] : byAccount)
-        account->DetachTransactions(members.items, members.last);
+    for (const auto &[account, last] : lastByAccount)
+        account->DetachLeavingTransactions(last);
     for (auto &item : items)
         item.reset();
 }
@@ -906,6 +908,17 @@ void TParsedAccount::DetachTransactions(const std::unordered_set<const TParsedTr
 {
     if (items.empty())
         return;
+    DetachWhere([&items](const TParsedTransaction *T) { return items.count(T) > 0; }, lastToGo);
+}
+
+void TParsedAccount::DetachLeavingTransactions(const TParsedTransaction *lastToGo)
+{
+    DetachWhere([](const TParsedTransaction *T) { return T->FLeaving; }, lastToGo);
+}
+
+template <typename Leaves>
+void TParsedAccount::DetachWhere(Leaves leaves, const TParsedTransaction *lastToGo)
+{
     const size_t before = FTransactions.size();
     bool lastWasListed = false;
     std::vector<TParsedTransaction *> kept;
@@ -913,7 +926,7 @@ void TParsedAccount::DetachTransactions(const std::unordered_set<const TParsedTr
     for (TParsedTransaction *T : FTransactions) {
         if (T == lastToGo)
             lastWasListed = true;
-        if (items.count(T)) {
+        if (leaves(T)) {
             if (T->FAccount == this)
                 T->FAccount = nullptr;
         } else {
@@ -929,7 +942,7 @@ void TParsedAccount::DetachTransactions(const std::unordered_set<const TParsedTr
     FRangeBefore.clear();
     FRangeAll = TDateRange(0, 0);
     FRangeValid = true;
-    if (lastToGo && before >= 2 && items.count(lastToGo) && lastWasListed) {
+    if (lastToGo && before >= 2 && leaves(lastToGo) && lastWasListed) {
         TDateRange range(0, 0);
         WidenRange(range, lastToGo->Date());
         ApplyRange(range);

@@ -375,6 +375,7 @@ public:
 
 private:
     friend class TParsedAccount;
+    friend class TParsedTransactionList;
 
     void Touch() { FTouched = true; }
 
@@ -403,6 +404,7 @@ private:
     bool FHasCategory = false;
     bool FHasMemo = false;
     bool FHasAmount = false;
+    bool FLeaving = false;  // marked by the list that is emptying, while it detaches it
 
     // The fields that most statement rows never fill (investment, address, class, option and
     // IIF fields and the like), kept apart so that a row costs only what it uses: allocated
@@ -554,6 +556,8 @@ public:
     // least two were listed).
     void DetachTransactions(const std::unordered_set<const TParsedTransaction *> &items,
                             const TParsedTransaction *lastToGo);
+    // Same, for the transactions that an emptying list has marked as leaving.
+    void DetachLeavingTransactions(const TParsedTransaction *lastToGo);
     void RefreshMinMaxDate();
     void UpdateMinMaxDateForTransaction(const TParsedTransaction *T);
     bool HasTransactions() const { return !FTransactions.empty(); }
@@ -586,6 +590,10 @@ public:
 
 private:
     friend class TParsedTransaction;
+
+    // DetachTransactions for the transactions that `leaves` picks.
+    template <typename Leaves>
+    void DetachWhere(Leaves leaves, const TParsedTransaction *lastToGo);
 
     // The date range that RefreshMinMaxDate would compute, kept up to date so that removing
     // the last transaction (a row that gave no transaction) does not walk the whole list:
