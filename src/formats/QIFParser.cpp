@@ -366,7 +366,7 @@ void TQIFRecordWriter::Write(TParsedTransaction &T, Line &&line)
     const QString memo = rtl::LeftStr(TQIFParser::Cleanup(T.Memo()), FTextLimit);
     QString category = rtl::LeftStr(T.RawJustCategory(), FCategoryLimit);
 
-    if (rtl::UpperCaseAscii(T.RawCategory()) == QLatin1String("TRANSFER")) {
+    if (rtl::SameTextAscii(T.RawCategory(), QStringLiteral("TRANSFER"))) {
         // A transfer names the other account after "Transfer from " or "Transfer to " in the payee.
         const QString upperPayee = rtl::UpperCaseAscii(payee);
         const QString fromPhrase = QStringLiteral("TRANSFER FROM ");

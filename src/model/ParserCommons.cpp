@@ -272,8 +272,10 @@ QString CleanupMemoForPayee(const QString &memo)
     };
     QString t = memo;
     TPhraseRemover(t).RemoveAll(kPhrases);
-    t.remove(u'^');
-    t.replace(u'#', u' ');
+    if (t.contains(u'^'))
+        t.remove(u'^');
+    if (t.contains(u'#'))
+        t.replace(u'#', u' ');
     t = rtl::Trim(t);
 
     // A leading date (a first word of 8 or more characters).

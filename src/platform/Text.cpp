@@ -1,5 +1,7 @@
 #include "platform/Text.h"
 
+#include <algorithm>
+
 namespace rtl {
 
 namespace {
@@ -120,20 +122,27 @@ QString RightStr(const QString &s, int count)
 
 QString UpperCaseAscii(const QString &s)
 {
+    // A text without a letter a to z is returned as it is, without a copy.
+    const auto first = std::find_if(s.cbegin(), s.cend(), [](QChar c) { return c >= u'a' && c <= u'z'; });
+    if (first == s.cend())
+        return s;
     QString result = s;
-    for (QChar &c : result) {
-        if (c >= u'a' && c <= u'z')
-            c = QChar(c.unicode() - 32);
+    for (QChar *c = result.data() + (first - s.cbegin()), *end = result.data() + result.size(); c != end; ++c) {
+        if (*c >= u'a' && *c <= u'z')
+            *c = QChar(c->unicode() - 32);
     }
     return result;
 }
 
 QString LowerCaseAscii(const QString &s)
 {
+    const auto first = std::find_if(s.cbegin(), s.cend(), [](QChar c) { return c >= u'A' && c <= u'Z'; });
+    if (first == s.cend())
+        return s;
     QString result = s;
-    for (QChar &c : result) {
-        if (c >= u'A' && c <= u'Z')
-            c = QChar(c.unicode() + 32);
+    for (QChar *c = result.data() + (first - s.cbegin()), *end = result.data() + result.size(); c != end; ++c) {
+        if (*c >= u'A' && *c <= u'Z')
+            *c = QChar(c->unicode() + 32);
     }
     return result;
 }
