@@ -194,7 +194,7 @@ bool NeedsOnlyTheParts(const QString &s)
     if (leadingDigits >= 14)
         return false;
     for (const QString &sep : TDateHelper::GetDateSeparators())
-        if (sep != QStringLiteral("/") && s.contains(sep))
+        if (sep != QStringLiteral("/") && rtl::Contains(s, sep))
             return false;
     return true;
 }
@@ -296,7 +296,7 @@ bool TDateHelper::ConvertDateStepByStep(const QString &s, rtl::TDate &aDate, con
     if (usedOrderIndex)
         *usedOrderIndex = -1;
     QString t = rtl::UpperCaseLocale(s);
-    if (t.contains(QStringLiteral("BALANCE")))
+    if (rtl::Contains(t, u"BALANCE"))
         return false;
     if (YearToUse == 0)
         YearToUse = st.defaultYear;

@@ -117,7 +117,7 @@ bool TMatchHelper::MatchNormalized(const QString &value, const QString &MatchesA
         // A keyword found elsewhere than at the start does not count in the leading form.
         if (HastoStartWith)
             return value.startsWith(item, Qt::CaseSensitive);
-        return value.indexOf(item, 0, Qt::CaseSensitive) >= 0;
+        return rtl::Contains(value, item);
     };
     if (HasToBeExact) {
         if (keywords.exact.contains(value))

@@ -72,7 +72,7 @@ bool IsBlank(QChar c)
 // was changed.
 bool RemoveNoiseToken(QString &t, const QString &upper, const QString &token)
 {
-    const qsizetype found = upper.indexOf(token);
+    const qsizetype found = rtl::IndexOf(upper, token);
     if (found < 0)
         return false;
     static const QString kWalked = QStringLiteral(" #,-./:");
@@ -173,7 +173,7 @@ public:
     // the text, case-insensitively.
     bool MayContain(const QString &upperPhrase, const TCharMask &mask) const
     {
-        return !ascii_ || (upperMask_.Covers(mask) && upper_.contains(upperPhrase));
+        return !ascii_ || (upperMask_.Covers(mask) && rtl::Contains(upper_, upperPhrase));
     }
 
     void RemoveAll(const TPhraseList &list)
@@ -404,7 +404,7 @@ QString ExtractCheckFromMemo(const QString &memo)
 {
     QString result;
     QString m = rtl::UpperCaseAscii(memo);
-    if (m.contains(QStringLiteral(" FOR CHE")))
+    if (rtl::Contains(m, u" FOR CHE"))
         return QString();
 
     // The number words, each over the whole text in this order, then the marks; a blank

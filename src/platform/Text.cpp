@@ -10,16 +10,34 @@ inline bool IsTrimmed(QChar c) { return c.unicode() <= 0x20; }
 
 Qt::CaseSensitivity Sensitivity(bool ignoreCase) { return ignoreCase ? Qt::CaseInsensitive : Qt::CaseSensitive; }
 
-// The index of needle in s from `from` on, -1 when absent; a needle of one character is
-// looked for as a character, which finds the same place faster.
+// The index of needle in s from `from` on, -1 when absent.
 qsizetype Find(const QString &s, const QString &needle, qsizetype from, Qt::CaseSensitivity cs)
 {
-    if (needle.size() == 1 && cs == Qt::CaseSensitive)
-        return s.indexOf(needle.at(0), from, cs);
+    if (cs == Qt::CaseSensitive)
+        return IndexOf(s, needle, from);
     return s.indexOf(needle, from, cs);
 }
 
 } // namespace
+
+qsizetype IndexOf(QStringView s, QStringView needle, qsizetype from)
+{
+    // A needle of one character is looked for as a character; long texts, an empty needle
+    // and a start counted from the end are left to the general search.
+    if (needle.size() == 1 && from >= 0)
+        return s.indexOf(needle.front(), from);
+    if (needle.isEmpty() || from < 0 || s.size() > 256)
+        return s.indexOf(needle, from);
+    const qsizetype n = needle.size();
+    const qsizetype last = s.size() - n;
+    const QChar first = needle.front();
+    const QChar *text = s.data();
+    const QChar *rest = needle.data() + 1;
+    for (qsizetype i = from; i <= last; ++i)
+        if (text[i] == first && std::equal(rest, rest + n - 1, text + i + 1))
+            return i;
+    return -1;
+}
 
 QString Trim(const QString &s)
 {

@@ -45,6 +45,12 @@ bool StartsText(const QString &prefix, const QString &s);   // locale-aware, cas
 bool EndsText(const QString &suffix, const QString &s);     // locale-aware, case-insensitive
 bool ContainsText(const QString &s, const QString &sub);    // false for an empty sub
 
+// The index of needle in s from the index `from` on (case-sensitive), -1 when absent: what
+// QString::indexOf gives, found by a plain comparison in the short texts of statement cells,
+// where that beats the general search.
+qsizetype IndexOf(QStringView s, QStringView needle, qsizetype from = 0);
+inline bool Contains(QStringView s, QStringView needle) { return IndexOf(s, needle) >= 0; }
+
 // Left to right, non-overlapping, no rescan of the result. An empty "from" changes nothing.
 QString ReplaceAll(const QString &s, const QString &from, const QString &to, bool ignoreCase = false);
 QString ReplaceFirst(const QString &s, const QString &from, const QString &to, bool ignoreCase = false);

@@ -155,3 +155,22 @@ TEST(StringListTest, IndexOfIgnoresCaseAndFirstMatchWins)
     EXPECT_EQ(TStringList({"a", "b"}).Text(), QStringLiteral("a\nb\n"));
     EXPECT_EQ(TStringList().Text(), QString());
 }
+
+// IndexOf finds what QString::indexOf finds, in short and long texts, from every start.
+TEST(TextSearch, IndexOfFindsWhatTheGeneralSearchFinds)
+{
+    const QString texts[] = {QString(), QStringLiteral("a"), QStringLiteral("MERCHANT 12 PURCHASE #12"),
+                             QStringLiteral("aaaa"), QStringLiteral("abcabcab"), QStringLiteral("CHECK CHEQUE CHQ"),
+                             QStringLiteral("x") + QString(300, u'a') + QStringLiteral("CHQ"),
+                             QStringLiteral("\u00C9t\u00E9 caf\u00E9 \U0001F600 fin")};
+    const QString needles[] = {QString(), QStringLiteral("a"), QStringLiteral("aa"), QStringLiteral("CH"),
+                               QStringLiteral("CHQ"), QStringLiteral("abcab"), QStringLiteral(" #12"),
+                               QStringLiteral("caf\u00E9"), QStringLiteral("\U0001F600"), QStringLiteral("MERCHANT 12 PURCHASE #12!")};
+    for (const QString &s : texts)
+        for (const QString &needle : needles)
+            for (qsizetype from : {qsizetype(-3), qsizetype(0), qsizetype(1), qsizetype(5), s.size(), s.size() + 2})
+                EXPECT_EQ(rtl::IndexOf(s, needle, from), s.indexOf(needle, from))
+                    << s.toStdString() << " / " << needle.toStdString() << " from " << from;
+    EXPECT_TRUE(rtl::Contains(QStringLiteral("abc"), u"bc"));
+    EXPECT_FALSE(rtl::Contains(QStringLiteral("abc"), u"cb"));
+}
