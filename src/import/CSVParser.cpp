@@ -711,30 +711,38 @@ bool ParseCSVLine(const QString &line, QStringList &fields, QChar separator)
             TDateHelper::ConsiderDotAsSeparator(false);
     };
 
-    for (int p = 1; p <= L; ++p) {
-        if (p <= len) {
-            const QChar c = s[p - 1];
-            if (c == kQuote) {
-                if (inQuotes && p < len && s[p] == kQuote) {
-                    field.append(kQuote);
-                    ++p;
-                } else {
-                    inQuotes = !inQuotes;
-                }
-            } else if (c == separator) {
-                if (inQuotes) {
-                    field.append(c);
-                } else {
-                    complete();
-                    continue;
-                }
+    // The characters of the (possibly shortened) text in order; a field is complete at a
+    // separator outside quotes and once the line's original length is reached, that is
+    // after the text's last character unless that was such a separator, and always when
+    // the text is shorter than the line.
+    const QChar *text = s.constData();
+    bool endedBySeparator = false;
+    for (int i = 0; i < len;) {
+        const QChar c = text[i];
+        endedBySeparator = false;
+        if (c == kQuote) {
+            if (inQuotes && i + 1 < len && text[i + 1] == kQuote) {
+                field.append(kQuote);
+                i += 2;
             } else {
-                field.append(c);
+                inQuotes = !inQuotes;
+                ++i;
             }
-        }
-        if (p == L)
+        } else if (c == separator && !inQuotes) {
             complete();
+            endedBySeparator = true;
+            ++i;
+        } else {
+            // A run of characters that are kept as they are.
+            int j = i + 1;
+            while (j < len && text[j] != kQuote && (inQuotes || text[j] != separator))
+                ++j;
+            field.append(text + i, j - i);
+            i = j;
+        }
     }
+    if (L > 0 && (len < L || !endedBySeparator))
+        complete();
     if (L >= 1 && L <= len && s[L - 1] == separator)
         fields.append(QString());
     return false;

@@ -2,6 +2,7 @@
 #include "ImportTestSupport.h"
 
 #include "model/ParsedTransactionColumnNames.h"
+#include "platform/Text.h"
 
 using namespace moxtest;
 
@@ -308,4 +309,91 @@ TEST(ColumnNames, AttributesByCaption)
     EXPECT_EQ(TransferredColumnIndex, 0);
     EXPECT_EQ(SplitCategory8ColumnName, QStringLiteral("Split Category 8"));
     EXPECT_EQ(PayeeColumnName, QStringLiteral("Name (Payee/r)"));
+}
+
+namespace {
+
+// The splitting rules written as a walk over the positions 1 to L of the line, one
+// character at a time: the reference the splitter is held against.
+QStringList SplitByWalk(const QString &line, QChar separator)
+{
+    QStringList fields;
+    const QChar quote = u'"';
+    const int L = int(line.size());
+    QString s;
+    if (separator.unicode() > 32) {
+        s = rtl::Trim(line);
+    } else {
+        int b = 0;
+        int e = L;
+        while (b < e && line[b].unicode() <= 32 && line[b] != separator)
+            ++b;
+        while (e > b && line[e - 1].unicode() <= 32 && line[e - 1] != separator)
+            --e;
+        s = line.mid(b, e - b);
+    }
+    if (s.size() >= 2 && s.front() == quote && s.back() == quote) {
+        const QString inner = s.mid(1, s.size() - 2);
+        if (inner.contains(separator) && !inner.contains(quote))
+            s = inner;
+    }
+    s.replace(QChar(0x00A0), u' ');
+    const int len = int(s.size());
+    QString field;
+    bool inQuotes = false;
+    auto complete = [&] {
+        QString f = rtl::Trim(field);
+        while (f.size() > 2 && f.front() == quote && f.back() == quote)
+            f = f.mid(1, f.size() - 2);
+        fields.append(rtl::Trim(f));
+        field.clear();
+    };
+    for (int p = 1; p <= L; ++p) {
+        if (p <= len) {
+            const QChar c = s[p - 1];
+            if (c == quote) {
+                if (inQuotes && p < len && s[p] == quote) {
+                    field.append(quote);
+                    ++p;
+                } else {
+                    inQuotes = !inQuotes;
+                }
+            } else if (c == separator) {
+                if (inQuotes) {
+                    field.append(c);
+                } else {
+                    complete();
+                    continue;
+                }
+            } else {
+                field.append(c);
+            }
+        }
+        if (p == L)
+            complete();
+    }
+    if (L >= 1 && L <= len && s[L - 1] == separator)
+        fields.append(QString());
+    return fields;
+}
+
+} // namespace
+
+TEST_F(LinePreparation, SplitsAsTheCharacterWalkDoes)
+{
+    const QString alphabet = QStringLiteral("a \",\t\u00A0;x");
+    quint32 seed = 12345;
+    for (QChar separator : {QChar(u','), QChar(u'\t'), QChar(u';')}) {
+        for (int n = 0; n < 4000; ++n) {
+            seed = seed * 1103515245u + 12345u;
+            const int length = int((seed >> 16) % 12);
+            QString line;
+            for (int k = 0; k < length; ++k) {
+                seed = seed * 1103515245u + 12345u;
+                line += alphabet.at(int((seed >> 16) % alphabet.size()));
+            }
+            EXPECT_EQ(Split(line, separator), SplitByWalk(line, separator))
+                << "[" << line.toStdString() << "] separator " << int(separator.unicode());
+        }
+    }
 }
