@@ -7,7 +7,7 @@
 
 #include <cmath>
 
-#include "model/utils_cmd.h"
+#include "model/CommonHelpers.h"
 #include "platform/Clock.h"
 #include "platform/Numbers.h"
 #include "platform/StringList.h"
