@@ -1,15 +1,19 @@
 // moxwell-convert: the conversion road without a window, for scripts and checks.
 //
-//   moxwell-convert [--dates M/D/Y|D/M/Y|Y/M/D] [--encoding ITEM] [--target ITEM]
-//                   [--qif-dates ITEM] [--payee-from-memo on|off] [--process-as-is]
-//                   [--layout] -o OUT FILE...
+//   moxwell-convert [OPTION...] -o OUT FILE...      (--help lists the options and items)
 //
 // Takes the choices the window's boxes would hold (their defaults unless an option names
 // another item), loads FILE... as one batch chosen together, converts with OUT as the file
-// chosen in the save dialog and prints the path written. It reads and writes no settings:
-// every account row gets the defaults of a first run. Every message the window would show
-// is printed on stderr; the one question (overwriting a file that OUT did not name) is
-// answered No. Exit status: 1 when a message was shown, 2 for a usage error, 0 otherwise.
+// chosen in the save dialog and prints the path written. Besides the window's statements it
+// reads .qif, .ofx and .qfx files with the statement readers, and besides QIF it writes OFX,
+// QFX and the fixed CSV layouts (--to). It reads and writes no settings: every account row
+// gets the defaults of a first run. The one question (overwriting a file that OUT did not
+// name) is answered No.
+//
+// It never reports a failure as success: an input that is missing or cannot be read, a batch
+// without any transaction, or an output that cannot be written gives one line on stderr
+// saying why, exit status 1, and no file (an existing one stays as it was). Usage errors give
+// status 2; --help prints the usage on stdout with status 0.
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -22,16 +26,6 @@
 #include "session/ConversionSession.h"
 
 namespace {
-
-void Usage(const char *error)
-{
-    if (error)
-        std::fprintf(stderr, "moxwell-convert: %s\n", error);
-    std::fprintf(stderr,
-                 "usage: moxwell-convert [--dates M/D/Y|D/M/Y|Y/M/D] [--encoding ITEM] [--target ITEM]\n"
-                 "                       [--qif-dates ITEM] [--payee-from-memo on|off] [--process-as-is]\n"
-                 "                       [--layout] -o OUT FILE...\n");
-}
 
 void PrintLayout(const TCSVConfig &c)
 {
@@ -101,85 +95,200 @@ void PrintLayout(const TCSVConfig &c)
 }
 
 struct Options {
-    QString dates, encoding, target, qifDates, payeeFromMemo, output;
+    QString dates, encoding, target, qifDates, payeeFromMemo, output, to, ofxVersion, ofxEncoding;
     bool processAsIs = false;
     bool layout = false;
+    bool help = false;
     QStringList files;
 };
 
-bool ParseArguments(const QStringList &args, Options &o)
+// The usage with every item each option accepts, from the same tables the window's boxes use.
+QString UsageText()
 {
+    const QString indent = QStringLiteral("        ");
+    auto itemLines = [&indent](const QStringList &items) {
+        QString text;
+        for (const QString &item : items)
+            text += indent + item + u'\n';
+        return text;
+    };
+    auto quoted = [](const QString &item) { return item.contains(u' ') ? u'"' + item + u'"' : item; };
+    // An output's description, wrapped at blanks below its first word.
+    QString outputs;
+    for (const TOutputChoice &c : TConversionChoices::Outputs()) {
+        QString line = indent + c.Name.leftJustified(10);
+        const qsizetype margin = line.size();
+        bool first = true;
+        for (const QString &word : c.Description.split(u' ')) {
+            if (!first && line.size() + 1 + word.size() > 92) {
+                outputs += line + u'\n';
+                line = QString(margin, u' ') + word;
+            } else {
+                if (!first)
+                    line += u' ';
+                line += word;
+            }
+            first = false;
+        }
+        outputs += line + u'\n';
+    }
+    const QStringList ofxVersions = TConversionChoices::OFXVersions(false);
+    const QStringList qfxVersions = TConversionChoices::OFXVersions(true);
+    const QStringList encodings = TConversionChoices::OFXEncodings();
+    const QStringList targets = TConversionChoices::QIFTargets();
+    const QStringList qifDates = TConversionChoices::QIFDateFormats();
+    const QStringList orders = TConversionChoices::InputDateOrders();
+    const QStringList inputEncodings = TConversionChoices::InputEncodings();
+
+    QString t;
+    t += QStringLiteral("usage: moxwell-convert [OPTION...] -o OUT FILE...\n\n");
+    t += QStringLiteral("Loads FILE... as one batch and converts every transaction into one file named after OUT.\n"
+                        "FILE: .csv and .txt statements, .xls, .xlsx and .xlsm workbooks, and .qif, .ofx and\n"
+                        ".qfx statements; other files are skipped.\n\n");
+    t += QStringLiteral("  -o OUT                    the file to write; its extension becomes the output's\n"
+                        "                            (.QIF, .OFX, .QFX or .csv); another existing file of that\n"
+                        "                            name is not replaced\n");
+    t += QStringLiteral("  --to OUTPUT               what to write (default %1):\n").arg(TConversionChoices::OutputNames().at(TConversionChoices::DefaultOutput));
+    t += outputs;
+    t += QStringLiteral("  --target ITEM             the QIF target (default %1):\n")
+             .arg(quoted(targets.value(TConversionChoices::DefaultQIFTarget)));
+    t += itemLines(targets);
+    t += QStringLiteral("  --qif-dates ITEM          the QIF date form where the target imposes none, and the date\n"
+                        "                            form of csv-xero (default %1; csv-xero: MM/DD/YYYY):\n")
+             .arg(qifDates.at(TConversionChoices::DefaultQIFDateFormat));
+    t += indent + qifDates.join(QStringLiteral(", ")) + u'\n';
+    t += QStringLiteral("  --ofx-version ITEM        the version of an OFX document (--to ofx, default %1):\n")
+             .arg(quoted(ofxVersions.at(TConversionChoices::DefaultOFXVersion)));
+    t += itemLines(ofxVersions);
+    t += QStringLiteral("                            or of a QFX document (--to qfx, default %1):\n")
+             .arg(quoted(qfxVersions.at(TConversionChoices::DefaultOFXVersion)));
+    t += itemLines(qfxVersions);
+    t += QStringLiteral("  --ofx-encoding ITEM       the encoding of an OFX or QFX document (default %1):\n")
+             .arg(encodings.at(TConversionChoices::DefaultOFXEncoding));
+    t += indent + encodings.join(QStringLiteral(", ")) + u'\n';
+    t += QStringLiteral("  --dates ORDER             the date order of the input (default: the locale's, here %1): %2\n")
+             .arg(orders.at(TConversionChoices::DefaultInputDateOrder()), orders.join(QStringLiteral(", ")));
+    t += QStringLiteral("  --encoding ITEM           the encoding of .csv and .txt files (default %1):\n")
+             .arg(quoted(inputEncodings.at(TConversionChoices::DefaultInputEncoding)));
+    t += indent + inputEncodings.join(QStringLiteral(", ")) + u'\n';
+    t += QStringLiteral("  --payee-from-memo on|off  take a missing payee from the memo (default on)\n"
+                        "  --process-as-is           take the lines as they are: no search for where the table\n"
+                        "                            starts or for its header line\n"
+                        "  --layout                  print the layout found in the last statement loaded\n"
+                        "  -h, --help                print this help and exit\n\n");
+    t += QStringLiteral("Items are compared without regard to letter case. The path written is printed on stdout.\n"
+                        "Exit status: 0 the file was written; 1 nothing was written (an input is missing or cannot\n"
+                        "be read, no transaction was found, or the output cannot be written or would replace\n"
+                        "another file), with one line on stderr saying why; 2 a usage error.\n");
+    return t;
+}
+
+void Print(std::FILE *stream, const QString &text) { std::fputs(text.toLocal8Bit().constData(), stream); }
+
+void UsageError(const QString &error)
+{
+    Print(stderr, QStringLiteral("moxwell-convert: ") + error + u'\n');
+    Print(stderr, QStringLiteral("usage: moxwell-convert [OPTION...] -o OUT FILE...  (moxwell-convert --help lists "
+                                 "the options and their items)\n"));
+}
+
+// False, with the reason in `error`, for arguments that do not make a call.
+bool ParseArguments(const QStringList &args, Options &o, QString &error)
+{
+    struct TValueOption {
+        const char *name;
+        QString Options::*field;
+    };
+    static const TValueOption valueOptions[] = {
+        {"--dates", &Options::dates},         {"--encoding", &Options::encoding},
+        {"--target", &Options::target},       {"--qif-dates", &Options::qifDates},
+        {"--payee-from-memo", &Options::payeeFromMemo},
+        {"--to", &Options::to},               {"--ofx-version", &Options::ofxVersion},
+        {"--ofx-encoding", &Options::ofxEncoding},
+        {"-o", &Options::output},
+    };
     for (int i = 1; i < args.size(); ++i) {
         const QString &a = args.at(i);
-        auto value = [&](QString &target) {
-            if (i + 1 >= args.size())
-                return false;
-            target = args.at(++i);
+        if (a == QStringLiteral("--help") || a == QStringLiteral("-h")) {
+            o.help = true;
             return true;
-        };
-        if (a == QStringLiteral("--dates")) {
-            if (!value(o.dates))
+        }
+        const TValueOption *valueOption = nullptr;
+        for (const TValueOption &v : valueOptions)
+            if (a == QLatin1String(v.name))
+                valueOption = &v;
+        if (valueOption) {
+            if (i + 1 >= args.size()) {
+                error = a + QStringLiteral(" needs a value");
                 return false;
-        } else if (a == QStringLiteral("--encoding")) {
-            if (!value(o.encoding))
-                return false;
-        } else if (a == QStringLiteral("--target")) {
-            if (!value(o.target))
-                return false;
-        } else if (a == QStringLiteral("--qif-dates")) {
-            if (!value(o.qifDates))
-                return false;
-        } else if (a == QStringLiteral("--payee-from-memo")) {
-            if (!value(o.payeeFromMemo) ||
-                (o.payeeFromMemo != QStringLiteral("on") && o.payeeFromMemo != QStringLiteral("off")))
-                return false;
+            }
+            o.*(valueOption->field) = args.at(++i);
         } else if (a == QStringLiteral("--process-as-is")) {
             o.processAsIs = true;
         } else if (a == QStringLiteral("--layout")) {
             o.layout = true;
-        } else if (a == QStringLiteral("-o")) {
-            if (!value(o.output))
-                return false;
         } else if (a.startsWith(u'-') && a.size() > 1) {
+            error = QStringLiteral("unknown option ") + a;
             return false;
         } else {
             o.files << a;
         }
     }
-    return !o.output.isEmpty() && !o.files.isEmpty();
+    if (!o.payeeFromMemo.isEmpty() && o.payeeFromMemo != QStringLiteral("on") && o.payeeFromMemo != QStringLiteral("off")) {
+        error = QStringLiteral("--payee-from-memo takes on or off");
+        return false;
+    }
+    if (o.output.isEmpty()) {
+        error = QStringLiteral("no output file (-o OUT)");
+        return false;
+    }
+    if (o.files.isEmpty()) {
+        error = QStringLiteral("no input file");
+        return false;
+    }
+    return true;
 }
 
-// Prints what a message box would show and counts it.
-struct TMessages {
-    int Count = 0;
-    void Show(const QString &text)
-    {
-        ++Count;
-        std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
-    }
-};
+// One line on stderr: what failed and why.
+void Fail(const QString &what)
+{
+    Print(stderr, QStringLiteral("moxwell-convert: ") + what + u'\n');
+}
 
 int Run(const Options &o)
 {
-    // Each option selects an item as the window's box would; an unknown item is reported.
-    int rc = 0;
-    auto choose = [&rc](const QStringList &items, const QString &value, const char *option) {
+    // Each option selects an item as the window's box would; an unknown item is reported with
+    // the items there are.
+    QString usageError;
+    auto choose = [&usageError](const QStringList &items, const QString &value, const char *option) {
         if (value.isEmpty())
             return -1;
         const int i = TConversionChoices::IndexOf(items, value);
-        if (i < 0) {
-            std::fprintf(stderr, "moxwell-convert: %s: unknown item \"%s\"; items: %s\n", option,
-                         value.toLocal8Bit().constData(), items.join(QStringLiteral(", ")).toLocal8Bit().constData());
-            rc = 2;
-        }
+        if (i < 0 && usageError.isEmpty())
+            usageError = QStringLiteral("%1: unknown item \"%2\"; items: %3")
+                             .arg(QLatin1String(option), value, items.join(QStringLiteral(", ")));
         return i;
     };
     const int dates = choose(TConversionChoices::InputDateOrders(), o.dates, "--dates");
     const int encoding = choose(TConversionChoices::InputEncodings(), o.encoding, "--encoding");
     const int target = choose(TConversionChoices::QIFTargets(), o.target, "--target");
     const int qifDates = choose(TConversionChoices::QIFDateFormats(), o.qifDates, "--qif-dates");
-    if (rc != 0)
-        return rc;
+    const int to = choose(TConversionChoices::OutputNames(), o.to, "--to");
+    const TOutputChoice &outputChoice = TConversionChoices::Outputs().at(
+        size_t(to >= 0 ? to : TConversionChoices::DefaultOutput));
+    const bool ofx = outputChoice.Kind == TOutputKind::OFX || outputChoice.Kind == TOutputKind::QFX;
+    if (usageError.isEmpty() && !ofx && (!o.ofxVersion.isEmpty() || !o.ofxEncoding.isEmpty()))
+        usageError = (o.ofxVersion.isEmpty() ? QStringLiteral("--ofx-encoding") : QStringLiteral("--ofx-version")) +
+                     QStringLiteral(" goes with --to ofx or --to qfx only");
+    const int ofxVersion =
+        choose(TConversionChoices::OFXVersions(outputChoice.Kind == TOutputKind::QFX), o.ofxVersion,
+               outputChoice.Kind == TOutputKind::QFX ? "--ofx-version (QFX)" : "--ofx-version");
+    const int ofxEncoding = choose(TConversionChoices::OFXEncodings(), o.ofxEncoding, "--ofx-encoding");
+    if (!usageError.isEmpty()) {
+        UsageError(usageError);
+        return 2;
+    }
+
     TInputOptions input;
     if (dates >= 0)
         input.DateOrder = dates;
@@ -192,45 +301,81 @@ int Run(const Options &o)
         qif.Target = target;
     if (qifDates >= 0)
         qif.DateFormat = TConversionChoices::QIFDateFormats().at(qifDates);
+    TOutputOptions output;
+    output.Kind = outputChoice.Kind;
+    output.CSVLayout = outputChoice.Layout;
+    if (ofxVersion >= 0)
+        output.OFXVersion = TConversionChoices::OFXVersions(output.Kind == TOutputKind::QFX).at(ofxVersion);
+    if (ofxEncoding >= 0)
+        output.OFXEncoding = TConversionChoices::OFXEncodings().at(ofxEncoding);
+    // Xero's dates follow --qif-dates when it is given.
+    if (qifDates >= 0)
+        output.CSVDateFormat = qif.DateFormat;
 
-    TMessages messages;
     TConversionSession session;
     // "Process as is" switched on re-scans what is held (nothing yet), as its box does.
     if (o.processAsIs) {
         input.ProcessAsIs = true;
-        session.Rescan(QString(), input);
+        session.Rescan(input);
     }
 
-    // The batch, as the open dialog hands it over.
+    // The batch, as the open dialog hands it over. The first input that cannot be used stops
+    // the run: nothing is written.
     TLoadSteps steps;
     steps.Loaded = [&session] { session.UpdateAccountMapping(TAccountRowDefaults()); };
     session.ClearTransactions();
+    QStringList read, skipped;
     for (const QString &f : o.files) {
-        const QString file = QFileInfo(f).absoluteFilePath();
-        const TStatementKind kind = TConversionSession::StatementKind(file);
-        if (kind == TStatementKind::None)
+        const QFileInfo info(f);
+        if (!info.exists()) {
+            Fail(f + QStringLiteral(": no such file"));
+            return 1;
+        }
+        const QString file = info.absoluteFilePath();
+        TLoadResult result;
+        if (TConversionSession::IsReaderStatement(file)) {
+            result = session.ReadStatementFile(file, input, steps);
+        } else if (const TStatementKind kind = TConversionSession::StatementKind(file); kind != TStatementKind::None) {
+            result = session.LoadStatement(file, kind, input, steps);
+        } else {
+            skipped << f;
             continue;
-        const TLoadResult result = session.LoadStatement(file, kind, input, steps);
-        if (!result.Message.isEmpty())
-            messages.Show(result.Message);
+        }
+        read << f;
+        if (!result.Reason.isEmpty() || !result.Message.isEmpty()) {
+            Fail(f + QStringLiteral(": ") + (result.Reason.isEmpty() ? result.Message : result.Reason));
+            return 1;
+        }
     }
     if (o.layout)
         PrintLayout(session.Conf());
+    if (session.Transactions().IsEmpty()) {
+        const QString notStatements = QStringLiteral("not a statement file (.csv, .txt, .xls, .xlsx, .xlsm, .qif, .ofx or .qfx)");
+        if (read.isEmpty())
+            Fail(skipped.join(QStringLiteral(", ")) + QStringLiteral(": ") + notStatements);
+        else if (skipped.isEmpty())
+            Fail(TConversionSession::NoTransactionsFound(read));
+        else
+            Fail(TConversionSession::NoTransactionsFound(read) + QStringLiteral("; skipped, ") + notStatements +
+                 QStringLiteral(": ") + skipped.join(QStringLiteral(", ")));
+        return 1;
+    }
 
     // "Convert", with OUT chosen in the save dialog.
     TParsedTransactionRefList list = session.PrepareTransactionList();
     const QString chosen = QFileInfo(o.output).absoluteFilePath();
-    const QString out = TConversionSession::QIFFileName(chosen);
+    const QString out = TConversionSession::OutputFileName(chosen, output);
     if (const QString question = TConversionSession::OverwriteQuestion(chosen, out); !question.isEmpty()) {
-        messages.Show(question);
-    } else {
-        const TSaveResult saved = session.SaveQIFFile(out, list, qif);
-        if (saved.Saved)
-            std::printf("%s\n", out.toLocal8Bit().constData());
-        else
-            messages.Show(saved.Message);
+        Fail(question + QStringLiteral(" No: nothing written"));
+        return 1;
     }
-    return messages.Count > 0 ? 1 : 0;
+    const TSaveResult saved = session.SaveOutputFile(out, list, qif, output);
+    if (!saved.Saved) {
+        Fail(out + QStringLiteral(": ") + (saved.Reason.isEmpty() ? saved.Message : saved.Reason));
+        return 1;
+    }
+    std::printf("%s\n", out.toLocal8Bit().constData());
+    return 0;
 }
 
 } // namespace
@@ -253,9 +398,12 @@ int main(int argc, char **argv)
         QCoreApplication app(argc, argv);
         QCoreApplication::setApplicationName(QStringLiteral("moxwell-convert"));
         Options o;
-        if (!ParseArguments(QCoreApplication::arguments(), o)) {
-            Usage("missing or invalid arguments");
+        QString error;
+        if (!ParseArguments(QCoreApplication::arguments(), o, error)) {
+            UsageError(error);
             rc = 2;
+        } else if (o.help) {
+            Print(stdout, UsageText());
         } else {
             rc = Run(o);
         }

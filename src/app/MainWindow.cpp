@@ -124,6 +124,7 @@ TfmMain::TfmMain(QWidget *parent) : QMainWindow(parent)
     FSession.SetListEmptyingHandler([this] {
         SetGridRowCount(0);
         RemoveAccountMappingRows();
+        FNamesSinceEmptied.clear();
     });
     FormCreate(this);
 }
@@ -394,6 +395,8 @@ void TfmMain::BuildControls()
     bottom->addWidget(ShowDates);
     laProgress = new QLabel(paBottomButtons);
     laProgress->setObjectName(QStringLiteral("laProgress"));
+    // A long text (the names of a batch) is cut off rather than widening the window.
+    laProgress->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     bottom->addWidget(laProgress, 1);
     btSave = new QPushButton(QStringLiteral("Convert"), paBottomButtons);
     btSave->setObjectName(QStringLiteral("btSave"));
@@ -742,8 +745,6 @@ TQIFOptions TfmMain::QIFOptions() const
     return o;
 }
 
-QString TfmMain::FileLabel() const { return ExtractFileName(edFileName->text()); }
-
 void TfmMain::SetGridRowCount(int n) { FGridModel->SetRowCount(n); }
 
 void TfmMain::BeginScanGuard()
@@ -819,12 +820,12 @@ void TfmMain::miExcelToIIFClick(QObject *)
         fail();
         return;
     }
+    // No dialog has asked about the .IIF file (the workbook came from an open dialog), so an
+    // existing one is asked about, even when it is the workbook itself.
     const QString out = ChangeFileExt(workbook, QStringLiteral(".IIF"));
-    if (QFileInfo::exists(out)) {
-        if (MesBox(QStringLiteral("File ") + out + QStringLiteral(" exists. Overwrite?"), MB_YESNO_FLAG, QString()) !=
-            mrYes)
-            return;
-    }
+    if (const QString question = TConversionSession::OverwriteQuestion(QString(), out);
+        !question.isEmpty() && MesBox(question, MB_YESNO_FLAG, QString()) != mrYes)
+        return;
     // Written through a save file: the old file stays until the new one is complete.
     const QByteArray bytes =
         rtl::EncodeText(rtl::SheetToDelimitedText(sheet, u'\t'), rtl::FormatSettings().AnsiCodePage);
@@ -852,6 +853,7 @@ void TfmMain::btBrowseClick(QObject *)
     // A scan that lets pending events run must not be interrupted by a new batch.
     if (FBusy)
         return;
+    QString progress;
     if (AppServices().ExecuteOpenDialog(FOpenDialog1, this)) {
         ClearListView();
         const QStringList files = FOpenDialog1.Files.isEmpty() && !FOpenDialog1.FileName.isEmpty()
@@ -859,19 +861,27 @@ void TfmMain::btBrowseClick(QObject *)
                                       : FOpenDialog1.Files;
         for (const QString &file : files) {
             edFileName->setText(file);
+            bool loaded = true;
             switch (TConversionSession::StatementKind(file)) {
             case TStatementKind::Workbook:
-                ShowExcelFile(edFileName->text());
+                loaded = ShowExcelFile(edFileName->text());
                 break;
             case TStatementKind::Text:
-                ShowCSVFile(edFileName->text());
+                loaded = ShowCSVFile(edFileName->text());
                 break;
             case TStatementKind::None:
                 break;
             }
+            // A file whose load gave a message has been reported already.
+            if (loaded)
+                FNamesSinceEmptied << ExtractFileName(file);
         }
+        // An empty grid after a batch is explained: no file since the list was last emptied
+        // gave a transaction.
+        if (FSession.Transactions().IsEmpty() && !FNamesSinceEmptied.isEmpty())
+            progress = TConversionSession::NoTransactionsFound(FNamesSinceEmptied);
     }
-    laProgress->setText(QString());
+    SetProgressText(progress);
 }
 
 void TfmMain::ClearListView()
@@ -887,11 +897,11 @@ void TfmMain::RemoveAccountMappingRows()
     accountMappingLayouts.clear();
 }
 
-void TfmMain::ShowCSVFile(const QString &aFileName) { LoadStatement(aFileName, TStatementKind::Text); }
+bool TfmMain::ShowCSVFile(const QString &aFileName) { return LoadStatement(aFileName, TStatementKind::Text); }
 
-void TfmMain::ShowExcelFile(const QString &aFileName) { LoadStatement(aFileName, TStatementKind::Workbook); }
+bool TfmMain::ShowExcelFile(const QString &aFileName) { return LoadStatement(aFileName, TStatementKind::Workbook); }
 
-void TfmMain::LoadStatement(const QString &aFileName, TStatementKind kind)
+bool TfmMain::LoadStatement(const QString &aFileName, TStatementKind kind)
 {
     TLoadSteps steps;
     steps.LinesPrepared = [this](const QStringList &prepared) { SetSourceLines(prepared); };
@@ -916,8 +926,10 @@ void TfmMain::LoadStatement(const QString &aFileName, TStatementKind kind)
     };
     steps.Loaded = [this] { FinishLoad(); };
     const TLoadResult result = FSession.LoadStatement(aFileName, kind, InputOptions(), steps);
-    if (!result.Message.isEmpty())
-        MesBox(result.Message, MB_ICONINFORMATION_FLAG, QString());
+    if (result.Message.isEmpty())
+        return true;
+    MesBox(result.Message, MB_ICONINFORMATION_FLAG, QString());
+    return false;
 }
 
 void TfmMain::FinishLoad()
@@ -1002,22 +1014,33 @@ void TfmMain::ReloadFile()
     if (TConversionSession::StatementKind(name) == TStatementKind::None)
         ClearListView();
     else
-        FinishRescan(FSession.Rescan(ExtractFileName(name), InputOptions()));
+        FinishRescan(FSession.Rescan(InputOptions()));
 }
 
 void TfmMain::ReloadCSVFile()
 {
     if (FBusy)
         return;
-    FinishRescan(FSession.Rescan(FileLabel(), InputOptions()));
+    FinishRescan(FSession.Rescan(InputOptions()));
 }
 
 void TfmMain::FinishRescan(int n)
 {
+    // The progress label explains an empty grid, as after a load.
+    QString progress;
     if (n > 0) {
         SetGridRowCount(FSession.Transactions().Count());
         UpdateAccountMapping();
+    } else if (!FSession.LinesLabel().isEmpty()) {
+        progress = TConversionSession::NoTransactionsFound({FSession.LinesLabel()});
     }
+    SetProgressText(progress);
+}
+
+void TfmMain::SetProgressText(const QString &text)
+{
+    laProgress->setText(text);
+    laProgress->setToolTip(text);
 }
 
 void TfmMain::AdjustYear(int newyear)
@@ -1324,6 +1347,11 @@ void TfmMain::btSaveClick(QObject *)
 {
     if (FBusy)
         return;
+    // Nothing to write: say so before asking for a file, and write nothing.
+    if (FSession.Transactions().IsEmpty()) {
+        MesBox(TConversionSession::NothingToConvertMessage(), MB_ICONINFORMATION_FLAG, QString());
+        return;
+    }
     if (cbOutputCSVDateFormat->currentIndex() >= 0)
         TParsedTransactionView::SetOutputDateFormat(TDateHelper::NormalizeDateFormat(cbOutputCSVDateFormat->currentText()));
     TParsedTransactionRefList list = PrepareTransactionList();

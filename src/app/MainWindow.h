@@ -71,9 +71,10 @@ public:
     // ---- loading ----
     void btBrowseClick(QObject *Sender);      // "Browse": choose files and load them
     void ClearListView();
-    // One text file or one workbook through the session's load; a failure shows the load message.
-    void ShowCSVFile(const QString &aFileName);
-    void ShowExcelFile(const QString &aFileName);
+    // One text file or one workbook through the session's load; a failure shows the load
+    // message and gives false.
+    bool ShowCSVFile(const QString &aFileName);
+    bool ShowExcelFile(const QString &aFileName);
     // The text scan's row callback: progress in the label, and pending events at most once a second.
     bool LoadCSVRow(quint32 RowNumber, const rtl::TStringList &Header, const rtl::TStringList &Row,
                     const TCSVConfig &CSVConfig, const QString &aLabel);
@@ -177,19 +178,22 @@ private:
     void SetSourceLines(const QStringList &source);
     QWidget *MakeOptionPanel(const QString &name, const QString &caption, QWidget *control, QWidget *parent);
     QString SelectedText(QComboBox *box) const;
-    QString FileLabel() const;
     void SetGridRowCount(int n);
     void BeginScanGuard();
     void EndScanGuard();
     // The boxes that steer reading and writing, as the session takes them.
     TInputOptions InputOptions() const;
     TQIFOptions QIFOptions() const;
-    // One statement through the session's load, with the window's steps along it.
-    void LoadStatement(const QString &aFileName, TStatementKind kind);
+    // One statement through the session's load, with the window's steps along it; false
+    // when the load message was shown.
+    bool LoadStatement(const QString &aFileName, TStatementKind kind);
     // After a load that added transactions: the grid and both mapping panels.
     void FinishLoad();
-    // After a re-scan that found n transactions: the grid and the account rows.
+    // After a re-scan that found n transactions: the grid, the account rows and the
+    // progress label.
     void FinishRescan(int n);
+    // The progress label's text, in full in its tip when the label is too narrow.
+    void SetProgressText(const QString &text);
     // Builds the widgets of one account-mapping row.
     void AddAccountMappingRow(const TAccountRow &row);
     void RemoveAccountMappingRows();
@@ -215,6 +219,8 @@ private:
     std::vector<QComboBox *> FMappingBoxes;
     QString ProfilesFolder;
     QString FLastSavedFile;
+    // The names of the files of the current batch loaded since the list was last emptied.
+    QStringList FNamesSinceEmptied;
     QStringList FSourceLines;    // the Source tab's lines while the tab has not been shown
     bool FSourcePending = false;
 

@@ -1,6 +1,7 @@
 #include "session/ConversionChoices.h"
 
 #include "formats/QIFParser.h"
+#include "formats/StatementFiles.h"
 #include "model/DateHelper.h"
 
 const QStringList &TConversionChoices::InputDateOrders()
@@ -44,6 +45,68 @@ const QStringList &TConversionChoices::AccountTypes()
                                    QStringLiteral("Invst")};
     return items;
 }
+
+const std::vector<TOutputChoice> &TConversionChoices::Outputs()
+{
+    using TLayout = TParsedTransactionView::TCSVLayout;
+    static const std::vector<TOutputChoice> items = [] {
+        std::vector<TOutputChoice> list{
+            {QStringLiteral("qif"), TOutputKind::QIF, TLayout::QB, QStringLiteral(".QIF"),
+             QStringLiteral("a QIF file shaped for the QIF target")},
+            {QStringLiteral("ofx"), TOutputKind::OFX, TLayout::QB, QStringLiteral(".OFX"),
+             QStringLiteral("an OFX statement document")},
+            {QStringLiteral("qfx"), TOutputKind::QFX, TLayout::QB, QStringLiteral(".QFX"),
+             QStringLiteral("a QFX statement document (Quicken's OFX)")},
+        };
+        // One CSV output per fixed layout, in the layouts' own order; the description names
+        // the service, the date form and the header row.
+        const struct {
+            TLayout Layout;
+            const char *Service;
+            const char *Dates;
+            rtl::TStringList (*Header)();
+        } layouts[] = {
+            {TLayout::QB, "QuickBooks", "MM/DD/YYYY", &TParsedTransactionView::QBHeader},
+            {TLayout::Mint, "Mint", "M/DD/YYYY", &TParsedTransactionView::MintHeader},
+            {TLayout::Xero, "Xero", "in the chosen date form", &TParsedTransactionView::XeroHeader},
+            {TLayout::POSH, "POSH", "DD/MM/YYYY", &TParsedTransactionView::POSHHeader},
+        };
+        for (const QString &name : TParsedTransactionView::CSVLayoutNames()) {
+            TLayout layout = TLayout::QB;
+            if (!TParsedTransactionView::CSVLayoutByName(name, layout))
+                continue;
+            for (const auto &l : layouts)
+                if (l.Layout == layout)
+                    list.push_back({QStringLiteral("csv-") + name, TOutputKind::CSV, layout, QStringLiteral(".csv"),
+                                    QLatin1String(l.Service) + QStringLiteral(" CSV, dates ") +
+                                        QLatin1String(l.Dates) + QStringLiteral(": ") +
+                                        l.Header().join(QStringLiteral(", "))});
+        }
+        return list;
+    }();
+    return items;
+}
+
+QStringList TConversionChoices::OutputNames()
+{
+    QStringList names;
+    for (const TOutputChoice &c : Outputs())
+        names << c.Name;
+    return names;
+}
+
+const TOutputChoice &TConversionChoices::Output(TOutputKind kind, TParsedTransactionView::TCSVLayout layout)
+{
+    const std::vector<TOutputChoice> &items = Outputs();
+    for (const TOutputChoice &c : items)
+        if (c.Kind == kind && (kind != TOutputKind::CSV || c.Layout == layout))
+            return c;
+    return items.at(DefaultOutput);
+}
+
+QStringList TConversionChoices::OFXVersions(bool qfx) { return qfx ? QFXVersionItems() : OFXVersionItems(); }
+
+QStringList TConversionChoices::OFXEncodings() { return OFXEncodingItems(); }
 
 int TConversionChoices::IndexOf(const QStringList &items, const QString &text)
 {

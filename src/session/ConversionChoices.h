@@ -6,6 +6,22 @@
 #include <QString>
 #include <QStringList>
 
+#include <vector>
+
+#include "formats/ParsedTransactionView.h"
+
+// The kind of file "Convert" writes.
+enum class TOutputKind { QIF, OFX, QFX, CSV };
+
+// One output a conversion can write.
+struct TOutputChoice {
+    QString Name;         // how a user names it: "qif", "ofx", "qfx", "csv-qb", ...
+    TOutputKind Kind = TOutputKind::QIF;
+    TParsedTransactionView::TCSVLayout Layout = TParsedTransactionView::TCSVLayout::QB;  // CSV only
+    QString Extension;    // the extension the written file gets: ".QIF", ".OFX", ".QFX", ".csv"
+    QString Description;  // one line: what the file holds
+};
+
 struct TConversionChoices {
     TConversionChoices() = delete;
 
@@ -29,6 +45,22 @@ struct TConversionChoices {
 
     // The QIF account types of the account-mapping rows: "Bank", "CCard", "Cash", "Invst".
     static const QStringList &AccountTypes();
+
+    // The outputs, QIF first (the default): QIF, OFX, QFX, then one CSV output per fixed
+    // layout ("csv-" and the layout's name).
+    static const std::vector<TOutputChoice> &Outputs();
+    static QStringList OutputNames();
+    static constexpr int DefaultOutput = 0;
+    // The output of this kind (for CSV: of this layout).
+    static const TOutputChoice &Output(TOutputKind kind,
+                                       TParsedTransactionView::TCSVLayout layout = TParsedTransactionView::TCSVLayout::QB);
+
+    // The versions an OFX document (qfx false) or a QFX document (qfx true) can be written
+    // for, and the encodings of both; the first item of each is the default.
+    static QStringList OFXVersions(bool qfx);
+    static QStringList OFXEncodings();
+    static constexpr int DefaultOFXVersion = 0;
+    static constexpr int DefaultOFXEncoding = 0;
 
     // The index of the first item equal to `text` without regard to letter case (as a
     // combo box finds an item by its text); -1 when there is none.

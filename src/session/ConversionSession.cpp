@@ -6,8 +6,10 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "formats/OFXParser.h"
 #include "formats/ParsedTransactionView.h"
 #include "formats/QIFParser.h"
+#include "formats/StatementFiles.h"
 #include "model/DateHelper.h"
 #include "model/ParsedTransactionColumnNames.h"
 #include "model/ParserCommons.h"
@@ -24,6 +26,9 @@ namespace {
 const QString kLoadMessage =
     QStringLiteral("Cannot open the file. If you have it opened in Excel, please close there and try again.");
 const QString kSaveMessage = QStringLiteral("Cannot save to this file");
+// Short reasons for a one-line report of a failure.
+const QString kCannotRead = QStringLiteral("cannot read the file");
+const QString kCannotWrite = QStringLiteral("cannot write the file");
 const QString kDoNotUse = QStringLiteral("Do not use");
 
 // The layout field that a grid column's role is read from (none for a role without one).
@@ -88,10 +93,13 @@ void ConversionStartup()
     ModelStartup();
     TQIFParser::Initialize();
     TParsedTransactionView::Initialize();
+    TOFXParser::Initialize();
 }
 
 void ConversionShutdown()
 {
+    // The OFX writer's settings are left as they are: its shut-down blanks the default bank
+    // and account identifiers, which a later start in the same process does not put back.
     TParsedTransactionView::Finalize();
     TQIFParser::Finalize();
     ModelShutdown();
@@ -104,6 +112,12 @@ void ConversionShutdown()
 
 void TConversionSession::ClearTransactions()
 {
+    EmptyList();
+    FChosenYear.reset();
+}
+
+void TConversionSession::EmptyList()
+{
     if (FListEmptying)
         FListEmptying();
     transactions.Clear();
@@ -115,6 +129,7 @@ void TConversionSession::Release()
     ClearTransactions();
     lines.clear();
     FCSVHeader.clear();
+    FLinesLabel.clear();
 }
 
 // ---------------------------------------------------------------------------------------
@@ -163,16 +178,23 @@ TLoadResult TConversionSession::LoadStatement(const QString &aFileName, TStateme
         QStringList read;
         if (workbook) {
             QString text;
-            if (!rtl::SpreadsheetToDelimitedText(aFileName, rtl::FormatSettings().ListSeparator, text))
+            QString error;
+            if (!rtl::SpreadsheetToDelimitedText(aFileName, rtl::FormatSettings().ListSeparator, text, &error)) {
+                result.Reason = error.isEmpty() ? kCannotRead : QStringLiteral("cannot read the workbook: ") + error;
                 throw std::runtime_error("spreadsheet");
+            }
             read = rtl::SplitLines(text);
-        } else if (!rtl::ReadTextFileLines(aFileName, EncodingCodePage(options.Encoding), read)) {
+        } else if (const rtl::TextFileResult r = rtl::ReadTextFile(aFileName, EncodingCodePage(options.Encoding), read);
+                   r != rtl::TextFileResult::Ok) {
+            // The window shows its one load message; the reason is for a one-line report.
             result.Message = kLoadMessage;
+            result.Reason = r == rtl::TextFileResult::TooLarge ? rtl::TextFileResultReason(r) : kCannotRead;
             return result;
         }
         const QChar sep = PrepareLines(read);
         lines = read;
         read.clear();
+        FLinesLabel = ExtractFileName(aFileName);
         if (rtl::UpperCaseAscii(ExtractFileExt(aFileName)) == QStringLiteral(".TXT"))
             ApplyTxtGapRule(lines, sep);
         if (steps.LinesPrepared)
@@ -180,7 +202,7 @@ TLoadResult TConversionSession::LoadStatement(const QString &aFileName, TStateme
         conf = DetectCSVConfig(lines, TDateHelper::GetDateFormatByIndex(options.DateOrder));
         // A workbook drops whatever the files before it added, just before its own scan.
         if (workbook) {
-            ClearTransactions();
+            EmptyList();
             cleared = true;
         }
         const TCSVRowCallback row = workbook ? TCSVRowCallback() : steps.Row;
@@ -193,9 +215,11 @@ TLoadResult TConversionSession::LoadStatement(const QString &aFileName, TStateme
         // After the list was emptied, whatever a failed scan left behind goes too, so the
         // list, the grid and the panels agree.
         if (cleared)
-            ClearTransactions();
+            EmptyList();
         result.Added = 0;
         result.Message = kLoadMessage;
+        if (result.Reason.isEmpty())
+            result.Reason = QStringLiteral("the sheet could not be read as a statement");
     }
     return result;
 }
@@ -215,6 +239,58 @@ int TConversionSession::ScanLoadedLines(const TCSVRowCallback &rowCallback, cons
     return ScanCSV(lines, conf, &FCSVHeader, &transactions, TCSVHeaderCallback(), rowCallback, label);
 }
 
+bool TConversionSession::IsReaderStatement(const QString &fileName)
+{
+    return StatementFileKind(fileName) != TStatementFileKind::None;
+}
+
+TLoadResult TConversionSession::ReadStatementFile(const QString &aFileName, const TInputOptions &options,
+                                                  const TLoadSteps &steps)
+{
+    TLoadResult result;
+    const int before = transactions.Count();
+    // The QIF reader makes its date order the preferred one; the statements loaded after
+    // it are read with the orders that were in force before.
+    const QString preferred = TDateHelper::PreferredDateFormat();
+    const QString confirmed = TDateHelper::ConfirmedDateFormat();
+    const TStatementReadResult read = ::ReadStatementFile(
+        aFileName, transactions, TDateHelper::GetDateFormatByIndex(options.DateOrder), QString());
+    TDateHelper::SetPreferredDateFormat(preferred);
+    TDateHelper::SetConfirmedDateFormat(confirmed);
+    switch (read.Status) {
+    case TStatementReadStatus::Read:
+    case TStatementReadStatus::NoTransactions:
+        break;
+    case TStatementReadStatus::CannotRead:
+        result.Reason = kCannotRead;
+        break;
+    case TStatementReadStatus::Incomplete:
+        result.Reason = QStringLiteral("the OFX document is cut off (it ends before its closing </OFX>)");
+        break;
+    case TStatementReadStatus::NotText:
+        result.Reason = QStringLiteral("not a text file (it holds binary data)");
+        break;
+    }
+    if (!result.Reason.isEmpty()) {
+        result.Message = kLoadMessage;
+        return result;
+    }
+    // The statement readers keep no lines: nothing is left for a re-scan to read.
+    lines.clear();
+    FCSVHeader.clear();
+    conf = TCSVConfig();
+    FLinesLabel.clear();
+    result.Added = transactions.Count() - before;
+    if (result.Added > 0 && steps.Loaded)
+        steps.Loaded();
+    return result;
+}
+
+QString TConversionSession::NoTransactionsFound(const QStringList &names)
+{
+    return QStringLiteral("No transactions found in ") + names.join(QStringLiteral(", "));
+}
+
 void TConversionSession::PostParse(bool payeeFromMemo)
 {
     for (TParsedTransaction *T : transactions) {
@@ -229,14 +305,19 @@ void TConversionSession::PostParse(bool payeeFromMemo)
 // ---------------------------------------------------------------------------------------
 // Corrections after a load
 
-int TConversionSession::Rescan(const QString &label, const TInputOptions &options)
+int TConversionSession::Rescan(const TInputOptions &options)
 {
     SetNoBodyDetection(options.ProcessAsIs);
-    ClearTransactions();
+    EmptyList();
     conf.CDateFormat = TDateHelper::GetDateFormatByIndex(options.DateOrder);
-    const int n = ScanCSV(lines, conf, &FCSVHeader, &transactions, TCSVHeaderCallback(), TCSVRowCallback(), label);
-    if (n > 0)
+    const int n =
+        ScanCSV(lines, conf, &FCSVHeader, &transactions, TCSVHeaderCallback(), TCSVRowCallback(), FLinesLabel);
+    if (n > 0) {
         PostParse(options.PayeeFromMemo);
+        // The dates were read again from their text: the year the user chose goes back in.
+        if (FChosenYear)
+            AdjustYear(*FChosenYear);
+    }
     return n;
 }
 
@@ -272,6 +353,7 @@ bool TConversionSession::AdjustYear(int newyear)
         T->SetDate(value + rtl::TimeOf(old));
     }
     TDateHelper::SetDefaultYear(newyear);
+    FChosenYear = newyear;
     return true;
 }
 
@@ -492,29 +574,29 @@ QString TConversionSession::ProposedQIFName(const QString &fileNameBoxText)
 
 QString TConversionSession::QIFFileName(const QString &chosen) { return ChangeFileExt(chosen, QStringLiteral(".QIF")); }
 
+QString TConversionSession::OutputFileName(const QString &chosen, const TOutputOptions &output)
+{
+    return ChangeFileExt(chosen, output.Choice().Extension);
+}
+
 QString TConversionSession::OverwriteQuestion(const QString &chosen, const QString &out)
 {
-    // The save dialog asked about the chosen name only; a different existing file needs its
-    // own consent.
+    // A dialog asked about the chosen name only; a different existing file needs its own
+    // consent.
     if (out != chosen && QFileInfo::exists(out))
         return QStringLiteral("File ") + out + QStringLiteral(" exists. Overwrite?");
     return QString();
 }
 
+QString TConversionSession::NothingToConvertMessage()
+{
+    return QStringLiteral("There are no transactions to convert. Load a statement with transactions first.");
+}
+
 TParsedTransactionRefList TConversionSession::PrepareTransactionList() const { return transactions.ToRefList(); }
 
-TSaveResult TConversionSession::SaveQIFFile(const QString &aFileName, TParsedTransactionRefList &list,
-                                            const TQIFOptions &options)
+void TConversionSession::SortForOutput(TParsedTransactionRefList &list)
 {
-    TSaveResult result;
-    const int index = options.Target;
-    const quint8 target = quint8(index < 0 ? 0 : index);
-    QString dateFormat = TQIFParser::OutputDateFormatForTarget(target);
-    if (dateFormat.isEmpty())
-        dateFormat = options.DateFormat;
-    TQIFParser::SetDateFormat(dateFormat);
-    TQIFParser::SetLimitCategory(true);
-
     // The list handed in is most often the session's own list in its own order: then its
     // sorted order is the session's, and one sort serves both.
     bool sameOrder = list.size() == size_t(transactions.Count());
@@ -525,6 +607,61 @@ TSaveResult TConversionSession::SaveQIFFile(const QString &aFileName, TParsedTra
         list = transactions.ToRefList();
     else
         SortParsedTransactionsByAccount(list);
+}
+
+TSaveResult TConversionSession::SaveBytes(const QString &aFileName, const QByteArrayList &parts)
+{
+    TSaveResult result;
+    if (!rtl::WriteFileAtomically(aFileName, parts)) {
+        result.Message = kSaveMessage;
+        result.Reason = kCannotWrite;
+        return result;
+    }
+    result.Saved = true;
+    return result;
+}
+
+TSaveResult TConversionSession::SaveOutputFile(const QString &aFileName, TParsedTransactionRefList &list,
+                                               const TQIFOptions &qif, const TOutputOptions &output)
+{
+    if (output.Kind == TOutputKind::QIF)
+        return SaveQIFFile(aFileName, list, qif);
+
+    SortForOutput(list);
+    QByteArray bytes;
+    if (output.Kind == TOutputKind::CSV) {
+        bytes = TParsedTransactionView::CSVDocument(list, output.CSVLayout, output.CSVDateFormat);
+    } else {
+        // The document holds every loaded transaction, as `list` does.
+        const bool qfx = output.Kind == TOutputKind::QFX;
+        const QString version = output.OFXVersion.isEmpty()
+                                    ? TConversionChoices::OFXVersions(qfx).at(TConversionChoices::DefaultOFXVersion)
+                                    : output.OFXVersion;
+        const QString encoding = output.OFXEncoding.isEmpty()
+                                     ? TConversionChoices::OFXEncodings().at(TConversionChoices::DefaultOFXEncoding)
+                                     : output.OFXEncoding;
+        if (!WriteOFXDocument(transactions, qfx, version, encoding, bytes)) {
+            TSaveResult result;
+            result.Message = kSaveMessage;
+            result.Reason = QStringLiteral("unknown OFX version or encoding");
+            return result;
+        }
+    }
+    return SaveBytes(aFileName, {bytes});
+}
+
+TSaveResult TConversionSession::SaveQIFFile(const QString &aFileName, TParsedTransactionRefList &list,
+                                            const TQIFOptions &options)
+{
+    const int index = options.Target;
+    const quint8 target = quint8(index < 0 ? 0 : index);
+    QString dateFormat = TQIFParser::OutputDateFormatForTarget(target);
+    if (dateFormat.isEmpty())
+        dateFormat = options.DateFormat;
+    TQIFParser::SetDateFormat(dateFormat);
+    TQIFParser::SetLimitCategory(true);
+
+    SortForOutput(list);
 
     const int codePage = rtl::FormatSettings().AnsiCodePage;
     QByteArrayList parts;
@@ -538,12 +675,7 @@ TSaveResult TConversionSession::SaveQIFFile(const QString &aFileName, TParsedTra
     } else {
         parts << rtl::EncodeText(BuildQIFText(list, target), codePage);
     }
-    if (!rtl::WriteFileAtomically(aFileName, parts)) {
-        result.Message = kSaveMessage;
-        return result;
-    }
-    result.Saved = true;
-    return result;
+    return SaveBytes(aFileName, parts);
 }
 
 QString TConversionSession::BuildQIFText(const TParsedTransactionRefList &list, quint8 target)

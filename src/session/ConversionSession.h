@@ -13,8 +13,11 @@
 //   corrections:   s.Rescan(...), s.SetMappedColumn(...), s.AdjustYear(...),
 //                  s.ChangeAmountSign(), s.PostParse(...)
 //   the grid:      s.CellText(column, row, formats)
+//   QIF/OFX/QFX:   s.ReadStatementFile(file, options, steps);   // (moxwell-convert only)
 //   "Convert":     list = s.PrepareTransactionList();
 //                  s.SaveQIFFile(TConversionSession::QIFFileName(chosen), list, qifOptions);
+//              or  s.SaveOutputFile(TConversionSession::OutputFileName(chosen, output), list,
+//                                   qifOptions, output);
 //   ...
 //   ConversionShutdown();                                  // after the last session is gone
 //
@@ -59,6 +62,22 @@ struct TQIFOptions {
     QString DateFormat = TConversionChoices::QIFDateFormats().at(TConversionChoices::DefaultQIFDateFormat);
 };
 
+// Which file "Convert" writes: a QIF file (with TQIFOptions), an OFX or QFX document, or a
+// CSV file in one of the fixed layouts.
+struct TOutputOptions {
+    TOutputKind Kind = TOutputKind::QIF;
+    // An item of TConversionChoices::OFXVersions(Kind == QFX); empty: the first.
+    QString OFXVersion;
+    // An item of TConversionChoices::OFXEncodings(); empty: the first.
+    QString OFXEncoding;
+    TParsedTransactionView::TCSVLayout CSVLayout = TParsedTransactionView::TCSVLayout::QB;
+    // The date form of the Xero layout ("DD/MM/YYYY", "MM/DD'YYYY", ...); empty: the column
+    // views' output date format ("Output Dates:").
+    QString CSVDateFormat;
+    // The output of TConversionChoices that these options write.
+    const TOutputChoice &Choice() const { return TConversionChoices::Output(Kind, CSVLayout); }
+};
+
 // The formats of a cell text.
 struct TCellFormats {
     QString Date;
@@ -87,11 +106,15 @@ struct TLoadSteps {
 struct TLoadResult {
     int Added = 0;    // transactions the scan added
     QString Message;  // the load message, when the file could not be loaded
+    // Why the file could not be loaded, as a short phrase for a one-line report ("cannot
+    // read the file", a workbook reader's own reason, ...); empty when it was loaded.
+    QString Reason;
 };
 
 struct TSaveResult {
     bool Saved = false;
     QString Message;  // the save message, when the file could not be written
+    QString Reason;   // why, as a short phrase for a one-line report
 };
 
 // The values a user last gave an account-mapping row (by its 0-based number), in this run
@@ -132,8 +155,8 @@ public:
     // Runs just before the session empties its transaction list (a new choice of files, a
     // workbook's load, every re-scan), so that a view lets go of the rows first.
     void SetListEmptyingHandler(std::function<void()> handler) { FListEmptying = std::move(handler); }
-    // Empties the transaction list (freeing the transactions) and the mapped accounts
-    // (the accounts stay).
+    // A new choice of files: empties the transaction list (freeing the transactions) and the
+    // mapped accounts (the accounts stay), and forgets the year AdjustYear put in.
     void ClearTransactions();
     // Empties everything: transactions, lines and header list.
     void Release();
@@ -149,15 +172,30 @@ public:
                               const TLoadSteps &steps);
     // The scan of the loaded lines with the layout into the list and the header list.
     int ScanLoadedLines(const TCSVRowCallback &rowCallback, const QString &label);
+    // A file that the QIF or the OFX/QFX statement reader reads: ".qif", ".ofx" or ".qfx" in
+    // any letter case.
+    static bool IsReaderStatement(const QString &fileName);
+    // Reads such a file with its reader and appends its transactions (QIF dates in the date
+    // order of `options`). The file holds no lines to re-scan: the held lines, layout and
+    // header list are emptied. A file that cannot be used gives the load message and a
+    // reason, and adds nothing; after a read that added transactions `steps.Loaded` runs.
+    TLoadResult ReadStatementFile(const QString &aFileName, const TInputOptions &options, const TLoadSteps &steps);
+    // What to tell after files that gave no transaction: "No transactions found in " and the
+    // names, separated by ", ".
+    static QString NoTransactionsFound(const QStringList &names);
     // Memo from the raw memo; payee from the raw name or, when that is empty and
     // `payeeFromMemo`, from the cleaned memo.
     void PostParse(bool payeeFromMemo);
 
     // ---- corrections ----
     // Empties the list and scans the held lines again with the held layout, after setting
-    // the switch of "Process as is" and the layout's date order. Returns the number of
-    // transactions; when there are any, their memos and payees are set.
-    int Rescan(const QString &label, const TInputOptions &options);
+    // the switch of "Process as is" and the layout's date order. The accounts are labelled
+    // with the name of the file whose lines are held. Returns the number of transactions;
+    // when there are any, their memos and payees are set, and a year that AdjustYear put
+    // into the dates before is put into the re-read dates again.
+    int Rescan(const TInputOptions &options);
+    // The name (without folder) of the file whose lines are held; empty when none are.
+    const QString &LinesLabel() const { return FLinesLabel; }
     // The header name of the column that the layout uses for the role of grid column
     // `column` (empty for none, and for a role the layout has no field for).
     QString MappedColumn(int column) const;
@@ -165,7 +203,9 @@ public:
     // a role that the layout has no field for changes nothing.
     void SetMappedColumn(int column, const QString &header);
     // Puts every loaded date into `newyear` and makes it the default year for dates written
-    // without one. False, with nothing changed, while nothing is loaded.
+    // without one; the year then holds for the re-scans of these transactions, until the
+    // next choice of files (ClearTransactions). False, with nothing changed, while nothing is
+    // loaded.
     bool AdjustYear(int newyear);
     // Swaps money in and money out of every transaction and negates every split amount.
     void ChangeAmountSign();
@@ -186,6 +226,8 @@ public:
     QString CellText(int column, int row, const TCellFormats &formats) const;
 
     // ---- conversion to QIF ----
+    // What "Convert" says when there is no transaction to write.
+    static QString NothingToConvertMessage();
     // Every transaction, in list order, not owned.
     TParsedTransactionRefList PrepareTransactionList() const;
     // Sorts the session's list and `list` by account and writes `list` as one QIF file
@@ -199,9 +241,22 @@ public:
     static QString ProposedQIFName(const QString &fileNameBoxText);
     // The file written for a name chosen in the save dialog: its extension becomes ".QIF".
     static QString QIFFileName(const QString &chosen);
-    // The question to ask before writing `out` for the chosen name: a file that the chosen
-    // name did not name but that exists already. Empty when there is nothing to ask.
+    // The question to ask before writing `out`: when `out` exists and is not `chosen`, the
+    // name that a dialog has already asked about (empty when no dialog asked). Empty when
+    // there is nothing to ask.
     static QString OverwriteQuestion(const QString &chosen, const QString &out);
+
+    // ---- conversion to the other outputs ----
+    // The file written for a chosen name: its extension becomes the output's (".QIF" for
+    // QIF, as QIFFileName).
+    static QString OutputFileName(const QString &chosen, const TOutputOptions &output);
+    // Writes `list` as the output chosen in `output`: QIF exactly as SaveQIFFile; OFX or QFX
+    // as one document of every loaded transaction in the chosen version and encoding; CSV as
+    // the layout's header row and one row per transaction, in UTF-8. The session's list and
+    // `list` are sorted by account first, and the file replaces any file of that name only
+    // once it is complete.
+    TSaveResult SaveOutputFile(const QString &aFileName, TParsedTransactionRefList &list, const TQIFOptions &qif,
+                               const TOutputOptions &output);
 
 private:
     void FinishLoad(int n, const TInputOptions &options, const TLoadSteps &steps);
@@ -209,6 +264,13 @@ private:
     // at a line feed, and returns the text that goes before them (account list, securities).
     static QString WriteQIFRecords(const TParsedTransactionRefList &list, quint8 target,
                                    const std::function<void(QStringView piece)> &records);
+    // Empties the transaction list and the mapped accounts.
+    void EmptyList();
+    // Sorts the session's list and `list` by account, the order every output is written in.
+    void SortForOutput(TParsedTransactionRefList &list);
+    // Writes the parts, one after the other, as the whole new file; the save message when
+    // that fails.
+    static TSaveResult SaveBytes(const QString &aFileName, const QByteArrayList &parts);
 
     QStringList lines;
     TCSVConfig conf;
@@ -216,4 +278,7 @@ private:
     TParsedTransactionList transactions;
     std::vector<TParsedAccount *> mappedAccounts;
     std::function<void()> FListEmptying;
+    QString FLinesLabel;
+    // The year the user put into the loaded dates, kept for their re-scans.
+    std::optional<int> FChosenYear;
 };

@@ -6,6 +6,8 @@
 #include <QPushButton>
 #include <QScrollArea>
 
+#include <functional>
+
 #include "BankStatementRecords.h"
 #include "WindowFixture.h"
 #include "platform/FormatSettings.h"
@@ -276,15 +278,39 @@ TEST_F(WindowTest, FailedSaveReportsAndNothingIsWritten)
     EXPECT_FALSE(QFileInfo::exists(Out(QStringLiteral("nofolder/x.QIF"))));
     EXPECT_EQ(w.Transactions().Count(), 2);
 
-    // Nothing loaded: an empty file, no message.
-    Load({DataPath("empty.csv")});
-    fake.SaveAnswers = {Out(QStringLiteral("empty.QIF"))};
-    w.btSave->click();
-    EXPECT_TRUE(QFileInfo::exists(Out(QStringLiteral("empty.QIF"))));
-    EXPECT_EQ(QFileInfo(Out(QStringLiteral("empty.QIF"))).size(), 0);
     // Cancelling writes nothing and says nothing.
     w.btSave->click();
     EXPECT_EQ(fake.Messages.size(), 2);
+}
+
+TEST_F(WindowTest, ConvertWithNothingLoadedSaysSoAndAsksForNoFile)
+{
+    TfmMain &w = Create();
+    const QString existing = WriteFile(QStringLiteral("kept.QIF"), "old");
+    const QString nothing = QStringLiteral("There are no transactions to convert. Load a statement with transactions first.");
+    // Before any load, after a load that found nothing, and through the menu command.
+    const std::function<void()> steps[] = {
+        [] {},
+        [&] { Load({DataPath("empty.csv")}); },
+        [&] {
+            Load({DataPath("bank.csv")});
+            Load({DataPath("notes.pdf")});
+        },
+    };
+    for (const auto &step : steps) {
+        step();
+        ASSERT_TRUE(w.Transactions().IsEmpty());
+        fake.Messages.clear();
+        fake.SaveAnswers = {existing, existing};
+        const int dialogs = fake.SaveCalls;
+        w.btSave->click();
+        w.MenuItem6Click(w.MenuItem6);
+        EXPECT_EQ(fake.Messages, (QStringList{nothing, nothing}));
+        EXPECT_EQ(fake.MessageYesNo.last(), false);
+        EXPECT_EQ(fake.SaveCalls, dialogs);
+        EXPECT_EQ(ReadFile(existing), QByteArray("old"));
+        EXPECT_TRUE(w.LastSavedFile().isEmpty());
+    }
 }
 
 TEST_F(WindowTest, WorkbookToIifOpensTheWorkbookBeforeAskingAndAsksBeforeReplacing)
@@ -307,15 +333,20 @@ TEST_F(WindowTest, WorkbookToIifOpensTheWorkbookBeforeAskingAndAsksBeforeReplaci
         {"sheet.xlsx", true, mrNo, 1, "old", false},
         {"sheet.xlsx", true, mrYes, 1, sheetText, true},
         {"broken.xlsx", true, mrYes, 0, "old", false},  // cannot be opened: nothing is asked
+        {"sheet.xlsx", true, mrNo, 1, "", false},       // the workbook itself is the .IIF file
     };
     int i = 0;
     for (const auto &c : cases) {
         const QString dir = Out(QStringLiteral("iif%1").arg(++i));
         QDir().mkpath(dir);
-        const QString workbook = dir + QStringLiteral("/book.xlsx");
         const QString iif = dir + QStringLiteral("/book.IIF");
+        // A workbook is known by its content: one named book.IIF would be replaced by its own
+        // text, and the question comes all the same.
+        const bool itself = c.content.isEmpty();
+        const QString workbook = itself ? iif : dir + QStringLiteral("/book.xlsx");
         ASSERT_TRUE(QFile::copy(DataPath(QString::fromLatin1(c.workbook)), workbook));
-        if (c.existing) {
+        const QByteArray workbookBytes = ReadFile(workbook);
+        if (c.existing && !itself) {
             QFile f(iif);
             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
             f.write("old");
@@ -329,7 +360,7 @@ TEST_F(WindowTest, WorkbookToIifOpensTheWorkbookBeforeAskingAndAsksBeforeReplaci
         if (c.questions > 0) {
             EXPECT_EQ(fake.Messages.first(), QStringLiteral("File ") + iif + QStringLiteral(" exists. Overwrite?")) << i;
         }
-        EXPECT_EQ(ReadFile(iif), c.content) << i;
+        EXPECT_EQ(ReadFile(iif), itself ? workbookBytes : c.content) << i;
         // Then the notice, the failure message, or nothing more after a No.
         const QString after = c.created ? iif + QStringLiteral(" is created.") : c.questions == 0 ? failure : QString();
         EXPECT_EQ(fake.Messages.value(c.questions), after) << i;

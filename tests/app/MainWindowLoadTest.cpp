@@ -175,6 +175,72 @@ TEST_F(WindowTest, SpreadsheetScanFailingAfterTheListWasEmptiedLeavesEverythingE
     EXPECT_EQ(Cell(QStringLiteral("Name (Payee/r)"), 0), QStringLiteral("RENT"));
 }
 
+namespace {
+// A window whose spreadsheet scan finds nothing.
+class EmptySheetWindow : public TfmMain {
+protected:
+    int ScanLoadedLines(const TCSVRowCallback &rowCallback, const QString &label) override
+    {
+        return label.endsWith(QStringLiteral(".xlsx")) ? 0 : TfmMain::ScanLoadedLines(rowCallback, label);
+    }
+};
+} // namespace
+
+TEST_F(WindowTest, ProgressLabelExplainsAnEmptyGrid)
+{
+    fm = std::make_unique<EmptySheetWindow>();
+    TfmMain &w = *fm;
+    const struct {
+        QStringList files;
+        int count;  // transactions loaded
+        QString progress;
+    } cases[] = {
+        {{DataPath("empty.csv")}, 0, QStringLiteral("No transactions found in empty.csv")},
+        {{DataPath("empty.csv"), DataPath("notes.pdf")}, 0, QStringLiteral("No transactions found in empty.csv, notes.pdf")},
+        {{DataPath("bank.csv"), DataPath("empty.csv")}, 2, QString()},
+        // A file that could not be read was reported by its message already.
+        {{DataPath("missing.csv")}, 0, QString()},
+        {{DataPath("missing.csv"), DataPath("empty.csv")}, 0, QStringLiteral("No transactions found in empty.csv")},
+        // A workbook drops what the files before it gave: only the files from it on count.
+        {{DataPath("bank.csv"), DataPath("sheet.xlsx")}, 0, QStringLiteral("No transactions found in sheet.xlsx")},
+        {{DataPath("bank.csv"), DataPath("sheet.xlsx"), DataPath("second.csv")}, 1, QString()},
+    };
+    for (const auto &c : cases) {
+        Load(c.files);
+        EXPECT_EQ(w.Transactions().Count(), c.count) << c.files.join(u' ').toStdString();
+        EXPECT_EQ(w.laProgress->text(), c.progress) << c.files.join(u' ').toStdString();
+        EXPECT_EQ(w.laProgress->toolTip(), c.progress);
+    }
+    // A cancelled dialog leaves the label empty.
+    Load({DataPath("empty.csv")});
+    fake.OpenAnswers.push_back(std::nullopt);
+    w.btBrowseClick(w.btBrowse);
+    EXPECT_TRUE(w.laProgress->text().isEmpty());
+
+    // A long note does not make the bottom bar, and with it the window, wider.
+    const int width = w.paBottomButtons->minimumSizeHint().width();
+    QStringList many;
+    for (int i = 0; i < 40; ++i)
+        many << WriteFile(QStringLiteral("empty-statement-%1.csv").arg(i), "Just one line of text\n");
+    Load(many);
+    EXPECT_TRUE(w.laProgress->text().endsWith(QStringLiteral("empty-statement-39.csv")));
+    EXPECT_EQ(w.paBottomButtons->minimumSizeHint().width(), width);
+
+    // A re-scan that leaves the grid empty says so as well, and one that fills it clears it.
+    Load({DataPath("bank.csv")});
+    auto choose = [this](const QString &row, const QString &column) {
+        MappingBox(row)->setCurrentIndex(MappingBox(row)->findText(column));
+    };
+    choose(QStringLiteral("Amount"), QStringLiteral("Do not use"));
+    choose(QStringLiteral("Date"), QStringLiteral("Description"));  // no date, no amount: no row
+    ASSERT_TRUE(w.Transactions().IsEmpty());
+    EXPECT_EQ(w.laProgress->text(), QStringLiteral("No transactions found in bank.csv"));
+    choose(QStringLiteral("Date"), QStringLiteral("Date"));
+    choose(QStringLiteral("Amount"), QStringLiteral("Amount"));
+    EXPECT_EQ(w.Transactions().Count(), 2);
+    EXPECT_TRUE(w.laProgress->text().isEmpty());
+}
+
 TEST_F(WindowTest, EncodingsAndByteOrderMarks)
 {
     TfmMain &w = Create();
@@ -303,11 +369,12 @@ TEST_F(WindowTest, YearAndSignChangeLoadedTransactionsInPlace)
     w.btChangeAmountSign->click();
     EXPECT_DOUBLE_EQ(w.Transactions()[0]->Amount(), -1.0);
 
-    // A re-scan rebuilds the transactions from the lines: the written year comes back.
+    // A re-scan rebuilds the transactions from the lines, and the chosen year goes back in.
     w.InputDateFormat->setCurrentIndex(1);
     w.InputDateFormat->setCurrentIndex(0);
     ASSERT_EQ(w.Transactions().Count(), 2);
-    EXPECT_EQ(rtl::DateOf(w.Transactions()[0]->Date()), rtl::EncodeDate(2024, 2, 29));
+    EXPECT_EQ(rtl::DateOf(w.Transactions()[0]->Date()), rtl::EncodeDate(2023, 2, 28));
+    EXPECT_EQ(rtl::DateOf(w.Transactions()[1]->Date()), rtl::EncodeDate(2023, 3, 1));
 }
 
 TEST_F(WindowTest, CommandsWaitWhileAScanLetsEventsRun)

@@ -182,12 +182,12 @@ TEST_F(RescanTest, YearGoesIntoEveryDateAndBecomesTheDefaultYear)
     Load({DataPath("orders.csv")});
     ASSERT_EQ(w.Transactions().Count(), 4);
     struct Dates {
-        QString loaded, year2022, rescanned;
+        QString loaded, year2022, year2023, loadedAgain;
     };
     const Dates dates[] = {
-        {"03/05/2024", "03/05/2022", "03/05/2024"},
-        {"04/06/2024", "04/06/2022", "04/06/2022"},
-        {"02/29/2024", "02/28/2022", "02/29/2024"},
+        {"03/05/2024", "03/05/2022", "03/05/2023", "03/05/2024"},
+        {"04/06/2024", "04/06/2022", "04/06/2023", "04/06/2023"},  // no written year: the default
+        {"02/29/2024", "02/28/2022", "02/28/2023", "02/29/2024"},
     };
     auto check = [&](QString Dates::*stage, const char *what) {
         for (int r = 0; r < 3; ++r)
@@ -203,10 +203,33 @@ TEST_F(RescanTest, YearGoesIntoEveryDateAndBecomesTheDefaultYear)
     EXPECT_TRUE(qif.contains("D03/05'2022\n") && qif.contains("D04/06'2022\n") && qif.contains("D02/28'2022\n"))
         << qif.constData();
 
-    // A re-scan rebuilds the dates: the written year comes back, the missing one is the default.
-    Choose(QStringLiteral("Memo"), kDoNotUse);
-    check(&Dates::rescanned, "re-scanned");
+    // Every re-scan reads the dates again from their text and puts the chosen year back in,
+    // so the grid keeps agreeing with the year box.
+    const std::pair<const char *, std::function<void()>> rescans[] = {
+        {"mapping", [&] { Choose(QStringLiteral("Memo"), kDoNotUse); }},
+        {"date order", [&] { w.InputDateFormat->setCurrentText(QStringLiteral("D/M/Y")); }},
+        {"date order back", [&] { w.InputDateFormat->setCurrentText(QStringLiteral("M/D/Y")); }},
+        {"encoding", [&] { w.cbEncoding->setCurrentText(QStringLiteral("UTF8")); }},
+        {"process as is", [&] { w.ckProcessAsIs->click(); }},
+    };
+    for (const auto &[what, rescan] : rescans) {
+        rescan();
+        ASSERT_EQ(w.Transactions().Count(), 4) << what;
+        if (std::string(what) != "date order")  // D/M/Y reads the first dates as other days
+            check(&Dates::year2022, what);
+    }
     EXPECT_EQ(Cells("Memo"), (QStringList{"", "", "", ""}));
+    w.edYear->setValue(2023);
+    Choose(QStringLiteral("Memo"), QStringLiteral("Description"));
+    check(&Dates::year2023, "year 2023, re-scanned");
+    EXPECT_TRUE(Convert().contains("D02/28'2023\n"));
+
+    // A new choice of files reads the dates as written (a missing year is the default year);
+    // their re-scans keep them so.
+    Load({DataPath("orders.csv")});
+    check(&Dates::loadedAgain, "loaded again");
+    Choose(QStringLiteral("Memo"), kDoNotUse);
+    check(&Dates::loadedAgain, "loaded again, re-scanned");
 }
 
 TEST_F(RescanTest, AmountSignSwapsAmountsAndSplitsAndTwiceRestores)
@@ -475,6 +498,18 @@ TEST_F(RescanTest, AfterASkippedLastFileTheDateOrderEmptiesTheGridAndAMappingRes
     EXPECT_EQ(w.AccountMappingRowCount(), 0);
     Choose(QStringLiteral("Name (Payee/r)"), QStringLiteral("Description"));
     EXPECT_EQ(Cells("Name (Payee/r)"), (QStringList{"COFFEE SHOP", "PAYROLL ACME"}));
+    // Accounts that a re-scan creates carry the name of the file whose lines are held, not
+    // that of the skipped file the file-name box shows; so do those of "Process as is".
+    Choose(QStringLiteral("Account Name"), QStringLiteral("Description"));
+    ASSERT_EQ(w.Transactions().Count(), 2);
+    EXPECT_EQ(Cells("Account Name"), (QStringList{"COFFEE SHOP", "PAYROLL ACME"}));
+    for (const TParsedTransaction *T : w.Transactions())
+        EXPECT_EQ(T->FileName(), QStringLiteral("bank.csv"));
+    Choose(QStringLiteral("Account Name"), QStringLiteral("Amount"));
+    w.ckProcessAsIs->click();
+    ASSERT_EQ(w.Transactions().Count(), 2);
+    for (const TParsedTransaction *T : w.Transactions())
+        EXPECT_EQ(T->FileName(), QStringLiteral("bank.csv")) << T->AccountName().toStdString();
     EXPECT_TRUE(fake.Messages.isEmpty());
 }
 

@@ -114,7 +114,7 @@ TEST_F(StatementFilesTest, BinaryJunkIsNotText)
     QByteArray noNul = junk;
     noNul.replace('\0', 'x');
     TParsedTransactionList list;
-    for (const QString &name : {"junk.ofx", "junk.qfx", "junk.qif"}) {
+    for (const QString &name : QStringList{"junk.ofx", "junk.qfx", "junk.qif"}) {
         EXPECT_EQ(ReadStatementFile(WriteFile(dir, name, junk), list).Status, TStatementReadStatus::NotText) << name.toStdString();
         EXPECT_EQ(ReadStatementFile(WriteFile(dir, "nonul-" + name, noNul), list).Status, TStatementReadStatus::NotText)
             << name.toStdString();

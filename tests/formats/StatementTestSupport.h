@@ -1,14 +1,14 @@
 #pragma once
-// Shared set-up of the statement reader and OFX writer tests: a clean model, the date helper
-// and the writers' settings at their start values, a fixed time zone; the QIF file assembled
-// the way the conversion does it; and external readers run with a fixed environment.
+// Shared set-up of the statement reader and OFX writer tests (and of the session's QIF round
+// trip): a clean model, the date helper and the writers' settings at their start values, a
+// fixed time zone; sample statements; and external readers run with a fixed environment.
 
 #include <gtest/gtest.h>
 
 #include <QByteArray>
+#include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
-#include <QSet>
 #include <QStandardPaths>
 #include <QString>
 #include <QStringList>
@@ -75,56 +75,6 @@ protected:
 };
 
 inline rtl::TDateTime Day(int y, int m, int d) { return rtl::EncodeDate(y, m, d); }
-
-// The whole QIF file of the transactions for one target, assembled as the conversion does it:
-// the list sorted by account; per account run its header lines and then one record per
-// transaction (date separator "/" around each record); the account blocks between
-// "!Option:AutoSwitch" and "!Clear:AutoSwitch" at the top, followed by one security block per
-// security with a name and a ticker; every line ended by a line feed.
-inline QString AssembleQIF(TParsedTransactionList &transactions, quint8 target, const QString &userDateFormat)
-{
-    QString dateFormat = TQIFParser::OutputDateFormatForTarget(target);
-    if (dateFormat.isEmpty())
-        dateFormat = userDateFormat;
-    TQIFParser::SetDateFormat(dateFormat);
-    TQIFParser::SetLimitCategory(true);
-    transactions.Sort(ParsedTransactionByAccount());
-
-    int accountCount = 0;
-    const TParsedAccount *previous = nullptr;
-    for (int i = 0; i < transactions.Count(); ++i) {
-        if (i == 0 || transactions[i]->Account() != previous)
-            ++accountCount;
-        previous = transactions[i]->Account();
-    }
-
-    QStringList body, accountLines, securityLines, buffer;
-    QSet<QString> securities;
-    previous = nullptr;
-    for (int i = 0; i < transactions.Count(); ++i) {
-        TParsedTransaction *T = transactions[i];
-        if (i == 0 || T->Account() != previous)
-            body += TQIFParser::QIFAccountInfo(T->Account(), buffer, accountLines, target, accountCount);
-        previous = T->Account();
-        {
-            rtl::ScopedDateSeparator slash(u'/');
-            body += TQIFParser::TransactionToQIF(*T, buffer, false, 2, 6, true, target);
-        }
-        const QString key = T->SecurityName().toUpper();
-        if (!T->SecurityName().isEmpty() && !T->Ticker().isEmpty() && !securities.contains(key)) {
-            securities.insert(key);
-            securityLines << "!Type:Security" << "N" + T->SecurityName() << "S" + T->Ticker() << "^";
-        }
-    }
-    QStringList head;
-    if (!accountLines.isEmpty())
-        head << "!Option:AutoSwitch" << accountLines << "!Clear:AutoSwitch";
-    head += securityLines;
-    QString text;
-    for (const QString &line : head + body)
-        text += line + u'\n';
-    return text;
-}
 
 // ---------------------------------------------------------------------------------------
 // Sample statements: a checking account, a credit card and an investment account, with a
@@ -210,6 +160,35 @@ inline void BuildSampleStatements(TParsedTransactionList &list)
     SamplePart(*cash, "fee", "Fees", -35);
     SamplePart(*cash, "interest", "Interest", 5);
 }
+
+// The sample statements in a fresh model, and a temporary folder to write files into.
+class SampleStatementTest : public StatementTest {
+protected:
+    void SetUp() override
+    {
+        StatementTest::SetUp();
+        ASSERT_TRUE(FDir.isValid());
+    }
+
+    QString Write(const QString &name, const QByteArray &bytes)
+    {
+        QFile file(FDir.filePath(name));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        return file.fileName();
+    }
+
+    // A fresh model with the sample statements.
+    void Fresh(TParsedTransactionList &list)
+    {
+        list.Clear();
+        ModelShutdown();
+        ModelStartup();
+        BuildSampleStatements(list);
+    }
+
+    QTemporaryDir FDir;
+};
 
 // ---------------------------------------------------------------------------------------
 // External readers
