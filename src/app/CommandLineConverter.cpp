@@ -19,6 +19,8 @@
 #include <QFileInfo>
 
 #include <cstdio>
+#include <cstdlib>
+#include <memory>
 
 #include "import/CSVParser.h"
 #include "platform/FormatSettings.h"
@@ -255,7 +257,7 @@ void Fail(const QString &what)
     Print(stderr, QStringLiteral("moxwell-convert: ") + what + u'\n');
 }
 
-int Run(const Options &o)
+int Run(const Options &o, TConversionSession &session)
 {
     // Each option selects an item as the window's box would; an unknown item is reported with
     // the items there are.
@@ -312,7 +314,6 @@ int Run(const Options &o)
     if (qifDates >= 0)
         output.CSVDateFormat = qif.DateFormat;
 
-    TConversionSession session;
     // "Process as is" switched on re-scans what is held (nothing yet), as its box does.
     if (o.processAsIs) {
         input.ProcessAsIs = true;
@@ -405,7 +406,17 @@ int main(int argc, char **argv)
         } else if (o.help) {
             Print(stdout, UsageText());
         } else {
-            rc = Run(o);
+            auto session = std::make_unique<TConversionSession>();
+            rc = Run(o, *session);
+#ifndef __SANITIZE_ADDRESS__
+            // The conversion is done and its file saved. What it built goes back to the
+            // system with the process at once; taking a large statement apart object by
+            // object would cost a tenth of the run. (Under the sanitizers it is taken apart,
+            // so that the leak check sees it.)
+            std::fflush(stdout);
+            std::fflush(stderr);
+            std::_Exit(rc);
+#endif
         }
     }
     ConversionShutdown();
