@@ -8,7 +8,7 @@ FUZZ_BUILD_DIR ?= build-fuzz
 # Seconds each fuzz target runs under `make fuzz`.
 FUZZ_SECONDS ?= 60
 
-.PHONY: deps build run test bench fuzz clean screenshot install
+.PHONY: deps build run test bench bench-compare fuzz clean screenshot install
 
 deps:
 	@bash scripts/install-deps.sh
@@ -29,6 +29,12 @@ bench: deps
 	cmake -S . -B $(BENCH_BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DMOXWELL_BENCH=ON -DMOXWELL_TESTS=OFF
 	cmake --build $(BENCH_BUILD_DIR) -j $(JOBS)
 	@for b in $(BENCH_BUILD_DIR)/bin/bench_*; do echo "== $$b"; $$b || exit 1; done
+
+# moxwell-convert and `ledger convert` side by side on generated statements of 100,000 and
+# 1,000,000 rows: the time and peak-memory ratios, and the growth from one size to the other.
+bench-compare: build
+	@bash scripts/install-deps.sh --bench
+	python3 bench/compare-ledger.py --bin $(BUILD_DIR)/bin/moxwell-convert
 
 # Installs the programs, the desktop entry, the icon and the user guide under PREFIX
 # (DESTDIR is honoured for staging).
