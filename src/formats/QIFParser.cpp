@@ -227,10 +227,33 @@ void TQIFParser::TransactionItemToQIF(QStringList &QIFLines, const QString &QIFT
 
 QString TQIFParser::Cleanup(const QString &s)
 {
-    QString result = rtl::ReplaceAll(s, QStringLiteral("*"), QStringLiteral("-"));
-    result = rtl::ReplaceAll(result, QString(QChar(0x2026)), QStringLiteral("."));
-    result = rtl::ReplaceAll(result, QStringLiteral("!"), QStringLiteral("."));
-    result = rtl::ReplaceAll(result, QStringLiteral("'"), QStringLiteral(" "));
+    // "*" becomes "-", an ellipsis and "!" become ".", "'" becomes " ". Each is one character
+    // for one, and no replacement makes a character that another replaces, so one pass does
+    // them all; a text without any of them is returned as it is.
+    auto replacement = [](QChar c) -> QChar {
+        switch (c.unicode()) {
+        case u'*':
+            return u'-';
+        case 0x2026:
+        case u'!':
+            return u'.';
+        case u'\'':
+            return u' ';
+        default:
+            return QChar();
+        }
+    };
+    const qsizetype n = s.size();
+    qsizetype i = 0;
+    while (i < n && replacement(s[i]).isNull())
+        ++i;
+    if (i == n)
+        return s;
+    QString result = s;
+    QChar *out = result.data();
+    for (; i < n; ++i)
+        if (const QChar r = replacement(out[i]); !r.isNull())
+            out[i] = r;
     return result;
 }
 

@@ -1,11 +1,16 @@
 #include "platform/Numbers.h"
 
+#include <QVarLengthArray>
+
+#include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
 #include <string>
 #include <system_error>
+#include <vector>
 
 namespace rtl {
 
@@ -211,39 +216,36 @@ SectionLayout ScanSection(const QString &section)
     return layout;
 }
 
-QString FormatSection(const QString &section, const std::string &intDigits, const std::string &fracDigits,
-                      bool writeMinus, QChar decimalSeparator, QChar thousandSeparator)
+QString FormatSection(const QString &section, const SectionLayout &layout, const std::string &intDigits,
+                      const std::string &fracDigits, bool writeMinus, QChar decimalSeparator, QChar thousandSeparator)
 {
-    const SectionLayout layout = ScanSection(section);
+    // The texts are gathered in buffers on the stack; the result is made once.
+    using Buffer = QVarLengthArray<QChar, 64>;
 
-    std::string frac = fracDigits;
-    while (int(frac.size()) > layout.minDecimals && frac.back() == '0')
-        frac.pop_back();
-    std::string integer = intDigits;
-    if (int(integer.size()) < layout.minIntDigits)
-        integer.insert(0, std::size_t(layout.minIntDigits - int(integer.size())), '0');
+    std::size_t fracLen = fracDigits.size();
+    while (int(fracLen) > layout.minDecimals && fracDigits[fracLen - 1] == '0')
+        --fracLen;
+    const int leadingZeros = std::max(0, layout.minIntDigits - int(intDigits.size()));
 
-    QString intText;
-    if (layout.thousands && !thousandSeparator.isNull()) {
-        const int len = int(integer.size());
-        for (int i = 0; i < len; ++i) {
-            if (i > 0 && (len - i) % 3 == 0)
-                intText += thousandSeparator;
-            intText += QChar(char16_t(integer[std::size_t(i)]));
-        }
-    } else {
-        intText = QString::fromLatin1(integer.data(), qsizetype(integer.size()));
-    }
+    Buffer intText;
     if (writeMinus)
-        intText.prepend(u'-');
-
-    QString fracText;
-    if (!frac.empty()) {
-        fracText += decimalSeparator;
-        fracText += QString::fromLatin1(frac.data(), qsizetype(frac.size()));
+        intText.append(QChar(u'-'));
+    const bool group = layout.thousands && !thousandSeparator.isNull();
+    const int len = leadingZeros + int(intDigits.size());
+    for (int i = 0; i < len; ++i) {
+        if (group && i > 0 && (len - i) % 3 == 0)
+            intText.append(thousandSeparator);
+        intText.append(QChar(char16_t(i < leadingZeros ? '0' : intDigits[std::size_t(i - leadingZeros)])));
     }
 
-    QString out;
+    Buffer fracText;
+    if (fracLen > 0) {
+        fracText.append(decimalSeparator);
+        for (std::size_t i = 0; i < fracLen; ++i)
+            fracText.append(QChar(char16_t(fracDigits[i])));
+    }
+
+    Buffer out;
     QChar quote;
     bool intWritten = false;
     bool pointSeen = false;
@@ -252,7 +254,7 @@ QString FormatSection(const QString &section, const std::string &intDigits, cons
             if (c == quote)
                 quote = QChar();
             else
-                out += c;
+                out.append(c);
             continue;
         }
         if (c == u'"' || c == u'\'') {
@@ -262,28 +264,28 @@ QString FormatSection(const QString &section, const std::string &intDigits, cons
         if (pointSeen) {
             if (c == u'0' || c == u'#' || c == u',')
                 continue;
-            out += c;
+            out.append(c);
             continue;
         }
         if (c == u'0' || c == u'#') {
             if (!intWritten) {
-                out += intText;
+                out.append(intText.constData(), intText.size());
                 intWritten = true;
             }
         } else if (c == u'.') {
             if (!intWritten) {
-                out += intText;
+                out.append(intText.constData(), intText.size());
                 intWritten = true;
             }
-            out += fracText;
+            out.append(fracText.constData(), fracText.size());
             pointSeen = true;
         } else if (c == u',') {
             // grouping flag only
         } else {
-            out += c;
+            out.append(c);
         }
     }
-    return out;
+    return QString(out.constData(), out.size());
 }
 
 QString FormatSpecial(double value)
@@ -449,6 +451,37 @@ double RoundHalfAwayFromZero(double value, int decimals)
     return result;
 }
 
+namespace {
+
+// A pattern split into its sections, each with its layout.
+struct ParsedPattern {
+    QString pattern;
+    QStringList sections;
+    std::vector<SectionLayout> layouts;
+};
+
+// The parsed form of a pattern. A program formats with a handful of patterns, each many
+// times over: the last few are kept, per thread.
+const ParsedPattern &ParsePattern(const QString &pattern)
+{
+    constexpr std::size_t kKept = 4;
+    thread_local std::array<ParsedPattern, kKept> kept;
+    thread_local std::size_t next = 0;
+    for (const ParsedPattern &p : kept)
+        if (!p.sections.isEmpty() && p.pattern == pattern)
+            return p;
+    ParsedPattern &p = kept[next];
+    next = (next + 1) % kKept;
+    p.pattern = pattern;
+    p.sections = SplitSections(pattern);
+    p.layouts.clear();
+    for (const QString &section : p.sections)
+        p.layouts.push_back(ScanSection(section));
+    return p;
+}
+
+} // namespace
+
 QString FormatFloat(const QString &pattern, double value, QChar decimalSeparator, QChar thousandSeparator)
 {
     if (!std::isfinite(value))
@@ -456,7 +489,8 @@ QString FormatFloat(const QString &pattern, double value, QChar decimalSeparator
     if (pattern.isEmpty())
         return FloatToStr(value, decimalSeparator);
 
-    const QStringList sections = SplitSections(pattern);
+    const ParsedPattern &parsed = ParsePattern(pattern);
+    const QStringList &sections = parsed.sections;
     auto sectionFor = [&](int index) -> int {
         if (index < sections.size() && !sections.at(index).isEmpty())
             return index;
@@ -470,20 +504,19 @@ QString FormatFloat(const QString &pattern, double value, QChar decimalSeparator
         section = sectionFor(2);
 
     std::string intPart, fracPart;
-    SectionLayout layout = ScanSection(sections.at(section));
-    RoundDecimal(d, layout.maxDecimals, intPart, fracPart);
+    RoundDecimal(d, parsed.layouts[std::size_t(section)].maxDecimals, intPart, fracPart);
     bool writeMinus = negative && section == 0;
     if (AllZero(intPart, fracPart)) {
         // A value that rounds to zero is written as zero, without a sign.
         const int zeroSection = sectionFor(2);
         if (zeroSection != section) {
             section = zeroSection;
-            layout = ScanSection(sections.at(section));
-            RoundDecimal(Decimal(), layout.maxDecimals, intPart, fracPart);
+            RoundDecimal(Decimal(), parsed.layouts[std::size_t(section)].maxDecimals, intPart, fracPart);
         }
         writeMinus = false;
     }
-    return FormatSection(sections.at(section), intPart, fracPart, writeMinus, decimalSeparator, thousandSeparator);
+    return FormatSection(sections.at(section), parsed.layouts[std::size_t(section)], intPart, fracPart, writeMinus,
+                         decimalSeparator, thousandSeparator);
 }
 
 QString FormatFloat(const QString &pattern, double value)

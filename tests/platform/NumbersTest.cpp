@@ -182,6 +182,14 @@ TEST(NumbersTest, FormatFloatPatterns)
     for (const Case &c : cases)
         EXPECT_EQ(FormatFloat(QString::fromUtf8(c.pattern), c.value, u'.', u','), QString::fromUtf8(c.expected))
             << c.pattern << " " << c.value;
+    // Parsed patterns are kept between calls: the result never depends on the patterns used
+    // before (here the same cases backwards, each pattern coming back after others).
+    for (auto it = std::rbegin(cases); it != std::rend(cases); ++it)
+        EXPECT_EQ(FormatFloat(QString::fromUtf8(it->pattern), it->value, u'.', u','), QString::fromUtf8(it->expected))
+            << it->pattern << " " << it->value;
+    EXPECT_EQ(FormatFloat(QStringLiteral("00000;-00000"), -42, u'.', u','), QStringLiteral("-00042"));
+    EXPECT_EQ(FormatFloat(QStringLiteral("00000"), -42, u'.', u','), QStringLiteral("-00042"));
+    EXPECT_EQ(FormatFloat(QStringLiteral(",0000000"), -1234, u'.', u','), QStringLiteral("-0,001,234"));
     EXPECT_EQ(FormatFloat(QStringLiteral(",0.00;-,0.00"), -1234567.5, u',', u'.'), QStringLiteral("-1.234.567,50"));
     EXPECT_EQ(FormatFloat(QStringLiteral("0.00"), 1234.5, u',', u'.'), QStringLiteral("1234,50"));
 }
