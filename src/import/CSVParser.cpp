@@ -706,9 +706,8 @@ bool ParseCSVLine(const QString &line, QStringList &fields, QChar separator)
     s = FixSpace(s);
     const int len = int(s.size());
     // Room for every field at once: a line of very many fields is not copied again and
-    // again as the list grows. A list with room for more fields than the text has
-    // characters has room enough, and the separators need not be counted.
-    if (fields.capacity() < len + 2)
+    // again as the list grows. (A short line has few fields, and they are not counted.)
+    if (len > 64 && fields.capacity() < len + 2)
         fields.reserve(s.count(separator) + 2);
 
     // The fields are written over those of the list from its start; what is left of the
