@@ -557,13 +557,24 @@ void NormalizeLines(QStringList &lines, QChar separator)
     // until the field closes. A quote that never closes (a stray inch mark, a broken export)
     // joins nothing: the lines stay as they are and no later line is joined either, so no
     // row is lost and the work stays linear in the size of the file.
+    //
+    // The records are written over the lines in place: a record is never written ahead of
+    // the lines it is made of. A line without a quote is its own record as it stands (it is
+    // neither one quoted record nor opens a quoted field).
     const int n = int(lines.size());
-    QStringList out;
-    out.reserve(n);
     bool joinsAllowed = true;
+    int kept = 0;
     int i = 0;
     while (i < n) {
-        QString cur = lines[i];
+        const QString &line = std::as_const(lines)[i];
+        if (!line.contains(kQuote)) {
+            if (kept != i)
+                lines[kept] = line;
+            ++kept;
+            ++i;
+            continue;
+        }
+        QString cur = line;
         int next = i + 1;
         for (;;) {
             cur = DeQuote(cur);
@@ -600,10 +611,11 @@ void NormalizeLines(QStringList &lines, QChar separator)
             cur = joined;
             next = j + 1;
         }
-        out.append(cur);
+        lines[kept++] = std::move(cur);
         i = next;
     }
-    lines = out;
+    if (kept < n)
+        lines.resize(kept);
 }
 
 void TrimStrings(QStringList &lines)
@@ -665,9 +677,25 @@ void ApplyTxtGapRule(QStringList &lines, QChar separator)
     }
 }
 
+namespace {
+
+// Puts the text of `view` into `target`, into the buffer it holds when no other text shares
+// that buffer and it is large enough: a list of fields filled row after row makes no new
+// text for a field that no row kept.
+void SetField(QString &target, QStringView view)
+{
+    if (target.isDetached() && target.capacity() >= view.size() && !view.isEmpty()) {
+        target.resize(view.size());
+        std::copy(view.begin(), view.end(), target.data());
+    } else {
+        target = view.toString();
+    }
+}
+
+} // namespace
+
 bool ParseCSVLine(const QString &line, QStringList &fields, QChar separator)
 {
-    fields.clear();
     const int L = int(line.size());
     QString s = TrimLine(line, separator);
     if (s.size() >= 2 && s.front() == kQuote && s.back() == kQuote) {
@@ -678,15 +706,30 @@ bool ParseCSVLine(const QString &line, QStringList &fields, QChar separator)
     s = FixSpace(s);
     const int len = int(s.size());
     // Room for every field at once: a line of very many fields is not copied again and
-    // again as the list grows.
-    fields.reserve(s.count(separator) + 2);
+    // again as the list grows. (A short line has few fields, and they are not counted.)
+    if (len > 64 && fields.capacity() < len + 2)
+        fields.reserve(s.count(separator) + 2);
 
-    // The characters of the field being read gather in a plain buffer; the field's text is
-    // made once, when the field is complete.
+    // The fields are written over those of the list from its start; what is left of the
+    // list after the last field is dropped at the end.
+    qsizetype count = 0;
+    auto put = [&]() -> QString & {
+        if (count < fields.size())
+            return fields[count++];
+        fields.append(QString());
+        return fields[count++];
+    };
+
+    // A field is a part of the text as long as no quote occurs in it; from its first quote on,
+    // its characters gather in a plain buffer. Its text is made once, when it is complete.
+    const QChar *text = s.constData();
     QVarLengthArray<QChar, 256> field;
+    bool buffered = false;
+    int fieldStart = 0;
     bool inQuotes = false;
-    auto complete = [&]() {
-        QStringView v(field.constData(), field.size());
+    auto complete = [&](int end) {
+        QStringView v = buffered ? QStringView(field.constData(), field.size())
+                                 : QStringView(text + fieldStart, end - fieldStart);
         qsizetype b = 0;
         qsizetype e = v.size();
         while (b < e && v.at(b).unicode() <= 32)
@@ -694,33 +737,42 @@ bool ParseCSVLine(const QString &line, QStringList &fields, QChar separator)
         while (e > b && v.at(e - 1).unicode() <= 32)
             --e;
         v = v.mid(b, e - b);
-        QString f;
+        QString &f = put();
         if (v.size() > 2 && v.front() == kQuote && v.back() == kQuote) {
             QString q = v.toString();
             while (q.size() > 2 && q.front() == kQuote && q.back() == kQuote)
                 q = q.mid(1, q.size() - 2);
             f = rtl::Trim(q);
         } else if (!v.isEmpty()) {
-            f = v.toString();
+            SetField(f, v);
+        } else {
+            f = QString();
         }
-        fields.append(f);
         field.clear();
+        buffered = false;
         // The cheap test first: only a field written with "/" or "-" is converted.
         if (TDateHelper::IsDotConsideredAsSeparator() && (f.contains(u'/') || f.contains(u'-'))
             && TDateHelper::IsDate(f, false))
             TDateHelper::ConsiderDotAsSeparator(false);
+    };
+    // From a field's first quote on, its characters are gathered.
+    auto gather = [&](int at) {
+        if (!buffered) {
+            field.append(text + fieldStart, at - fieldStart);
+            buffered = true;
+        }
     };
 
     // The characters of the (possibly shortened) text in order; a field is complete at a
     // separator outside quotes and once the line's original length is reached, that is
     // after the text's last character unless that was such a separator, and always when
     // the text is shorter than the line.
-    const QChar *text = s.constData();
     bool endedBySeparator = false;
     for (int i = 0; i < len;) {
         const QChar c = text[i];
         endedBySeparator = false;
         if (c == kQuote) {
+            gather(i);
             if (inQuotes && i + 1 < len && text[i + 1] == kQuote) {
                 field.append(kQuote);
                 i += 2;
@@ -729,22 +781,26 @@ bool ParseCSVLine(const QString &line, QStringList &fields, QChar separator)
                 ++i;
             }
         } else if (c == separator && !inQuotes) {
-            complete();
+            complete(i);
             endedBySeparator = true;
             ++i;
+            fieldStart = i;
         } else {
             // A run of characters that are kept as they are.
             int j = i + 1;
             while (j < len && text[j] != kQuote && (inQuotes || text[j] != separator))
                 ++j;
-            field.append(text + i, j - i);
+            if (buffered)
+                field.append(text + i, j - i);
             i = j;
         }
     }
     if (L > 0 && (len < L || !endedBySeparator))
-        complete();
+        complete(len);
     if (L >= 1 && L <= len && s[L - 1] == separator)
-        fields.append(QString());
+        put() = QString();
+    if (fields.size() > count)
+        fields.resize(count);
     return false;
 }
 
@@ -1097,8 +1153,7 @@ struct TColumnFacts {
 enum : unsigned char { kFactFilled = 1, kFactAmount = 2, kFactDates = 4 };
 
 // Facts of the columns in one pass over the data rows, each column as far as `want` asks
-// (whether it is filled is always known for a column asked about). False when there is no
-// data row.
+// (whether it is filled is known for every column). False when there is no data row.
 bool GatherColumnFacts(const QStringList &lines, const TCSVConfig &config, const std::vector<unsigned char> &want,
                        std::vector<TColumnFacts> &facts)
 {
@@ -1108,10 +1163,12 @@ bool GatherColumnFacts(const QStringList &lines, const TCSVConfig &config, const
         const size_t m = qMin(n, size_t(row.size()));
         for (size_t c = 0; c < m; ++c) {
             const QString &cell = row[qsizetype(c)];
-            if (!want[c] || cell.isEmpty())
+            if (cell.isEmpty())
                 continue;
             TColumnFacts &f = facts[c];
             f.filled = true;
+            if (!want[c])
+                continue;
             double value = 0;
             if ((want[c] & kFactAmount) && !f.amount && TryConvertRowAmount(cell, value))
                 f.amount = true;
@@ -1161,9 +1218,23 @@ private:
     std::vector<std::optional<QString>> raw_;
 };
 
+// What the name step leaves for the layout detection.
+struct TNameNotes {
+    // An amount-named column passed over for being empty in every data row: the amount
+    // goes back to it when the content step finds no amount column either.
+    QString emptyAmount;
+    // The facts the name step gathered over the data rows, when it did: which columns are
+    // filled is then known without another pass.
+    bool factsGathered = false;
+    bool hasRows = false;
+    std::vector<TColumnFacts> facts;
+};
+
 // Which of the named columns are empty in every data row; none is when there is no data
-// row, and an empty name or one the header lacks is not.
-std::vector<char> EmptyColumns(const QStringList &lines, const TCSVConfig &config, const QStringList &names)
+// row, and an empty name or one the header lacks is not. The facts the name step gathered
+// for the same layout answer without another pass over the rows.
+std::vector<char> EmptyColumns(const QStringList &lines, const TCSVConfig &config, const QStringList &names,
+                               const TNameNotes *notes)
 {
     rtl::TStringList header;
     GetHeader(lines, header, config);
@@ -1179,11 +1250,19 @@ std::vector<char> EmptyColumns(const QStringList &lines, const TCSVConfig &confi
         }
     }
     std::vector<char> empty(size_t(names.size()), 0);
-    std::vector<TColumnFacts> facts;
-    if (!any || !GatherColumnFacts(lines, config, wanted, facts))
+    if (!any)
         return empty;
+    std::vector<TColumnFacts> gathered;
+    const std::vector<TColumnFacts> *facts = &gathered;
+    if (notes && notes->factsGathered && notes->facts.size() == wanted.size()) {
+        if (!notes->hasRows)
+            return empty;
+        facts = &notes->facts;
+    } else if (!GatherColumnFacts(lines, config, wanted, gathered)) {
+        return empty;
+    }
     for (size_t k = 0; k < columns.size(); ++k)
-        empty[k] = columns[k] >= 0 && !facts[size_t(columns[k])].filled;
+        empty[k] = columns[k] >= 0 && !(*facts)[size_t(columns[k])].filled;
     return empty;
 }
 
@@ -1283,12 +1362,6 @@ std::vector<char> RunningBalanceColumns(const QStringList &lines, const TCSVConf
     return balance;
 }
 
-// What the name step leaves for the layout detection.
-struct TNameNotes {
-    // An amount-named column passed over for being empty in every data row: the amount
-    // goes back to it when the content step finds no amount column either.
-    QString emptyAmount;
-};
 
 void GuessNames(const QStringList &lines, TCSVConfig &config, TNameNotes *notes)
 {
@@ -1319,6 +1392,11 @@ void GuessNames(const QStringList &lines, TCSVConfig &config, TNameNotes *notes)
             if (names.IsAmountFamily(c))
                 want[size_t(c)] = kFactAmount | (names.IsDateWord(c) ? kFactDates : 0);
         hasRows = GatherColumnFacts(lines, config, want, facts);
+        if (notes) {
+            notes->factsGathered = true;
+            notes->hasRows = hasRows;
+            notes->facts = facts;
+        }
     };
 
     for (int pass = 1; pass <= 3; ++pass) {
@@ -1652,7 +1730,7 @@ TCSVConfig DetectCSVConfig(const QStringList &lines, const QString &dateFormat)
         // being empty.
         const QString namedDate = config.DateField;
         const QString namedFlag = config.ColumnTypeField;
-        const std::vector<char> empty = EmptyColumns(lines, config, {namedDate, namedFlag});
+        const std::vector<char> empty = EmptyColumns(lines, config, {namedDate, namedFlag}, &notes);
         if (empty[0])
             config.DateField.clear();
         if (empty[1])

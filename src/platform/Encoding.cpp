@@ -266,6 +266,137 @@ QStringList SplitLines(const QString &text)
 
 namespace {
 
+// What a line without characters is made of: the empty text that a part cut out of a text
+// is (QString(&kNoChar, 0) is empty, not null), so that lines split from the bytes are
+// the lines SplitLines cuts from the decoded text, down to that.
+const QChar kNoChar;
+
+// Windows-1252 bytes as UTF-16 code units.
+struct T1252Units {
+    char16_t unit[256];
+    constexpr T1252Units() : unit()
+    {
+        for (int b = 0; b < 256; ++b)
+            unit[b] = (b >= 0x80 && b <= 0x9F) ? kCp1252High[b - 0x80] : char16_t(b);
+    }
+};
+constexpr T1252Units k1252Units;
+
+// True when the eight bytes of `word` hold a CR or an LF byte.
+inline bool HasLineBreakByte(quint64 word)
+{
+    constexpr quint64 kOnes = 0x0101010101010101ULL;
+    constexpr quint64 kHighs = 0x8080808080808080ULL;
+    const quint64 lf = word ^ (kOnes * '\n');
+    const quint64 cr = word ^ (kOnes * '\r');
+    // (x - 0x01..01) & ~x & 0x80..80 is non-zero exactly when some byte of x is zero.
+    return (((lf - kOnes) & ~lf) | ((cr - kOnes) & ~cr)) & kHighs;
+}
+
+// Cuts text bytes in Windows-1252 or UTF-8 into lines and decodes each line on its own,
+// as SplitLines(DecodeText(bytes)) would give them, without ever holding the decoded text
+// whole. The bytes may come in pieces: a piece's last line that has no line break yet is
+// left for the next piece.
+//
+// A line break is a CR or LF byte in both code pages (no other character holds one), and
+// decodes to itself. A UTF-8 line that is not plain ASCII goes through one decoder together
+// with its line break, in the order of the text: the decoder keeps no state across an ASCII
+// byte, so each line decodes as it does inside the whole text, and the last line (without
+// a break) ends the text as the whole text ends it.
+class TLineSplitter {
+public:
+    TLineSplitter(int codePage, QStringList &lines)
+        : utf8_(codePage == CP_UTF8),
+          decoder_(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom),
+          lines_(lines)
+    {
+    }
+
+    // Takes every line of data[0, size) that ends in a line break (with `last`, the rest as
+    // the last line too) and returns the number of bytes taken. A CR at the end of a piece
+    // waits for the next byte, which may be the LF of the same break.
+    qsizetype Feed(const char *data, qsizetype size, bool last)
+    {
+        const char *p = data;
+        const char *end = data + size;
+        while (p < end) {
+            // The bytes before scanned_ are known to hold no line break.
+            const char *q = p + scanned_;
+            const char *wordsEnd = end - 8;
+            while (q <= wordsEnd) {
+                quint64 word;
+                std::memcpy(&word, q, 8);
+                if (HasLineBreakByte(word))
+                    break;
+                high_ |= word;
+                q += 8;
+            }
+            while (q < end && *q != '\n' && *q != '\r') {
+                high_ |= uchar(*q);
+                ++q;
+            }
+            if (q == end || (*q == '\r' && q + 1 == end && !last)) {
+                if (!last) {
+                    scanned_ = q - p;
+                    break;
+                }
+                Take(p, end - p, end - p);
+                p = end;
+                break;
+            }
+            const qsizetype breakSize = (*q == '\r' && q + 1 < end && q[1] == '\n') ? 2 : 1;
+            Take(p, q - p, q - p + breakSize);
+            p = q + breakSize;
+        }
+        return p - data;
+    }
+
+private:
+    // One line: `size` bytes of text, `withBreak` with its line break (as many as `size`
+    // for the last line of a text that ends without one).
+    void Take(const char *p, qsizetype size, qsizetype withBreak)
+    {
+        const bool ascii = (high_ & 0x8080808080808080ULL) == 0;
+        scanned_ = 0;
+        high_ = 0;
+        if (size == 0) {
+            lines_.append(QString(&kNoChar, 0));
+            return;
+        }
+        if (ascii) {
+            lines_.append(QString::fromLatin1(p, size));
+            return;
+        }
+        if (!utf8_) {
+            QString line(size, Qt::Uninitialized);
+            char16_t *out = reinterpret_cast<char16_t *>(line.data());
+            for (qsizetype i = 0; i < size; ++i)
+                out[i] = k1252Units.unit[uchar(p[i])];
+            lines_.append(std::move(line));
+            return;
+        }
+        QString line = decoder_.decode(QByteArrayView(p, withBreak));
+        line.chop(withBreak - size);
+        // A last line of nothing but an unfinished character decodes to nothing, and the
+        // decoded text then ends with the line break before it.
+        if (line.isEmpty())
+            return;
+        lines_.append(std::move(line));
+    }
+
+    const bool utf8_;
+    QStringDecoder decoder_;
+    QStringList &lines_;
+    qsizetype scanned_ = 0;  // bytes of the pending line known to hold no line break
+    quint64 high_ = 0;       // the bytes of the pending line so far, or-ed together
+};
+
+bool SplitsWhileDecoding(int codePage) { return codePage == 1252 || codePage == CP_UTF8; }
+
+} // namespace
+
+namespace {
+
 // Reads the bytes of a text file up to its first NUL, in pieces, never holding more than
 // kTextFileMaxBytes plus one piece.
 TextFileResult ReadTextBytes(const QString &path, int codePage, QByteArray &bytes)
@@ -302,12 +433,82 @@ TextFileResult ReadTextBytes(const QString &path, int codePage, QByteArray &byte
 
 } // namespace
 
+namespace {
+
+// The file's text read and cut into lines piece by piece, for the code pages the line
+// splitter decodes: only the line being read is held as bytes. The limit is kept as when
+// reading the bytes whole.
+TextFileResult ReadTextLines(QFile &file, int codePage, QStringList &lines)
+{
+    constexpr qint64 kPiece = 1 << 20;
+    QByteArray bytes;
+    qsizetype from = 0;   // the first byte not yet taken into a line
+    qint64 text = 0;      // the text bytes read
+    bool bomSeen = codePage != CP_UTF8;
+    TLineSplitter splitter(codePage, lines);
+    for (;;) {
+        // The bytes taken go once they are half the buffer: each byte is moved at most
+        // about once, however long a line runs.
+        if (from > 0 && from >= bytes.size() / 2) {
+            bytes.remove(0, from);
+            from = 0;
+        }
+        const qsizetype start = bytes.size();
+        bytes.resize(start + kPiece);
+        const qint64 got = file.read(bytes.data() + start, kPiece);
+        if (got < 0 || file.error() != QFileDevice::NoError)
+            return TextFileResult::CannotRead;
+        bytes.resize(start + qsizetype(got));
+        const qsizetype before = TextBytesBeforeNul(bytes.constData() + start, bytes.size() - start, codePage);
+        const bool last = got == 0 || before < got;
+        bytes.truncate(start + before);
+        text += before;
+        if (text > kTextFileMaxBytes)
+            return TextFileResult::TooLarge;
+        if (!bomSeen) {
+            if (bytes.size() - from < 3 && !last)
+                continue;
+            if (QByteArrayView(bytes).sliced(from).startsWith("\xEF\xBB\xBF"))
+                from += 3;
+            bomSeen = true;
+        }
+        from += splitter.Feed(bytes.constData() + from, bytes.size() - from, last);
+        if (last)
+            return TextFileResult::Ok;
+    }
+}
+
+} // namespace
+
 TextFileResult ReadTextFile(const QString &path, int codePage, QStringList &lines)
 {
+    if (SplitsWhileDecoding(codePage)) {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            return TextFileResult::CannotRead;
+        // A file larger than the limit may still hold little text before a NUL; its bytes are
+        // read first, so that a refused file never costs more than the limit in memory.
+        if (file.size() <= kTextFileMaxBytes) {
+            QStringList read;
+            const TextFileResult result = ReadTextLines(file, codePage, read);
+            if (result == TextFileResult::Ok)
+                lines = std::move(read);
+            return result;
+        }
+    }
     QByteArray bytes;
     const TextFileResult result = ReadTextBytes(path, codePage, bytes);
     if (result != TextFileResult::Ok)
         return result;
+    if (SplitsWhileDecoding(codePage)) {
+        QByteArrayView body(bytes);
+        if (codePage == CP_UTF8 && body.startsWith("\xEF\xBB\xBF"))
+            body = body.sliced(3);
+        QStringList read;
+        TLineSplitter(codePage, read).Feed(body.data(), body.size(), true);
+        lines = std::move(read);
+        return TextFileResult::Ok;
+    }
     QString text = DecodeText(bytes, codePage);
     bytes = QByteArray();
     lines = SplitLines(text);

@@ -397,3 +397,39 @@ TEST_F(LinePreparation, SplitsAsTheCharacterWalkDoes)
         }
     }
 }
+
+// A list filled line after line writes each line's fields over the last line's, reusing
+// their texts where no one else holds them: the fields are those of a fresh list, null
+// where a fresh list's are null, and a field kept from an earlier line is never changed.
+TEST_F(LinePreparation, ReusedFieldListSplitsAsAFreshOne)
+{
+    const QString alphabet = QStringLiteral("ab \",\t\u00A0;x1");
+    quint32 seed = 777;
+    auto next = [&seed](int n) {
+        seed = seed * 1103515245u + 12345u;
+        return int((seed >> 16) % quint32(n));
+    };
+    for (QChar separator : {QChar(u','), QChar(u'\t')}) {
+        QStringList reused;
+        QStringList kept;
+        QStringList keptCopy;
+        for (int n = 0; n < 3000; ++n) {
+            QString line;
+            const int length = next(n % 7 == 0 ? 60 : 16);
+            for (int k = 0; k < length; ++k)
+                line += alphabet.at(next(int(alphabet.size())));
+            QStringList fresh;
+            ParseCSVLine(line, fresh, separator);
+            ParseCSVLine(line, reused, separator);
+            ASSERT_EQ(reused, fresh) << line.toStdString();
+            for (qsizetype k = 0; k < fresh.size(); ++k)
+                ASSERT_EQ(reused[k].isNull(), fresh[k].isNull()) << line.toStdString() << " field " << k;
+            ASSERT_EQ(kept, keptCopy);
+            if (!reused.isEmpty() && next(3) == 0) {
+                // Held as a row conversion holds a cell, and as a deep copy to compare with.
+                kept.append(reused[next(int(reused.size()))]);
+                keptCopy.append(QString(kept.back().constData(), kept.back().size()));
+            }
+        }
+    }
+}

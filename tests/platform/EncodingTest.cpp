@@ -240,6 +240,70 @@ QByteArray ReadFile(const QString &path)
 
 } // namespace
 
+namespace {
+
+// Lines read from a file must be the lines of its whole decoded text, empty lines
+// included (which are empty, not null, texts).
+void ExpectLinesOfDecodedText(const QString &path, const QByteArray &bytes, int codePage)
+{
+    QStringList lines{QStringLiteral("old")};
+    ASSERT_EQ(ReadTextFile(path, codePage, lines), TextFileResult::Ok);
+    const QStringList expected = SplitLines(DecodeText(bytes, codePage));
+    ASSERT_EQ(lines.size(), expected.size()) << codePage << " " << bytes.left(200).toHex().constData();
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        ASSERT_EQ(lines[i], expected[i]) << codePage << " line " << i;
+        ASSERT_EQ(lines[i].isNull(), expected[i].isNull()) << codePage << " line " << i;
+    }
+}
+
+} // namespace
+
+// The file is cut into lines as it is read and decoded line by line: the lines are those of
+// the whole decoded text, for random texts of line breaks, high bytes and whole, broken and
+// overlong UTF-8 sequences, and for a text whose breaks, characters and a long line run over
+// the pieces the file is read in.
+TEST(EncodingTest, ReadsTheLinesOfTheWholeDecodedText)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("lines.csv"));
+    const QByteArray tokens[] = {"a", "1,2", " ", "\r", "\n", "\r\n", "\x80", "\x9F", "\xE9", "\xFF", "\xC3\xA9",
+                                 "\xE2\x82\xAC", "\xE2\x82", "\xF0\x9F\x98\x80", "\xC0\x8A", "\xEF\xBB\xBF", "\xBF",
+                                 "abcdefghijk"};
+    quint32 seed = 12345;
+    auto next = [&seed](quint32 n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 8) % n;
+    };
+    for (int round = 0; round < 400; ++round) {
+        QByteArray bytes;
+        const quint32 count = next(24);
+        for (quint32 k = 0; k < count; ++k)
+            bytes += tokens[next(std::size(tokens))];
+        ASSERT_TRUE(WriteFile(path, bytes));
+        for (int codePage : {1252, int(CP_UTF8)})
+            ExpectLinesOfDecodedText(path, bytes, codePage);
+    }
+
+    const qsizetype piece = 1 << 20;
+    QByteArray bytes;
+    while (bytes.size() < 3 * piece + piece / 2) {
+        bytes += "01/02/2024,Caf\xC3\xA9 \xE2\x82\xAC,-3.50";
+        bytes += tokens[next(6) + 3];
+    }
+    bytes[piece - 1] = '\r';
+    bytes[piece] = '\n';
+    bytes.replace(2 * piece - 1, 3, "\xE2\x82\xAC");
+    bytes.replace(3 * piece - piece / 4, piece / 2, QByteArray(piece / 2, 'x'));
+    ASSERT_TRUE(WriteFile(path, bytes));
+    for (int codePage : {1252, int(CP_UTF8)})
+        ExpectLinesOfDecodedText(path, bytes, codePage);
+    bytes.truncate(piece);  // a text ending in a CR at the end of a piece
+    ASSERT_TRUE(WriteFile(path, bytes));
+    for (int codePage : {1252, int(CP_UTF8)})
+        ExpectLinesOfDecodedText(path, bytes, codePage);
+}
+
 // A NUL ends the text: a file that is all NULs, or whose text is followed by a huge NUL
 // tail, is read only up to it (the tail is sparse here, so the test costs no disk).
 TEST(EncodingTest, ReadingStopsAtTheFirstNul)
