@@ -7,6 +7,10 @@
 #include "platform/StringList.h"
 #include "platform/Text.h"
 
+#include <QVarLengthArray>
+
+#include <algorithm>
+
 namespace {
 
 using rtl::Copy;
@@ -61,6 +65,12 @@ const QStringList &CheckKeywords()
     return keywords;
 }
 
+// A text that reads the characters of `v` in place, without a copy; valid while they are.
+QString RawText(QStringView v)
+{
+    return QString::fromRawData(v.data(), v.size());
+}
+
 bool IsBlank(QChar c)
 {
     return c == u' ';
@@ -68,9 +78,9 @@ bool IsBlank(QChar c)
 
 // Removes the first occurrence of a noise token together with the numbers, codes and times
 // that follow it (and an "AT " after them). A token followed by nothing that qualifies stays.
-// `upper` is the ASCII upper-cased form of `t` (same length, same positions). True when `t`
-// was changed.
-bool RemoveNoiseToken(QString &t, const QString &upper, const QString &token)
+// `upper` is the ASCII upper-cased form of `t` (same length, same positions) and is changed
+// with it. True when `t` was changed.
+bool RemoveNoiseToken(QString &t, QString &upper, const QString &token)
 {
     const qsizetype found = rtl::IndexOf(upper, token);
     if (found < 0)
@@ -101,7 +111,13 @@ bool RemoveNoiseToken(QString &t, const QString &upper, const QString &token)
         return false;
     if (QStringView(t).mid(j, 3) == QLatin1StringView("AT "))
         j += 3;
-    t = t.left(found) + u' ' + t.mid(j);
+    // A text without letters a to z is its own upper-cased form; the blank put in is its own.
+    const bool sameText = upper.constData() == t.constData();
+    t.replace(found, j - found, u' ');
+    if (sameText)
+        upper = t;
+    else
+        upper.replace(found, j - found, u' ');
     return true;
 }
 
@@ -159,14 +175,18 @@ struct TPhraseList {
 
 // Case-insensitive removal of phrases from a text, in the order they are asked for. While the
 // text holds ASCII characters only, a case-insensitive match of an ASCII phrase is exactly a
-// match in the ASCII upper-cased copy (same length, so same positions); a phrase absent from
-// that copy cannot occur and its replacement is skipped. Removing a phrase keeps the text ASCII.
+// match in the ASCII upper-cased copy (same length, so same positions): the phrase is looked
+// for there and cut at the same places from both texts; a phrase absent from that copy cannot
+// occur and is skipped. Removing a phrase keeps the text ASCII.
 class TPhraseRemover {
 public:
-    explicit TPhraseRemover(QString &t) : t_(t), ascii_(IsAsciiText(t))
+    explicit TPhraseRemover(QString &t) : TPhraseRemover(t, rtl::UpperCaseAscii(t)) {}
+
+    // `upper` is the ASCII upper-cased form of `t`.
+    TPhraseRemover(QString &t, QString upper) : t_(t), ascii_(IsAsciiText(t))
     {
         if (ascii_)
-            SetUpper(rtl::UpperCaseAscii(t));
+            SetUpper(std::move(upper));
     }
 
     // False when the ASCII phrase (given upper-cased, with its character set) cannot occur in
@@ -179,8 +199,11 @@ public:
     void RemoveAll(const TPhraseList &list)
     {
         for (qsizetype i = 0; i < list.text.size(); ++i) {
-            if (list.ascii.at(i) && !MayContain(list.upper.at(i), list.masks.at(i)))
+            if (ascii_ && list.ascii.at(i)) {
+                if (upperMask_.Covers(list.masks.at(i)))
+                    RemoveInBoth(list.upper.at(i));
                 continue;
+            }
             QString result = ReplaceAll(t_, list.text.at(i), QString(), true);
             if (ascii_ && result.size() != t_.size())
                 SetUpper(rtl::UpperCaseAscii(result));
@@ -195,11 +218,88 @@ private:
         upperMask_ = TCharMask::Of(upper_);
     }
 
+    // Cuts every occurrence of the upper-cased phrase, left to right and without overlap,
+    // from the upper-cased copy and at the same places from the text.
+    void RemoveInBoth(const QString &upperPhrase)
+    {
+        qsizetype found = rtl::IndexOf(upper_, upperPhrase);
+        if (found < 0)
+            return;
+        QVarLengthArray<qsizetype, 8> starts;
+        for (; found >= 0; found = rtl::IndexOf(upper_, upperPhrase, found + upperPhrase.size()))
+            starts.append(found);
+        const bool sameText = upper_.constData() == t_.constData();
+        CutRuns(t_, starts, upperPhrase.size());
+        if (sameText)
+            upper_ = t_;  // a text without letters a to z is its own upper-cased form
+        else
+            CutRuns(upper_, starts, upperPhrase.size());
+        upperMask_ = TCharMask::Of(upper_);
+    }
+
+    // Removes `length` characters at each of the ascending, non-overlapping `starts`.
+    static void CutRuns(QString &s, const QVarLengthArray<qsizetype, 8> &starts, qsizetype length)
+    {
+        QChar *data = s.data();
+        qsizetype write = starts.front();
+        for (qsizetype k = 0; k < starts.size(); ++k) {
+            const qsizetype from = starts[k] + length;
+            const qsizetype to = k + 1 < starts.size() ? starts[k + 1] : s.size();
+            std::copy(data + from, data + to, data + write);
+            write += to - from;
+        }
+        s.truncate(write);
+    }
+
     QString &t_;
     bool ascii_;
     QString upper_;
     TCharMask upperMask_;
 };
+
+// Every run of two or more blanks (U+0020) becomes one blank: what replacing "  " by " "
+// until none is left gives.
+void CollapseBlankRuns(QString &t)
+{
+    const qsizetype first = rtl::IndexOf(t, u"  ");
+    if (first < 0)
+        return;
+    QChar *data = t.data();
+    qsizetype write = first + 1;
+    for (qsizetype read = first + 1; read < t.size(); ++read)
+        if (data[read] != u' ' || data[write - 1] != u' ')
+            data[write++] = data[read];
+    t.truncate(write);
+}
+
+// The text begins with `prefix` (upper-case ASCII) when its letters a to z are upper-cased.
+bool StartsWithAsciiUpper(const QString &s, const QString &prefix)
+{
+    if (s.size() < prefix.size())
+        return false;
+    for (qsizetype i = 0; i < prefix.size(); ++i) {
+        QChar c = s.at(i);
+        if (c >= u'a' && c <= u'z')
+            c = QChar(c.unicode() - 32);
+        if (c != prefix.at(i))
+            return false;
+    }
+    return true;
+}
+
+// The text holds CHE, CHQ or CHK with its letters a to z upper-cased.
+bool HoldsCheckKeywordStart(const QString &s)
+{
+    const auto upper = [](QChar c) { return c >= u'a' && c <= u'z' ? QChar(c.unicode() - 32) : c; };
+    for (qsizetype i = 0; i + 2 < s.size(); ++i) {
+        if (upper(s.at(i)) != u'C' || upper(s.at(i + 1)) != u'H')
+            continue;
+        const QChar c = upper(s.at(i + 2));
+        if (c == u'E' || c == u'Q' || c == u'K')
+            return true;
+    }
+    return false;
+}
 
 bool IsNumberRunChar(QChar c)
 {
@@ -254,6 +354,9 @@ QString RemoveNumberRuns(QString t)
 
 QString CleanupText(const QString &s)
 {
+    const auto fixed = [](QChar c) { return c == QChar(0x00B7) || c == QChar(0x2022) || c == QChar(0x2018); };
+    if (std::none_of(s.cbegin(), s.cend(), fixed))
+        return s;
     QString result = s;
     result.replace(QChar(0x00B7), u'-');
     result.replace(QChar(0x2022), u'-');
@@ -278,14 +381,14 @@ QString CleanupMemoForPayee(const QString &memo)
         t.replace(u'#', u' ');
     t = rtl::Trim(t);
 
-    // A leading date (a first word of 8 or more characters).
-    const int blank = rtl::Pos(QStringLiteral(" "), t);
-    if (blank >= 9 && TDateHelper::IsDate(Copy(t, 1, blank - 1), false))
-        t = Copy(t, blank + 1, kMaxLen);
+    // A leading date (a first word of 8 or more characters). The words are read in place.
+    const qsizetype blank = t.indexOf(u' ');
+    if (blank >= 8 && TDateHelper::IsDate(RawText(QStringView(t).left(blank)), false))
+        t.remove(0, blank + 1);
 
     // A trailing date of 10 characters after a blank.
-    if (t.size() > 11 && t.at(t.size() - 11) == u' ' && TDateHelper::IsDate(rtl::RightStr(t, 10), false))
-        t = t.left(t.size() - 11);
+    if (t.size() > 11 && t.at(t.size() - 11) == u' ' && TDateHelper::IsDate(RawText(QStringView(t).right(10)), false))
+        t.truncate(t.size() - 11);
 
     return rtl::Trim(t);
 }
@@ -298,7 +401,7 @@ QString CleanupPayee(const QString &raw)
         return raw;
     QString fallback = t;
     static const QString kLoanPayment = QStringLiteral("LOAN PAYMENT NO");
-    if (rtl::UpperCaseAscii(raw.left(kLoanPayment.size())).startsWith(kLoanPayment))
+    if (StartsWithAsciiUpper(raw, kLoanPayment))
         fallback = raw;
 
     // 3.-4. Noise tokens with the numbers that follow them.
@@ -308,6 +411,8 @@ QString CleanupPayee(const QString &raw)
             masks.append(IsAsciiText(token) ? TCharMask::Of(token) : TCharMask());
         return masks;
     }();
+    // The upper-cased copy follows each removal at the same place (the blank put in is its
+    // own upper-cased form); a text without letters a to z is its own copy.
     QString upper = rtl::UpperCaseAscii(t);
     TCharMask upperMask = TCharMask::Of(upper);
     const QStringList &tokens = PayeeNoiseTokens();
@@ -315,14 +420,20 @@ QString CleanupPayee(const QString &raw)
         // A non-ASCII token has an empty set and is always searched.
         if (!upperMask.Covers(kTokenMasks.at(i)))
             continue;
-        if (RemoveNoiseToken(t, upper, tokens.at(i))) {
-            upper = rtl::UpperCaseAscii(t);
+        if (RemoveNoiseToken(t, upper, tokens.at(i)))
             upperMask = TCharMask::Of(upper);
-        }
     }
-    t = rtl::Trim(t);
-    if (t.isEmpty())
+    if (upper.constData() == t.constData()) {
+        rtl::TrimInPlace(t);
+        upper = t;
+    } else {
+        rtl::TrimInPlace(t);
+        rtl::TrimInPlace(upper);  // the characters trimmed are their own upper-cased forms
+    }
+    if (t.isEmpty()) {
         t = fallback;
+        upper = rtl::UpperCaseAscii(t);
+    }
     fallback = t;
 
     // 5.-6. Transaction-type phrases.
@@ -350,15 +461,15 @@ QString CleanupPayee(const QString &raw)
     };
     static const TPhraseList kPurchase = {QStringLiteral("PURCHASE")};
     {
-        TPhraseRemover remover(t);
+        TPhraseRemover remover(t, std::move(upper));
         remover.RemoveAll(kPhrasesBefore);
         // The test only decides whether "PURCHASE" goes: not needed when it cannot occur.
         if (remover.MayContain(kPurchase.upper.at(0), kPurchase.masks.at(0))
-            && !TMatchHelper::Match(t, QStringLiteral("\"PURCHASES\""), false, false, QString()))
+            && !TMatchHelper::ContainsWord(t, QStringLiteral("PURCHASES")))
             remover.RemoveAll(kPurchase);
         remover.RemoveAll(kPhrasesAfter);
     }
-    t = rtl::Trim(t);
+    rtl::TrimInPlace(t);
     if (t.isEmpty())
         t = fallback;
     fallback = t;
@@ -370,21 +481,28 @@ QString CleanupPayee(const QString &raw)
         t.remove(0, 1);
 
     // 9. Card, reference and other numbers after the first word.
-    t = RemoveNumberRuns(t);
+    t = RemoveNumberRuns(std::move(t));
 
     // 10.-13. Commas, leading dashes, double blanks and a trailing dash.
     t.replace(u',', u' ');
-    t = rtl::Trim(t);
+    rtl::TrimInPlace(t);
     while (t.startsWith(u'-'))
         t.remove(0, 1);
-    t = rtl::Trim(rtl::ReplaceUntilGone(t, QStringLiteral("  "), QStringLiteral(" ")));
+    CollapseBlankRuns(t);
+    rtl::TrimInPlace(t);
     if (t.endsWith(u'-')) {
         t.chop(1);
-        t = rtl::Trim(t);
+        rtl::TrimInPlace(t);
     }
 
     // 14. When nothing is left, the payee as it stood before step 7.
-    return t.isEmpty() ? fallback : t;
+    if (t.isEmpty())
+        return fallback;
+    // The cuts above were made in place: the payee, kept for the whole run, gets a buffer of
+    // its own size (shrinking the working one would leave its tail behind in the heap).
+    if (t.capacity() > t.size())
+        return QString(t.constData(), t.size());
+    return t;
 }
 
 QString CleanUpCheck(const QString &s)
@@ -402,6 +520,10 @@ QString CleanUpCheck(const QString &s)
 
 QString ExtractCheckFromMemo(const QString &memo)
 {
+    // Every keyword begins with CHE, CHQ or CHK, and the blanks that replace the number words
+    // and marks below never join letters: without one of these the memo holds no keyword.
+    if (!HoldsCheckKeywordStart(memo))
+        return QString();
     QString result;
     QString m = rtl::UpperCaseAscii(memo);
     if (rtl::Contains(m, u" FOR CHE"))
