@@ -205,7 +205,7 @@ bool NeedsOnlyTheParts(const QString &s)
         return false;
     // A separator that begins with a character other than a digit or "/" cannot occur.
     for (const QString &sep : TDateHelper::GetDateSeparators())
-        if (sep != QStringLiteral("/") && (sep.isEmpty() || rtl::IsDigit(sep.front()) || sep.front() == u'/')
+        if ((sep.isEmpty() || rtl::IsDigit(sep.front()) || sep.front() == u'/') && sep != QStringLiteral("/")
             && rtl::Contains(s, sep))
             return false;
     return true;
@@ -523,11 +523,11 @@ bool ReadDateParts(const QString &s, QString t, rtl::TDate &aDate, const QString
     // 24. Eight digits, year first (20190115).
     if (!t.contains(u'/') && t.size() == 8 && N(Copy(t, 1, 4), -1) > 1900)
         t = Copy(t, 1, 4) + u'/' + Copy(t, 5, 2) + u'/' + Copy(t, 7, 2);
-    const QString t24 = t;
+    const QString t24 = RawText(t);  // t stays as it is from here on
 
     // 25.-28. The three parts.
     // A text without quotes, blanks or control characters splits at every "/" as the
-    // delimited-text rules split it; its parts are read in place (t stays as it is from here on).
+    // delimited-text rules split it; its parts are read in place.
     const bool plain = std::none_of(t.cbegin(), t.cend(), [](QChar c) { return c == u'"' || c.unicode() <= 32; });
     std::array<QString, 3> parts;
     qsizetype count = 0;
