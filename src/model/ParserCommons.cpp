@@ -111,13 +111,9 @@ bool RemoveNoiseToken(QString &t, QString &upper, const QString &token)
         return false;
     if (QStringView(t).mid(j, 3) == QLatin1StringView("AT "))
         j += 3;
-    // A text without letters a to z is its own upper-cased form; the blank put in is its own.
-    const bool sameText = upper.constData() == t.constData();
+    // The blank put in is its own upper-cased form.
     t.replace(found, j - found, u' ');
-    if (sameText)
-        upper = t;
-    else
-        upper.replace(found, j - found, u' ');
+    upper.replace(found, j - found, u' ');
     return true;
 }
 
@@ -173,6 +169,28 @@ struct TPhraseList {
     }
 };
 
+// dst := src in dst's own buffer, which is reused when it has room (dst is never shared).
+void Assign(QString &dst, QStringView src)
+{
+    dst.resize(src.size());
+    std::copy(src.begin(), src.end(), dst.data());
+}
+
+// The letters a to z of a text upper-cased in place.
+void UpperCaseAsciiInPlace(QString &s)
+{
+    for (QChar &c : s)
+        if (c >= u'a' && c <= u'z')
+            c = QChar(c.unicode() - 32);
+}
+
+// upper := the ASCII upper-cased form of t, in upper's own buffer.
+void SetUpperCased(QString &upper, const QString &t)
+{
+    Assign(upper, t);
+    UpperCaseAsciiInPlace(upper);
+}
+
 // Case-insensitive removal of phrases from a text, in the order they are asked for. While the
 // text holds ASCII characters only, a case-insensitive match of an ASCII phrase is exactly a
 // match in the ASCII upper-cased copy (same length, so same positions): the phrase is looked
@@ -180,13 +198,14 @@ struct TPhraseList {
 // occur and is skipped. Removing a phrase keeps the text ASCII.
 class TPhraseRemover {
 public:
-    explicit TPhraseRemover(QString &t) : TPhraseRemover(t, rtl::UpperCaseAscii(t)) {}
-
-    // `upper` is the ASCII upper-cased form of `t`.
-    TPhraseRemover(QString &t, QString upper) : t_(t), ascii_(IsAsciiText(t))
+    // `upper` holds the upper-cased copy (made here unless `upperReady`).
+    TPhraseRemover(QString &t, QString &upper, bool upperReady) : t_(t), upper_(upper), ascii_(IsAsciiText(t))
     {
-        if (ascii_)
-            SetUpper(std::move(upper));
+        if (ascii_) {
+            if (!upperReady)
+                SetUpperCased(upper_, t_);
+            upperMask_ = TCharMask::Of(upper_);
+        }
     }
 
     // False when the ASCII phrase (given upper-cased, with its character set) cannot occur in
@@ -205,19 +224,17 @@ public:
                 continue;
             }
             QString result = ReplaceAll(t_, list.text.at(i), QString(), true);
-            if (ascii_ && result.size() != t_.size())
-                SetUpper(rtl::UpperCaseAscii(result));
-            t_ = std::move(result);
+            if (result.size() == t_.size())
+                continue;
+            Assign(t_, result);
+            if (ascii_) {
+                SetUpperCased(upper_, t_);
+                upperMask_ = TCharMask::Of(upper_);
+            }
         }
     }
 
 private:
-    void SetUpper(QString upper)
-    {
-        upper_ = std::move(upper);
-        upperMask_ = TCharMask::Of(upper_);
-    }
-
     // Cuts every occurrence of the upper-cased phrase, left to right and without overlap,
     // from the upper-cased copy and at the same places from the text.
     void RemoveInBoth(const QString &upperPhrase)
@@ -228,12 +245,8 @@ private:
         QVarLengthArray<qsizetype, 8> starts;
         for (; found >= 0; found = rtl::IndexOf(upper_, upperPhrase, found + upperPhrase.size()))
             starts.append(found);
-        const bool sameText = upper_.constData() == t_.constData();
         CutRuns(t_, starts, upperPhrase.size());
-        if (sameText)
-            upper_ = t_;  // a text without letters a to z is its own upper-cased form
-        else
-            CutRuns(upper_, starts, upperPhrase.size());
+        CutRuns(upper_, starts, upperPhrase.size());
         upperMask_ = TCharMask::Of(upper_);
     }
 
@@ -252,10 +265,24 @@ private:
     }
 
     QString &t_;
+    QString &upper_;
     bool ascii_;
-    QString upper_;
     TCharMask upperMask_;
 };
+
+// Working texts of the payee clean-up, kept from call to call so that their buffers are
+// reused. Never handed out: what is returned is copied from them.
+struct TPayeeScratch {
+    QString text;
+    QString upper;
+    QString saved;
+};
+
+TPayeeScratch &PayeeScratch()
+{
+    thread_local TPayeeScratch scratch;
+    return scratch;
+}
 
 // Every run of two or more blanks (U+0020) becomes one blank: what replacing "  " by " "
 // until none is left gives.
@@ -307,7 +334,7 @@ bool IsNumberRunChar(QChar c)
 }
 
 // Removes runs of digits, "-" and "/" of three or more characters after the first word.
-QString RemoveNumberRuns(QString t)
+void RemoveNumberRuns(QString &t)
 {
     qsizetype anchor = -1;
     for (qsizetype i = 0; i < t.size(); ++i) {
@@ -317,7 +344,7 @@ QString RemoveNumberRuns(QString t)
         }
     }
     if (anchor < 0)
-        return t;  // a single word keeps all its digits
+        return;  // a single word keeps all its digits
 
     qsizetype runStart = -1;
     qsizetype runEnd = -1;
@@ -347,7 +374,6 @@ QString RemoveNumberRuns(QString t)
     // A run that reaches the end goes, whatever its length.
     if (runStart >= 0 && !t.isEmpty() && t.size() - 1 > anchor && IsNumberRunChar(t.at(t.size() - 1)))
         t.truncate(runStart);
-    return t;
 }
 
 } // namespace
@@ -364,7 +390,10 @@ QString CleanupText(const QString &s)
     return result;
 }
 
-QString CleanupMemoForPayee(const QString &memo)
+namespace {
+
+// CleanupMemoForPayee on t itself; `upper` is a working text for the phrase removal.
+void CleanupMemoInPlace(QString &t, QString &upper)
 {
     static const TPhraseList kPhrases = {
         QStringLiteral("On-line Banking bill payment to"), QStringLiteral("DIRECT DEBIT PAYMENT TO"),
@@ -373,13 +402,12 @@ QString CleanupMemoForPayee(const QString &memo)
         QStringLiteral("Credit Payment to"), QStringLiteral("Debit Card Purchase at"),
         QStringLiteral("Debit Card Purchase,"), QStringLiteral("Online Bill Payment,"),
     };
-    QString t = memo;
-    TPhraseRemover(t).RemoveAll(kPhrases);
+    TPhraseRemover(t, upper, false).RemoveAll(kPhrases);
     if (t.contains(u'^'))
         t.remove(u'^');
     if (t.contains(u'#'))
         t.replace(u'#', u' ');
-    t = rtl::Trim(t);
+    rtl::TrimInPlace(t);
 
     // A leading date (a first word of 8 or more characters). The words are read in place.
     const qsizetype blank = t.indexOf(u' ');
@@ -390,19 +418,45 @@ QString CleanupMemoForPayee(const QString &memo)
     if (t.size() > 11 && t.at(t.size() - 11) == u' ' && TDateHelper::IsDate(RawText(QStringView(t).right(10)), false))
         t.truncate(t.size() - 11);
 
-    return rtl::Trim(t);
+    rtl::TrimInPlace(t);
+}
+
+} // namespace
+
+QString CleanupMemoForPayee(const QString &memo)
+{
+    QString t = memo;
+    QString upper;
+    CleanupMemoInPlace(t, upper);
+    return t;
 }
 
 QString CleanupPayee(const QString &raw)
 {
+    // Every step works on the scratch text in place; the payee as it stood after a step is
+    // kept in `saved` (or is `raw` itself) for a later step that leaves nothing.
+    TPayeeScratch &scratch = PayeeScratch();
+    QString &t = scratch.text;
+    QString &upper = scratch.upper;
+    Assign(t, CleanupText(raw));
+
     // 1.-2. Bank phrases and dates; the fallback is the last non-empty stage.
-    QString t = CleanupMemoForPayee(CleanupText(raw));
+    CleanupMemoInPlace(t, upper);
     if (t.isEmpty())
         return raw;
-    QString fallback = t;
     static const QString kLoanPayment = QStringLiteral("LOAN PAYMENT NO");
-    if (StartsWithAsciiUpper(raw, kLoanPayment))
-        fallback = raw;
+    bool fallbackIsRaw = StartsWithAsciiUpper(raw, kLoanPayment);
+    Assign(scratch.saved, t);
+    const auto keepFallback = [&] {
+        Assign(scratch.saved, t);
+        fallbackIsRaw = false;
+    };
+    const auto useFallback = [&] {
+        if (fallbackIsRaw)
+            Assign(t, raw);
+        else
+            Assign(t, scratch.saved);
+    };
 
     // 3.-4. Noise tokens with the numbers that follow them.
     static const QList<TCharMask> kTokenMasks = [] {
@@ -411,9 +465,8 @@ QString CleanupPayee(const QString &raw)
             masks.append(IsAsciiText(token) ? TCharMask::Of(token) : TCharMask());
         return masks;
     }();
-    // The upper-cased copy follows each removal at the same place (the blank put in is its
-    // own upper-cased form); a text without letters a to z is its own copy.
-    QString upper = rtl::UpperCaseAscii(t);
+    // The upper-cased copy follows each removal at the same place.
+    SetUpperCased(upper, t);
     TCharMask upperMask = TCharMask::Of(upper);
     const QStringList &tokens = PayeeNoiseTokens();
     for (qsizetype i = 0; i < tokens.size(); ++i) {
@@ -423,18 +476,13 @@ QString CleanupPayee(const QString &raw)
         if (RemoveNoiseToken(t, upper, tokens.at(i)))
             upperMask = TCharMask::Of(upper);
     }
-    if (upper.constData() == t.constData()) {
-        rtl::TrimInPlace(t);
-        upper = t;
-    } else {
-        rtl::TrimInPlace(t);
-        rtl::TrimInPlace(upper);  // the characters trimmed are their own upper-cased forms
-    }
+    rtl::TrimInPlace(t);
+    rtl::TrimInPlace(upper);  // the characters trimmed are their own upper-cased forms
     if (t.isEmpty()) {
-        t = fallback;
-        upper = rtl::UpperCaseAscii(t);
+        useFallback();
+        SetUpperCased(upper, t);
     }
-    fallback = t;
+    keepFallback();
 
     // 5.-6. Transaction-type phrases.
     static const TPhraseList kPhrasesBefore = {
@@ -461,7 +509,7 @@ QString CleanupPayee(const QString &raw)
     };
     static const TPhraseList kPurchase = {QStringLiteral("PURCHASE")};
     {
-        TPhraseRemover remover(t, std::move(upper));
+        TPhraseRemover remover(t, upper, true);
         remover.RemoveAll(kPhrasesBefore);
         // The test only decides whether "PURCHASE" goes: not needed when it cannot occur.
         if (remover.MayContain(kPurchase.upper.at(0), kPurchase.masks.at(0))
@@ -471,8 +519,8 @@ QString CleanupPayee(const QString &raw)
     }
     rtl::TrimInPlace(t);
     if (t.isEmpty())
-        t = fallback;
-    fallback = t;
+        useFallback();
+    keepFallback();
 
     // 7.-8. A leading "AT " and a leading comma go.
     if (t.startsWith(QStringLiteral("AT ")))
@@ -481,7 +529,7 @@ QString CleanupPayee(const QString &raw)
         t.remove(0, 1);
 
     // 9. Card, reference and other numbers after the first word.
-    t = RemoveNumberRuns(std::move(t));
+    RemoveNumberRuns(t);
 
     // 10.-13. Commas, leading dashes, double blanks and a trailing dash.
     t.replace(u',', u' ');
@@ -496,13 +544,8 @@ QString CleanupPayee(const QString &raw)
     }
 
     // 14. When nothing is left, the payee as it stood before step 7.
-    if (t.isEmpty())
-        return fallback;
-    // The cuts above were made in place: the payee, kept for the whole run, gets a buffer of
-    // its own size (shrinking the working one would leave its tail behind in the heap).
-    if (t.capacity() > t.size())
-        return QString(t.constData(), t.size());
-    return t;
+    const QString &result = t.isEmpty() ? scratch.saved : t;
+    return QString(result.constData(), result.size());
 }
 
 QString CleanUpCheck(const QString &s)
