@@ -380,7 +380,11 @@ void RemoveNumberRuns(QString &t)
 
 QString CleanupText(const QString &s)
 {
-    const auto fixed = [](QChar c) { return c == QChar(0x00B7) || c == QChar(0x2022) || c == QChar(0x2018); };
+    // All three characters lie above U+00B6: most texts are passed over by that one test.
+    const auto fixed = [](QChar c) {
+        const char16_t u = c.unicode();
+        return u > 0x00B6 && (u == 0x00B7 || u == 0x2022 || u == 0x2018);
+    };
     if (std::none_of(s.cbegin(), s.cend(), fixed))
         return s;
     QString result = s;
