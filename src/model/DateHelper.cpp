@@ -56,6 +56,10 @@ struct DateHelperState {
     QString preferred;
     QString confirmed;
     bool dots = true;
+    // GetCurrentDateFormat's last answer and the preferred order it was given for.
+    bool currentKnown = false;
+    QString currentFor;
+    QString current;
 };
 
 DateHelperState &State()
@@ -71,6 +75,12 @@ DateHelperState &Ready()
     if (!st.initialized)
         TDateHelper::Initialize();
     return st;
+}
+
+// A text that reads the characters of `v` in place, without a copy; valid while they are.
+QString RawText(QStringView v)
+{
+    return QString::fromRawData(v.data(), v.size());
 }
 
 // N(t, x): the decimal integer of t (leading blanks and a sign allowed), or x.
@@ -193,8 +203,10 @@ bool NeedsOnlyTheParts(const QString &s)
     }
     if (leadingDigits >= 14)
         return false;
+    // A separator that begins with a character other than a digit or "/" cannot occur.
     for (const QString &sep : TDateHelper::GetDateSeparators())
-        if (sep != QStringLiteral("/") && rtl::Contains(s, sep))
+        if ((sep.isEmpty() || rtl::IsDigit(sep.front()) || sep.front() == u'/') && sep != QStringLiteral("/")
+            && rtl::Contains(s, sep))
             return false;
     return true;
 }
@@ -511,36 +523,61 @@ bool ReadDateParts(const QString &s, QString t, rtl::TDate &aDate, const QString
     // 24. Eight digits, year first (20190115).
     if (!t.contains(u'/') && t.size() == 8 && N(Copy(t, 1, 4), -1) > 1900)
         t = Copy(t, 1, 4) + u'/' + Copy(t, 5, 2) + u'/' + Copy(t, 7, 2);
-    const QString t24 = t;
+    const QString t24 = RawText(t);  // t stays as it is from here on
 
     // 25.-28. The three parts.
     // A text without quotes, blanks or control characters splits at every "/" as the
-    // delimited-text rules split it.
+    // delimited-text rules split it; its parts are read in place.
     const bool plain = std::none_of(t.cbegin(), t.cend(), [](QChar c) { return c == u'"' || c.unicode() <= 32; });
-    QStringList parts = plain ? t.split(u'/') : rtl::SplitDelimitedText(t, u'/', u'"');
-    if (parts.size() == 2) {
+    std::array<QString, 3> parts;
+    qsizetype count = 0;
+    if (plain) {
+        for (qsizetype start = 0;;) {
+            if (count == 3) {
+                count = 4;  // the third part ended at a "/": more than three parts
+                break;
+            }
+            const qsizetype slash = t.indexOf(u'/', start);
+            const qsizetype end = slash < 0 ? t.size() : slash;
+            parts[size_t(count++)] = RawText(QStringView(t).mid(start, end - start));
+            if (slash < 0)
+                break;
+            start = slash + 1;
+        }
+    } else {
+        const QStringList split = rtl::SplitDelimitedText(t, u'/', u'"');
+        count = split.size();
+        for (qsizetype i = 0; i < count && i < 3; ++i)
+            parts[size_t(i)] = split.at(i);
+    }
+    if (count == 2) {
         if (YearToUse > 0)
-            parts.append(QString::number(YearToUse));
+            parts[2] = QString::number(YearToUse);
         else
             return false;
-    } else if (parts.size() != 3) {
+    } else if (count != 3) {
         if (t.size() == 6) {
-            parts = QStringList{Copy(t, 1, 2), Copy(t, 3, 2), Copy(t, 5, 2)};
+            parts = {Copy(t, 1, 2), Copy(t, 3, 2), Copy(t, 5, 2)};
         } else if (t.size() == 8) {
             if (dateFormat.startsWith(u'Y'))
-                parts = QStringList{Copy(t, 1, 4), Copy(t, 5, 2), Copy(t, 7, 2)};
+                parts = {Copy(t, 1, 4), Copy(t, 5, 2), Copy(t, 7, 2)};
             else
-                parts = QStringList{Copy(t, 1, 2), Copy(t, 3, 2), Copy(t, 5, 4)};
+                parts = {Copy(t, 1, 2), Copy(t, 3, 2), Copy(t, 5, 4)};
         } else {
             return false;
         }
     }
-    if (parts.size() != 3)
-        return false;
 
     // 29.-34. Try the three orders, the given one first.
     const rtl::TStringList &orders = TDateHelper::GetDefaultDateFormats();
-    int start = orders.IndexOf(dateFormat);
+    // The orders differ from each other in any letter case: an order written exactly as one
+    // of them is that one.
+    int start = -1;
+    for (int i = 0; i < orders.size() && start < 0; ++i)
+        if (orders.at(i) == dateFormat)
+            start = i;
+    if (start < 0)
+        start = orders.IndexOf(dateFormat);
     if (start < 0)
         start = 0;
     for (int k = 0; k < orders.size(); ++k) {
@@ -554,13 +591,13 @@ bool ReadDateParts(const QString &s, QString t, rtl::TDate &aDate, const QString
             continue;
 
         // 30. Day.
-        const QString dayPart = rtl::Trim(parts.at(di));
+        const QString dayPart = rtl::Trim(parts[size_t(di)]);
         const int day = N(dayPart, 0);
         if (dayPart.size() > 2 || day <= 0)
             continue;
 
         // 31. Year, with the two-digit window around the current year.
-        const QString yearPart = parts.at(yi);
+        const QString &yearPart = parts[size_t(yi)];
         if (yearPart.isEmpty() || yearPart.size() >= 5)
             continue;
         int year = N(rtl::Trim(yearPart), -1);
@@ -577,7 +614,7 @@ bool ReadDateParts(const QString &s, QString t, rtl::TDate &aDate, const QString
             year = year < 50 ? 2000 + year : 1900 + year;
 
         // 32. Month, as a number or a name.
-        const QString monthPart = rtl::Trim(parts.at(mi));
+        const QString monthPart = rtl::Trim(parts[size_t(mi)]);
         if (monthPart.isEmpty())
             continue;
         int month = N(monthPart, -1);
@@ -600,16 +637,21 @@ bool ReadDateParts(const QString &s, QString t, rtl::TDate &aDate, const QString
         // 33. Success; an unambiguous date proves its order. The calendar year of today
         // (not the current-year value of the window) judges the written year.
         aDate = value;
-        const int calendarYear = rtl::CurrentYear();
-        const int lastTwoDigits = calendarYear % 100;
-        bool plausibleYear;
-        if (s.contains(u'/') || s.contains(u'.') || s.contains(u'-'))
-            plausibleYear = yearWritten > 2000
-                || (yearWritten >= lastTwoDigits - 4 && yearWritten <= lastTwoDigits);
-        else
-            plausibleYear = yearWritten > 2000 && yearWritten < calendarYear + 100;
-        if (day >= 13 && day <= 31 && N(t24, 0) == 0 && plausibleYear && confirm)
-            TDateHelper::SetConfirmedDateFormat(order);
+        if (day >= 13 && day <= 31 && N(t24, 0) == 0 && confirm) {
+            // The clock is read only when the answer depends on it.
+            bool plausibleYear;
+            if (s.contains(u'/') || s.contains(u'.') || s.contains(u'-')) {
+                plausibleYear = yearWritten > 2000;
+                if (!plausibleYear) {
+                    const int lastTwoDigits = rtl::CurrentYear() % 100;
+                    plausibleYear = yearWritten >= lastTwoDigits - 4 && yearWritten <= lastTwoDigits;
+                }
+            } else {
+                plausibleYear = yearWritten > 2000 && yearWritten < rtl::CurrentYear() + 100;
+            }
+            if (plausibleYear)
+                TDateHelper::SetConfirmedDateFormat(order);
+        }
 
         // 34. Dates carry the time 13:00.
         if (aDate > 0)
@@ -983,7 +1025,15 @@ bool TDateHelper::TwoDatesTogether(const QString &s, QString &d1, QString &d2)
 
 QString TDateHelper::GetCurrentDateFormat()
 {
-    return GetDateFormatByIndex(GetDateFormatIndex(QString()));
+    DateHelperState &st = Ready();
+    // The answer follows from the preferred order's text alone (the canonical orders never
+    // change): it is worked out again only when that text is not the one of the last call.
+    if (!st.currentKnown || st.currentFor != st.preferred) {
+        st.currentFor = st.preferred;
+        st.current = GetDateFormatByIndex(GetDateFormatIndex(QString()));
+        st.currentKnown = true;
+    }
+    return st.current;
 }
 
 const rtl::TStringList &TDateHelper::GetDefaultDateFormats()

@@ -4,7 +4,9 @@
 #include "platform/Text.h"
 
 #include <QSet>
+#include <QVarLengthArray>
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -22,30 +24,51 @@ bool IsRemovedChar(QChar c)
     }
 }
 
+// The ASCII form of the normalisation, written to `out` (room for sValue.size() characters):
+// the removed characters left out, letters a to z upper-cased, "PAYMENT S" made "PAYMENT_S",
+// blanks dropped. In ASCII text a match without regard to case is an exact match in the text
+// with its letters a to z upper-cased, which is all that the full upper-casing does to it.
+// The length written, or -1 when a character that stays is not ASCII.
+qsizetype NormaliseAsciiInto(const QString &sValue, QChar *out)
+{
+    qsizetype n = 0;
+    bool p = false;
+    for (const QChar c : sValue) {
+        if (IsRemovedChar(c))
+            continue;
+        if (c.unicode() >= 0x80)
+            return -1;
+        out[n++] = c >= u'a' && c <= u'z' ? QChar(c.unicode() - 32) : c;
+        p = p || c == u'p' || c == u'P';
+    }
+    const QStringView text(out, n);
+    if (n > 5 && p) {
+        static const QString kFrom = QStringLiteral("PAYMENT S");
+        for (qsizetype found = rtl::IndexOf(text, kFrom); found >= 0;
+             found = rtl::IndexOf(text, kFrom, found + kFrom.size()))
+            out[found + 7] = u'_';
+    }
+    return std::remove(out, out + n, QChar(u' ')) - out;
+}
+
 QString NormaliseValue(const QString &sValue)
 {
-    // One pass for the removed characters (which removal comes first makes no difference),
-    // written straight into the result.
     QString v(sValue.size(), Qt::Uninitialized);
+    const qsizetype n = NormaliseAsciiInto(sValue, v.data());
+    if (n >= 0) {
+        v.truncate(n);
+        return v;
+    }
+    // Not ASCII: the removed characters go (which removal comes first makes no difference),
+    // then the blanks, and the full upper-casing is applied.
     QChar *out = v.data();
-    bool ascii = true;
     bool p = false;
     for (const QChar c : sValue)
         if (!IsRemovedChar(c)) {
             *out++ = c;
-            ascii = ascii && c.unicode() < 0x80;
             p = p || c == u'p' || c == u'P';
         }
     v.truncate(out - v.constData());
-    if (ascii) {
-        // In ASCII text a match without regard to case is an exact match in the text with
-        // its letters a to z upper-cased, which is all that the full upper-casing does to it.
-        QString upper = rtl::UpperCaseAscii(v);
-        if (upper.size() > 5 && p)
-            upper = rtl::ReplaceAll(upper, QStringLiteral("PAYMENT S"), QStringLiteral("PAYMENT_S"));
-        upper.remove(QChar(u' '));
-        return upper;
-    }
     // Only "p" and "P" fold to "p": without one "payment s" cannot occur in any letter case.
     if (v.size() > 5 && p)
         v = rtl::ReplaceAll(v, QStringLiteral("payment s"), QStringLiteral("payment_s"), true);
@@ -95,6 +118,15 @@ const TKeywords &Keywords(const QString &MatchesAsString)
 } // namespace
 
 QString TMatchHelper::NormalizeValue(const QString &sValue) { return NormaliseValue(sValue); }
+
+bool TMatchHelper::ContainsWord(const QString &sValue, const QString &word)
+{
+    QVarLengthArray<QChar, 256> buffer(sValue.size());
+    const qsizetype n = NormaliseAsciiInto(sValue, buffer.data());
+    if (n < 0)
+        return MatchNormalized(NormaliseValue(sValue), QLatin1Char('"') + word + QLatin1Char('"'), false, false);
+    return rtl::Contains(QStringView(buffer.constData(), n), word);
+}
 
 bool TMatchHelper::Match(const QString &sValue, const QString &MatchesAsString, bool HasToBeExact,
                          bool HastoStartWith, const QString &ExtraValue)

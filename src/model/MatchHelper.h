@@ -35,6 +35,10 @@ public:
     // upper-cased. A caller that tests one value against several keyword lists normalises
     // it once and uses MatchNormalized.
     static QString NormalizeValue(const QString &sValue);
+    // Match(sValue, "\"" + word + "\"", false, false): the value as Match compares it holds
+    // `word` (given upper-cased, without blanks, points, commas or quotes). An ASCII value is
+    // normalised into a buffer on the stack rather than into a new text.
+    static bool ContainsWord(const QString &sValue, const QString &word);
     // Match on a value already normalised by NormalizeValue.
     static bool MatchNormalized(const QString &normalizedValue, const QString &MatchesAsString, bool HasToBeExact,
                                 bool HastoStartWith, const QString &ExtraValue = QString());

@@ -7,6 +7,10 @@
 #include "platform/StringList.h"
 #include "platform/Text.h"
 
+#include <QVarLengthArray>
+
+#include <algorithm>
+
 namespace {
 
 using rtl::Copy;
@@ -61,6 +65,12 @@ const QStringList &CheckKeywords()
     return keywords;
 }
 
+// A text that reads the characters of `v` in place, without a copy; valid while they are.
+QString RawText(QStringView v)
+{
+    return QString::fromRawData(v.data(), v.size());
+}
+
 bool IsBlank(QChar c)
 {
     return c == u' ';
@@ -68,9 +78,9 @@ bool IsBlank(QChar c)
 
 // Removes the first occurrence of a noise token together with the numbers, codes and times
 // that follow it (and an "AT " after them). A token followed by nothing that qualifies stays.
-// `upper` is the ASCII upper-cased form of `t` (same length, same positions). True when `t`
-// was changed.
-bool RemoveNoiseToken(QString &t, const QString &upper, const QString &token)
+// `upper` is the ASCII upper-cased form of `t` (same length, same positions) and is changed
+// with it. True when `t` was changed.
+bool RemoveNoiseToken(QString &t, QString &upper, const QString &token)
 {
     const qsizetype found = rtl::IndexOf(upper, token);
     if (found < 0)
@@ -101,7 +111,9 @@ bool RemoveNoiseToken(QString &t, const QString &upper, const QString &token)
         return false;
     if (QStringView(t).mid(j, 3) == QLatin1StringView("AT "))
         j += 3;
-    t = t.left(found) + u' ' + t.mid(j);
+    // The blank put in is its own upper-cased form.
+    t.replace(found, j - found, u' ');
+    upper.replace(found, j - found, u' ');
     return true;
 }
 
@@ -157,16 +169,43 @@ struct TPhraseList {
     }
 };
 
+// dst := src in dst's own buffer, which is reused when it has room (dst is never shared).
+void Assign(QString &dst, QStringView src)
+{
+    dst.resize(src.size());
+    std::copy(src.begin(), src.end(), dst.data());
+}
+
+// The letters a to z of a text upper-cased in place.
+void UpperCaseAsciiInPlace(QString &s)
+{
+    for (QChar &c : s)
+        if (c >= u'a' && c <= u'z')
+            c = QChar(c.unicode() - 32);
+}
+
+// upper := the ASCII upper-cased form of t, in upper's own buffer.
+void SetUpperCased(QString &upper, const QString &t)
+{
+    Assign(upper, t);
+    UpperCaseAsciiInPlace(upper);
+}
+
 // Case-insensitive removal of phrases from a text, in the order they are asked for. While the
 // text holds ASCII characters only, a case-insensitive match of an ASCII phrase is exactly a
-// match in the ASCII upper-cased copy (same length, so same positions); a phrase absent from
-// that copy cannot occur and its replacement is skipped. Removing a phrase keeps the text ASCII.
+// match in the ASCII upper-cased copy (same length, so same positions): the phrase is looked
+// for there and cut at the same places from both texts; a phrase absent from that copy cannot
+// occur and is skipped. Removing a phrase keeps the text ASCII.
 class TPhraseRemover {
 public:
-    explicit TPhraseRemover(QString &t) : t_(t), ascii_(IsAsciiText(t))
+    // `upper` holds the upper-cased copy (made here unless `upperReady`).
+    TPhraseRemover(QString &t, QString &upper, bool upperReady) : t_(t), upper_(upper), ascii_(IsAsciiText(t))
     {
-        if (ascii_)
-            SetUpper(rtl::UpperCaseAscii(t));
+        if (ascii_) {
+            if (!upperReady)
+                SetUpperCased(upper_, t_);
+            upperMask_ = TCharMask::Of(upper_);
+        }
     }
 
     // False when the ASCII phrase (given upper-cased, with its character set) cannot occur in
@@ -179,27 +218,115 @@ public:
     void RemoveAll(const TPhraseList &list)
     {
         for (qsizetype i = 0; i < list.text.size(); ++i) {
-            if (list.ascii.at(i) && !MayContain(list.upper.at(i), list.masks.at(i)))
+            if (ascii_ && list.ascii.at(i)) {
+                if (upperMask_.Covers(list.masks.at(i)))
+                    RemoveInBoth(list.upper.at(i));
                 continue;
+            }
             QString result = ReplaceAll(t_, list.text.at(i), QString(), true);
-            if (ascii_ && result.size() != t_.size())
-                SetUpper(rtl::UpperCaseAscii(result));
-            t_ = std::move(result);
+            if (result.size() == t_.size())
+                continue;
+            Assign(t_, result);
+            if (ascii_) {
+                SetUpperCased(upper_, t_);
+                upperMask_ = TCharMask::Of(upper_);
+            }
         }
     }
 
 private:
-    void SetUpper(QString upper)
+    // Cuts every occurrence of the upper-cased phrase, left to right and without overlap,
+    // from the upper-cased copy and at the same places from the text.
+    void RemoveInBoth(const QString &upperPhrase)
     {
-        upper_ = std::move(upper);
+        qsizetype found = rtl::IndexOf(upper_, upperPhrase);
+        if (found < 0)
+            return;
+        QVarLengthArray<qsizetype, 8> starts;
+        for (; found >= 0; found = rtl::IndexOf(upper_, upperPhrase, found + upperPhrase.size()))
+            starts.append(found);
+        CutRuns(t_, starts, upperPhrase.size());
+        CutRuns(upper_, starts, upperPhrase.size());
         upperMask_ = TCharMask::Of(upper_);
     }
 
+    // Removes `length` characters at each of the ascending, non-overlapping `starts`.
+    static void CutRuns(QString &s, const QVarLengthArray<qsizetype, 8> &starts, qsizetype length)
+    {
+        QChar *data = s.data();
+        qsizetype write = starts.front();
+        for (qsizetype k = 0; k < starts.size(); ++k) {
+            const qsizetype from = starts[k] + length;
+            const qsizetype to = k + 1 < starts.size() ? starts[k + 1] : s.size();
+            std::copy(data + from, data + to, data + write);
+            write += to - from;
+        }
+        s.truncate(write);
+    }
+
     QString &t_;
+    QString &upper_;
     bool ascii_;
-    QString upper_;
     TCharMask upperMask_;
 };
+
+// Working texts of the payee clean-up, kept from call to call so that their buffers are
+// reused. Never handed out: what is returned is copied from them.
+struct TPayeeScratch {
+    QString text;
+    QString upper;
+    QString saved;
+};
+
+TPayeeScratch &PayeeScratch()
+{
+    thread_local TPayeeScratch scratch;
+    return scratch;
+}
+
+// Every run of two or more blanks (U+0020) becomes one blank: what replacing "  " by " "
+// until none is left gives.
+void CollapseBlankRuns(QString &t)
+{
+    const qsizetype first = rtl::IndexOf(t, u"  ");
+    if (first < 0)
+        return;
+    QChar *data = t.data();
+    qsizetype write = first + 1;
+    for (qsizetype read = first + 1; read < t.size(); ++read)
+        if (data[read] != u' ' || data[write - 1] != u' ')
+            data[write++] = data[read];
+    t.truncate(write);
+}
+
+// The text begins with `prefix` (upper-case ASCII) when its letters a to z are upper-cased.
+bool StartsWithAsciiUpper(const QString &s, const QString &prefix)
+{
+    if (s.size() < prefix.size())
+        return false;
+    for (qsizetype i = 0; i < prefix.size(); ++i) {
+        QChar c = s.at(i);
+        if (c >= u'a' && c <= u'z')
+            c = QChar(c.unicode() - 32);
+        if (c != prefix.at(i))
+            return false;
+    }
+    return true;
+}
+
+// The text holds CHE, CHQ or CHK with its letters a to z upper-cased.
+bool HoldsCheckKeywordStart(const QString &s)
+{
+    const auto upper = [](QChar c) { return c >= u'a' && c <= u'z' ? QChar(c.unicode() - 32) : c; };
+    for (qsizetype i = 0; i + 2 < s.size(); ++i) {
+        if (upper(s.at(i)) != u'C' || upper(s.at(i + 1)) != u'H')
+            continue;
+        const QChar c = upper(s.at(i + 2));
+        if (c == u'E' || c == u'Q' || c == u'K')
+            return true;
+    }
+    return false;
+}
 
 bool IsNumberRunChar(QChar c)
 {
@@ -207,7 +334,7 @@ bool IsNumberRunChar(QChar c)
 }
 
 // Removes runs of digits, "-" and "/" of three or more characters after the first word.
-QString RemoveNumberRuns(QString t)
+void RemoveNumberRuns(QString &t)
 {
     qsizetype anchor = -1;
     for (qsizetype i = 0; i < t.size(); ++i) {
@@ -217,7 +344,7 @@ QString RemoveNumberRuns(QString t)
         }
     }
     if (anchor < 0)
-        return t;  // a single word keeps all its digits
+        return;  // a single word keeps all its digits
 
     qsizetype runStart = -1;
     qsizetype runEnd = -1;
@@ -247,13 +374,19 @@ QString RemoveNumberRuns(QString t)
     // A run that reaches the end goes, whatever its length.
     if (runStart >= 0 && !t.isEmpty() && t.size() - 1 > anchor && IsNumberRunChar(t.at(t.size() - 1)))
         t.truncate(runStart);
-    return t;
 }
 
 } // namespace
 
 QString CleanupText(const QString &s)
 {
+    // All three characters lie above U+00B6: most texts are passed over by that one test.
+    const auto fixed = [](QChar c) {
+        const char16_t u = c.unicode();
+        return u > 0x00B6 && (u == 0x00B7 || u == 0x2022 || u == 0x2018);
+    };
+    if (std::none_of(s.cbegin(), s.cend(), fixed))
+        return s;
     QString result = s;
     result.replace(QChar(0x00B7), u'-');
     result.replace(QChar(0x2022), u'-');
@@ -261,7 +394,10 @@ QString CleanupText(const QString &s)
     return result;
 }
 
-QString CleanupMemoForPayee(const QString &memo)
+namespace {
+
+// CleanupMemoForPayee on t itself; `upper` is a working text for the phrase removal.
+void CleanupMemoInPlace(QString &t, QString &upper)
 {
     static const TPhraseList kPhrases = {
         QStringLiteral("On-line Banking bill payment to"), QStringLiteral("DIRECT DEBIT PAYMENT TO"),
@@ -270,36 +406,61 @@ QString CleanupMemoForPayee(const QString &memo)
         QStringLiteral("Credit Payment to"), QStringLiteral("Debit Card Purchase at"),
         QStringLiteral("Debit Card Purchase,"), QStringLiteral("Online Bill Payment,"),
     };
-    QString t = memo;
-    TPhraseRemover(t).RemoveAll(kPhrases);
+    TPhraseRemover(t, upper, false).RemoveAll(kPhrases);
     if (t.contains(u'^'))
         t.remove(u'^');
     if (t.contains(u'#'))
         t.replace(u'#', u' ');
-    t = rtl::Trim(t);
+    rtl::TrimInPlace(t);
 
-    // A leading date (a first word of 8 or more characters).
-    const int blank = rtl::Pos(QStringLiteral(" "), t);
-    if (blank >= 9 && TDateHelper::IsDate(Copy(t, 1, blank - 1), false))
-        t = Copy(t, blank + 1, kMaxLen);
+    // A leading date (a first word of 8 or more characters). The words are read in place.
+    const qsizetype blank = t.indexOf(u' ');
+    if (blank >= 8 && TDateHelper::IsDate(RawText(QStringView(t).left(blank)), false))
+        t.remove(0, blank + 1);
 
     // A trailing date of 10 characters after a blank.
-    if (t.size() > 11 && t.at(t.size() - 11) == u' ' && TDateHelper::IsDate(rtl::RightStr(t, 10), false))
-        t = t.left(t.size() - 11);
+    if (t.size() > 11 && t.at(t.size() - 11) == u' ' && TDateHelper::IsDate(RawText(QStringView(t).right(10)), false))
+        t.truncate(t.size() - 11);
 
-    return rtl::Trim(t);
+    rtl::TrimInPlace(t);
+}
+
+} // namespace
+
+QString CleanupMemoForPayee(const QString &memo)
+{
+    QString t = memo;
+    QString upper;
+    CleanupMemoInPlace(t, upper);
+    return t;
 }
 
 QString CleanupPayee(const QString &raw)
 {
+    // Every step works on the scratch text in place; the payee as it stood after a step is
+    // kept in `saved` (or is `raw` itself) for a later step that leaves nothing.
+    TPayeeScratch &scratch = PayeeScratch();
+    QString &t = scratch.text;
+    QString &upper = scratch.upper;
+    Assign(t, CleanupText(raw));
+
     // 1.-2. Bank phrases and dates; the fallback is the last non-empty stage.
-    QString t = CleanupMemoForPayee(CleanupText(raw));
+    CleanupMemoInPlace(t, upper);
     if (t.isEmpty())
         return raw;
-    QString fallback = t;
     static const QString kLoanPayment = QStringLiteral("LOAN PAYMENT NO");
-    if (rtl::UpperCaseAscii(raw.left(kLoanPayment.size())).startsWith(kLoanPayment))
-        fallback = raw;
+    bool fallbackIsRaw = StartsWithAsciiUpper(raw, kLoanPayment);
+    Assign(scratch.saved, t);
+    const auto keepFallback = [&] {
+        Assign(scratch.saved, t);
+        fallbackIsRaw = false;
+    };
+    const auto useFallback = [&] {
+        if (fallbackIsRaw)
+            Assign(t, raw);
+        else
+            Assign(t, scratch.saved);
+    };
 
     // 3.-4. Noise tokens with the numbers that follow them.
     static const QList<TCharMask> kTokenMasks = [] {
@@ -308,22 +469,24 @@ QString CleanupPayee(const QString &raw)
             masks.append(IsAsciiText(token) ? TCharMask::Of(token) : TCharMask());
         return masks;
     }();
-    QString upper = rtl::UpperCaseAscii(t);
+    // The upper-cased copy follows each removal at the same place.
+    SetUpperCased(upper, t);
     TCharMask upperMask = TCharMask::Of(upper);
     const QStringList &tokens = PayeeNoiseTokens();
     for (qsizetype i = 0; i < tokens.size(); ++i) {
         // A non-ASCII token has an empty set and is always searched.
         if (!upperMask.Covers(kTokenMasks.at(i)))
             continue;
-        if (RemoveNoiseToken(t, upper, tokens.at(i))) {
-            upper = rtl::UpperCaseAscii(t);
+        if (RemoveNoiseToken(t, upper, tokens.at(i)))
             upperMask = TCharMask::Of(upper);
-        }
     }
-    t = rtl::Trim(t);
-    if (t.isEmpty())
-        t = fallback;
-    fallback = t;
+    rtl::TrimInPlace(t);
+    rtl::TrimInPlace(upper);  // the characters trimmed are their own upper-cased forms
+    if (t.isEmpty()) {
+        useFallback();
+        SetUpperCased(upper, t);
+    }
+    keepFallback();
 
     // 5.-6. Transaction-type phrases.
     static const TPhraseList kPhrasesBefore = {
@@ -350,18 +513,18 @@ QString CleanupPayee(const QString &raw)
     };
     static const TPhraseList kPurchase = {QStringLiteral("PURCHASE")};
     {
-        TPhraseRemover remover(t);
+        TPhraseRemover remover(t, upper, true);
         remover.RemoveAll(kPhrasesBefore);
         // The test only decides whether "PURCHASE" goes: not needed when it cannot occur.
         if (remover.MayContain(kPurchase.upper.at(0), kPurchase.masks.at(0))
-            && !TMatchHelper::Match(t, QStringLiteral("\"PURCHASES\""), false, false, QString()))
+            && !TMatchHelper::ContainsWord(t, QStringLiteral("PURCHASES")))
             remover.RemoveAll(kPurchase);
         remover.RemoveAll(kPhrasesAfter);
     }
-    t = rtl::Trim(t);
+    rtl::TrimInPlace(t);
     if (t.isEmpty())
-        t = fallback;
-    fallback = t;
+        useFallback();
+    keepFallback();
 
     // 7.-8. A leading "AT " and a leading comma go.
     if (t.startsWith(QStringLiteral("AT ")))
@@ -370,21 +533,23 @@ QString CleanupPayee(const QString &raw)
         t.remove(0, 1);
 
     // 9. Card, reference and other numbers after the first word.
-    t = RemoveNumberRuns(t);
+    RemoveNumberRuns(t);
 
     // 10.-13. Commas, leading dashes, double blanks and a trailing dash.
     t.replace(u',', u' ');
-    t = rtl::Trim(t);
+    rtl::TrimInPlace(t);
     while (t.startsWith(u'-'))
         t.remove(0, 1);
-    t = rtl::Trim(rtl::ReplaceUntilGone(t, QStringLiteral("  "), QStringLiteral(" ")));
+    CollapseBlankRuns(t);
+    rtl::TrimInPlace(t);
     if (t.endsWith(u'-')) {
         t.chop(1);
-        t = rtl::Trim(t);
+        rtl::TrimInPlace(t);
     }
 
     // 14. When nothing is left, the payee as it stood before step 7.
-    return t.isEmpty() ? fallback : t;
+    const QString &result = t.isEmpty() ? scratch.saved : t;
+    return QString(result.constData(), result.size());
 }
 
 QString CleanUpCheck(const QString &s)
@@ -402,6 +567,10 @@ QString CleanUpCheck(const QString &s)
 
 QString ExtractCheckFromMemo(const QString &memo)
 {
+    // Every keyword begins with CHE, CHQ or CHK, and the blanks that replace the number words
+    // and marks below never join letters: without one of these the memo holds no keyword.
+    if (!HoldsCheckKeywordStart(memo))
+        return QString();
     QString result;
     QString m = rtl::UpperCaseAscii(memo);
     if (rtl::Contains(m, u" FOR CHE"))

@@ -39,17 +39,44 @@ qsizetype IndexOf(QStringView s, QStringView needle, qsizetype from)
     return -1;
 }
 
-QString Trim(const QString &s)
+namespace {
+
+// The part of s that Trim keeps: [first, last).
+void TrimBounds(const QString &s, qsizetype &first, qsizetype &last)
 {
-    qsizetype first = 0;
-    qsizetype last = s.size();
+    first = 0;
+    last = s.size();
     while (first < last && IsTrimmed(s.at(first)))
         ++first;
     while (last > first && IsTrimmed(s.at(last - 1)))
         --last;
+}
+
+} // namespace
+
+QString Trim(const QString &s)
+{
+    qsizetype first;
+    qsizetype last;
+    TrimBounds(s, first, last);
     if (first == 0 && last == s.size())
         return s;
     return s.mid(first, last - first);
+}
+
+void TrimInPlace(QString &s)
+{
+    qsizetype first;
+    qsizetype last;
+    TrimBounds(s, first, last);
+    if (first == 0 && last == s.size())
+        return;
+    if (!s.isDetached()) {
+        s = s.mid(first, last - first);
+        return;
+    }
+    s.truncate(last);
+    s.remove(0, first);
 }
 
 QString TrimLeft(const QString &s)

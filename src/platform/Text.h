@@ -12,6 +12,8 @@ namespace rtl {
 QString Trim(const QString &s);
 QString TrimLeft(const QString &s);
 QString TrimRight(const QString &s);
+// s = Trim(s), cutting the ends off in place when the text is not shared.
+void TrimInPlace(QString &s);
 
 // 1-based position of needle in s, 0 when absent; an empty needle gives 0.
 int Pos(const QString &needle, const QString &s);

@@ -242,6 +242,10 @@ TEST_F(DateHelperTest, NotDates)
         {u"hello", "m/d/y", 0, 0, 0, 0, nullptr},
         {u"0/0/0", "m/d/y", 0, 0, 0, 0, nullptr},
         {u"1/2/3/4", "m/d/y", 0, 0, 0, 0, nullptr},
+        {u"01/15/2019/", "m/d/y", 0, 0, 0, 0, nullptr},
+        {u"01/15/", "m/d/y", 0, 0, 0, 0, nullptr},
+        {u"/01/15", "m/d/y", 0, 0, 0, 0, nullptr},
+        {u"1//2019", "m/d/y", 0, 0, 0, 0, nullptr},
         {u"1234567", "m/d/y", 0, 0, 0, 0, nullptr},
         {u"\"01/15/2019", "m/d/y", 0, 0, 0, 0, nullptr},
     });

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "model/MatchHelper.h"
 #include "platform/StringList.h"
+#include "platform/Text.h"
 
 namespace {
 
@@ -145,4 +148,42 @@ TEST(MatchHelperMatch, NormalisedOnceMatchesAsMatchDoes)
         EXPECT_EQ(QStringList(a), QStringList(b));
     }
     EXPECT_EQ(TMatchHelper::MatchList(prepared, "\"AMOUNT\"", false, true, "", nullptr, "\"AMOUNT2\"", true), 3);
+}
+
+// The normalisation of ASCII text, written into one buffer, against its steps one after the
+// other; and the word test on that buffer against Match, on texts pieced together from parts
+// of "PURCHASES" and "PAYMENT S" in both letter cases, with marks, blanks and other letters.
+TEST(MatchHelperMatch, NormalisesAndFindsWordsAsTheStepsDo)
+{
+    const auto plain = [](const QString &s) {
+        QString v = s;
+        for (QChar c : QStringLiteral("():/$*&\\|.=-#'`"))
+            v.remove(c);
+        v = rtl::UpperCaseAscii(v);
+        if (v.size() > 5 && v.contains(u'P'))
+            v = rtl::ReplaceAll(v, QStringLiteral("PAYMENT S"), QStringLiteral("PAYMENT_S"));
+        v.remove(u' ');
+        return v;
+    };
+    const QStringList pieces = {"PUR",     "pur", "CHASE", "cHase", "S",  "s",       " ",  "-", ".", "PAYMENT",
+                                "payment", "T",   "#",     "\u20AC", "x",  "\u00E9", "\u017F", "(", "_"};
+    const QStringList words = {"PURCHASES", "PAYMENT_S", "TS", "PAYMENTS"};
+    quint32 seed = 2024;
+    for (int n = 0; n < 6000; ++n) {
+        seed = seed * 1103515245u + 12345u;
+        const int count = int((seed >> 16) % 7);
+        QString text;
+        for (int k = 0; k < count; ++k) {
+            seed = seed * 1103515245u + 12345u;
+            text += pieces.at(int((seed >> 16) % pieces.size()));
+        }
+        const bool ascii = std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x80; });
+        if (ascii) {
+            EXPECT_EQ(TMatchHelper::NormalizeValue(text), plain(text)) << text.toStdString();
+        }
+        for (const QString &word : words)
+            EXPECT_EQ(TMatchHelper::ContainsWord(text, word),
+                      TMatchHelper::Match(text, u'"' + word + u'"', false, false))
+                << text.toStdString() << " / " << word.toStdString();
+    }
 }

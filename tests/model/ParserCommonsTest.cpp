@@ -2,6 +2,7 @@
 // and category.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 
 #include "model/DateHelper.h"
@@ -10,6 +11,8 @@
 #include "platform/Clock.h"
 #include "platform/DateTime.h"
 #include "platform/FormatSettings.h"
+#include "platform/Numbers.h"
+#include "platform/Text.h"
 
 namespace {
 
@@ -58,6 +61,26 @@ TEST_F(ParserCommonsTest, PayeeFromBankDescriptions)
         {u"JAN 15 COFFEE SHOP", u"COFFEE SHOP"},
         {u"COFFEE *SHOP ^ 42", u"COFFEE SHOP"},
         {u"Direct Debit to GYM #5", u"GYM"},
+    });
+}
+
+// Phrases are cut wherever they occur, in any letter case; the cuts leave blanks behind that
+// are gathered up at the end.
+TEST_F(ParserCommonsTest, PayeeFromRepeatedAndMixedCasePhrases)
+{
+    Expect(CleanupPayee, {
+        {u"Bill Payment ACME bill payment", u"ACME"},
+        {u"CARD  ACME   STORE  CARD", u"ACME STORE"},
+        {u"DEBIT debit Debit ACME", u"ACME"},
+        {u"ACME -- ROAD ,, X", u"ACME -- ROAD X"},
+        {u"pos purchase 0412 10:23a at walmart #12", u"at walmart"},
+        {u"Ref 12345 acme ref 999 shop", u"acme ref shop"},
+        {u"MERCHANT 0 PURCHASE #0", u"MERCHANT 0"},
+        {u"purchase shop purchase", u"purchase shop purchase"},  // reads PURCHASESHOP...
+        {u"Pur-chases at Acme purchase", u"Pur-chases at Acme purchase"},
+        {u"payment sent purchase", u"payment sent"},
+        {u"\u00E9t\u00E9 CARD purchase caf\u00E9", u"\u00E9t\u00E9 caf\u00E9"},
+        {u"01/15/2019 ACME STORE 01/16/2019", u"ACME STORE"},
     });
 }
 
@@ -128,6 +151,51 @@ TEST_F(ParserCommonsTest, ExtractCheckFromMemo)
         {u"PAYMENT", u""},
         {u"", u""},
     });
+}
+
+// The check number as the plain rule finds it: number words and marks replaced in the whole
+// upper-cased memo, then each keyword tried in turn.
+QString CheckByThePlainRule(const QString &memo)
+{
+    QString m = rtl::UpperCaseAscii(memo);
+    if (m.contains(QStringLiteral(" FOR CHE")))
+        return QString();
+    for (const char *word : {"NUMBER", "NBR", "NUM", "NO"})
+        m = rtl::ReplaceAll(m, QLatin1String(word), QStringLiteral(" "));
+    for (const char *mark : {".", ",", "#", ":", "-", "/"})
+        m = rtl::ReplaceAll(m, QLatin1String(mark), QStringLiteral(" "));
+    for (const char *keyword : {"CHECK", "CHEQUE", "CHQ", "CHK"}) {
+        const int p = rtl::Pos(QLatin1String(keyword), m);
+        if (p <= 0)
+            continue;
+        m = rtl::Trim(rtl::Copy(m, p + int(strlen(keyword)), 1 << 30));
+        const int blank = rtl::Pos(QStringLiteral(" "), m);
+        const QString candidate = blank > 0 ? rtl::Copy(m, 1, blank - 1) : m;
+        int value = 0;
+        if (rtl::TryStrToInt(candidate, value) && value != 0)
+            return CleanUpCheck(candidate);
+    }
+    return QString();
+}
+
+TEST_F(ParserCommonsTest, ExtractCheckFromMemoAsThePlainRule)
+{
+    // Memos pieced together from keywords (whole, cut short, in either case), number words,
+    // marks and numbers.
+    const QStringList pieces = {"CHECK", "Cheque", "chq", "CHK", "CH",   "C",   "H",  "E",   "Q",  "K",
+                                "NO",    "No.",    "NUM", "nbr", "NUMBER", " ", "#", ":", "-", "/",
+                                "FOR ",  "0",      "12",  "007", "x"};
+    quint32 seed = 77;
+    for (int n = 0; n < 8000; ++n) {
+        seed = seed * 1103515245u + 12345u;
+        const int count = int((seed >> 16) % 8);
+        QString memo;
+        for (int k = 0; k < count; ++k) {
+            seed = seed * 1103515245u + 12345u;
+            memo += pieces.at(int((seed >> 16) % pieces.size()));
+        }
+        EXPECT_EQ(ExtractCheckFromMemo(memo), CheckByThePlainRule(memo)) << memo.toStdString();
+    }
 }
 
 TEST_F(ParserCommonsTest, CleanUpCheck)

@@ -18,6 +18,22 @@ TEST(TextTest, TrimRemovesControlsAndBlanksButKeepsNoBreakSpace)
     EXPECT_EQ(Trim(QStringLiteral(" \t ")), QString());
     EXPECT_EQ(TrimLeft(QStringLiteral("  a  ")), QStringLiteral("a  "));
     EXPECT_EQ(TrimRight(QStringLiteral("  a \r\n")), QStringLiteral("  a"));
+
+    // In place, on a text of its own and on one shared with another (which stays as it was).
+    for (const QString &s : {QStringLiteral("\t a b \r\n"), QStringLiteral("a  "), QStringLiteral("  a"),
+                             QStringLiteral("ab"), QStringLiteral(" \t "), QString(), nbsp + u' '}) {
+        QString own = s;
+        own.detach();
+        TrimInPlace(own);
+        EXPECT_EQ(own, Trim(s));
+        QString shared = s;
+        TrimInPlace(shared);
+        EXPECT_EQ(shared, Trim(s));
+    }
+    QString kept = QStringLiteral(" x ");
+    const QString copy = kept;
+    TrimInPlace(kept);
+    EXPECT_EQ(copy, QStringLiteral(" x "));
 }
 
 TEST(TextTest, PositionsAreOneBasedAndEmptyNeedleIsAbsent)
