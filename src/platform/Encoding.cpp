@@ -397,6 +397,19 @@ bool SplitsWhileDecoding(int codePage) { return codePage == 1252 || codePage == 
 
 namespace {
 
+// Appends up to `piece` bytes of the file to `bytes`: the number read (0 at the end), or -1
+// when the file cannot be read.
+qint64 AppendPiece(QFile &file, qint64 piece, QByteArray &bytes)
+{
+    const qsizetype start = bytes.size();
+    bytes.resize(start + qsizetype(piece));
+    const qint64 got = file.read(bytes.data() + start, piece);
+    if (got < 0 || file.error() != QFileDevice::NoError)
+        return -1;
+    bytes.resize(start + qsizetype(got));
+    return got;
+}
+
 // Reads the bytes of a text file up to its first NUL, in pieces, never holding more than
 // kTextFileMaxBytes plus one piece.
 TextFileResult ReadTextBytes(const QString &path, int codePage, QByteArray &bytes)
@@ -409,11 +422,9 @@ TextFileResult ReadTextBytes(const QString &path, int codePage, QByteArray &byte
         bytes.reserve(qsizetype(std::min(file.size(), kTextFileMaxBytes) + kPiece));
     for (;;) {
         const qsizetype start = bytes.size();
-        bytes.resize(start + kPiece);
-        const qint64 got = file.read(bytes.data() + start, kPiece);
-        if (got < 0 || file.error() != QFileDevice::NoError)
+        const qint64 got = AppendPiece(file, kPiece, bytes);
+        if (got < 0)
             return TextFileResult::CannotRead;
-        bytes.resize(start + qsizetype(got));
         // A UTF-16 unit split by a short read is judged with the next piece.
         const qsizetype from = start - (start % 2);
         const qsizetype text = from + TextBytesBeforeNul(bytes.constData() + from, bytes.size() - from, codePage);
@@ -454,11 +465,9 @@ TextFileResult ReadTextLines(QFile &file, int codePage, QStringList &lines)
             from = 0;
         }
         const qsizetype start = bytes.size();
-        bytes.resize(start + kPiece);
-        const qint64 got = file.read(bytes.data() + start, kPiece);
-        if (got < 0 || file.error() != QFileDevice::NoError)
+        const qint64 got = AppendPiece(file, kPiece, bytes);
+        if (got < 0)
             return TextFileResult::CannotRead;
-        bytes.resize(start + qsizetype(got));
         const qsizetype before = TextBytesBeforeNul(bytes.constData() + start, bytes.size() - start, codePage);
         const bool last = got == 0 || before < got;
         bytes.truncate(start + before);
