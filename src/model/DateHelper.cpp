@@ -77,12 +77,6 @@ DateHelperState &Ready()
     return st;
 }
 
-// A text that reads the characters of `v` in place, without a copy; valid while they are.
-QString RawText(QStringView v)
-{
-    return QString::fromRawData(v.data(), v.size());
-}
-
 // N(t, x): the decimal integer of t (leading blanks and a sign allowed), or x.
 int N(const QString &t, int x)
 {
@@ -523,7 +517,7 @@ bool ReadDateParts(const QString &s, QString t, rtl::TDate &aDate, const QString
     // 24. Eight digits, year first (20190115).
     if (!t.contains(u'/') && t.size() == 8 && N(Copy(t, 1, 4), -1) > 1900)
         t = Copy(t, 1, 4) + u'/' + Copy(t, 5, 2) + u'/' + Copy(t, 7, 2);
-    const QString t24 = RawText(t);  // t stays as it is from here on
+    const QString t24 = rtl::RawText(t);  // t stays as it is from here on
 
     // 25.-28. The three parts.
     // A text without quotes, blanks or control characters splits at every "/" as the
@@ -539,7 +533,7 @@ bool ReadDateParts(const QString &s, QString t, rtl::TDate &aDate, const QString
             }
             const qsizetype slash = t.indexOf(u'/', start);
             const qsizetype end = slash < 0 ? t.size() : slash;
-            parts[size_t(count++)] = RawText(QStringView(t).mid(start, end - start));
+            parts[size_t(count++)] = rtl::RawText(QStringView(t).mid(start, end - start));
             if (slash < 0)
                 break;
             start = slash + 1;

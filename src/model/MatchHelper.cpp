@@ -38,7 +38,7 @@ qsizetype NormaliseAsciiInto(const QString &sValue, QChar *out)
             continue;
         if (c.unicode() >= 0x80)
             return -1;
-        out[n++] = c >= u'a' && c <= u'z' ? QChar(c.unicode() - 32) : c;
+        out[n++] = rtl::UpperCaseAscii(c);
         p = p || c == u'p' || c == u'P';
     }
     const QStringView text(out, n);

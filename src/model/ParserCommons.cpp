@@ -65,12 +65,6 @@ const QStringList &CheckKeywords()
     return keywords;
 }
 
-// A text that reads the characters of `v` in place, without a copy; valid while they are.
-QString RawText(QStringView v)
-{
-    return QString::fromRawData(v.data(), v.size());
-}
-
 bool IsBlank(QChar c)
 {
     return c == u' ';
@@ -176,19 +170,11 @@ void Assign(QString &dst, QStringView src)
     std::copy(src.begin(), src.end(), dst.data());
 }
 
-// The letters a to z of a text upper-cased in place.
-void UpperCaseAsciiInPlace(QString &s)
-{
-    for (QChar &c : s)
-        if (c >= u'a' && c <= u'z')
-            c = QChar(c.unicode() - 32);
-}
-
 // upper := the ASCII upper-cased form of t, in upper's own buffer.
 void SetUpperCased(QString &upper, const QString &t)
 {
     Assign(upper, t);
-    UpperCaseAsciiInPlace(upper);
+    rtl::UpperCaseAsciiInPlace(upper);
 }
 
 // Case-insensitive removal of phrases from a text, in the order they are asked for. While the
@@ -299,29 +285,14 @@ void CollapseBlankRuns(QString &t)
     t.truncate(write);
 }
 
-// The text begins with `prefix` (upper-case ASCII) when its letters a to z are upper-cased.
-bool StartsWithAsciiUpper(const QString &s, const QString &prefix)
-{
-    if (s.size() < prefix.size())
-        return false;
-    for (qsizetype i = 0; i < prefix.size(); ++i) {
-        QChar c = s.at(i);
-        if (c >= u'a' && c <= u'z')
-            c = QChar(c.unicode() - 32);
-        if (c != prefix.at(i))
-            return false;
-    }
-    return true;
-}
-
 // The text holds CHE, CHQ or CHK with its letters a to z upper-cased.
 bool HoldsCheckKeywordStart(const QString &s)
 {
-    const auto upper = [](QChar c) { return c >= u'a' && c <= u'z' ? QChar(c.unicode() - 32) : c; };
+    using rtl::UpperCaseAscii;
     for (qsizetype i = 0; i + 2 < s.size(); ++i) {
-        if (upper(s.at(i)) != u'C' || upper(s.at(i + 1)) != u'H')
+        if (UpperCaseAscii(s.at(i)) != u'C' || UpperCaseAscii(s.at(i + 1)) != u'H')
             continue;
-        const QChar c = upper(s.at(i + 2));
+        const QChar c = UpperCaseAscii(s.at(i + 2));
         if (c == u'E' || c == u'Q' || c == u'K')
             return true;
     }
@@ -415,11 +386,11 @@ void CleanupMemoInPlace(QString &t, QString &upper)
 
     // A leading date (a first word of 8 or more characters). The words are read in place.
     const qsizetype blank = t.indexOf(u' ');
-    if (blank >= 8 && TDateHelper::IsDate(RawText(QStringView(t).left(blank)), false))
+    if (blank >= 8 && TDateHelper::IsDate(rtl::RawText(QStringView(t).left(blank)), false))
         t.remove(0, blank + 1);
 
     // A trailing date of 10 characters after a blank.
-    if (t.size() > 11 && t.at(t.size() - 11) == u' ' && TDateHelper::IsDate(RawText(QStringView(t).right(10)), false))
+    if (t.size() > 11 && t.at(t.size() - 11) == u' ' && TDateHelper::IsDate(rtl::RawText(QStringView(t).right(10)), false))
         t.truncate(t.size() - 11);
 
     rtl::TrimInPlace(t);
@@ -449,7 +420,8 @@ QString CleanupPayee(const QString &raw)
     if (t.isEmpty())
         return raw;
     static const QString kLoanPayment = QStringLiteral("LOAN PAYMENT NO");
-    bool fallbackIsRaw = StartsWithAsciiUpper(raw, kLoanPayment);
+    bool fallbackIsRaw =
+        raw.size() >= kLoanPayment.size() && rtl::SameTextAscii(QStringView(raw).left(kLoanPayment.size()), kLoanPayment);
     Assign(scratch.saved, t);
     const auto keepFallback = [&] {
         Assign(scratch.saved, t);

@@ -172,11 +172,20 @@ QString UpperCaseAscii(const QString &s)
     if (first == s.cend())
         return s;
     QString result = s;
-    for (QChar *c = result.data() + (first - s.cbegin()), *end = result.data() + result.size(); c != end; ++c) {
-        if (*c >= u'a' && *c <= u'z')
-            *c = QChar(c->unicode() - 32);
-    }
+    for (QChar *c = result.data() + (first - s.cbegin()), *end = result.data() + result.size(); c != end; ++c)
+        *c = UpperCaseAscii(*c);
     return result;
+}
+
+void UpperCaseAsciiInPlace(QString &s)
+{
+    // Nothing is written (and a shared text is not copied) unless a letter changes.
+    const auto first = std::find_if(s.cbegin(), s.cend(), [](QChar c) { return c >= u'a' && c <= u'z'; });
+    if (first == s.cend())
+        return;
+    const qsizetype from = first - s.cbegin();
+    for (QChar *c = s.data() + from, *end = s.data() + s.size(); c != end; ++c)
+        *c = UpperCaseAscii(*c);
 }
 
 QString LowerCaseAscii(const QString &s)
@@ -196,20 +205,13 @@ QString UpperCaseLocale(const QString &s) { return s.toUpper(); }
 
 QString LowerCaseLocale(const QString &s) { return s.toLower(); }
 
-bool SameTextAscii(const QString &a, const QString &b)
+bool SameTextAscii(QStringView a, QStringView b)
 {
     if (a.size() != b.size())
         return false;
-    for (qsizetype i = 0; i < a.size(); ++i) {
-        QChar x = a.at(i);
-        QChar y = b.at(i);
-        if (x >= u'a' && x <= u'z')
-            x = QChar(x.unicode() - 32);
-        if (y >= u'a' && y <= u'z')
-            y = QChar(y.unicode() - 32);
-        if (x != y)
+    for (qsizetype i = 0; i < a.size(); ++i)
+        if (UpperCaseAscii(a.at(i)) != UpperCaseAscii(b.at(i)))
             return false;
-    }
     return true;
 }
 

@@ -36,12 +36,15 @@ QString RightStr(const QString &s, int count);
 // Letters a to z only; every other character (accented letters included) stays.
 QString UpperCaseAscii(const QString &s);
 QString LowerCaseAscii(const QString &s);
+inline QChar UpperCaseAscii(QChar c) { return c >= u'a' && c <= u'z' ? QChar(c.unicode() - 32) : c; }
+// UpperCaseAscii on the text itself (same length, same positions).
+void UpperCaseAsciiInPlace(QString &s);
 // Locale-aware: full Unicode case mapping (QString::toUpper), no Turkish special case.
 QString UpperCaseLocale(const QString &s);
 QString LowerCaseLocale(const QString &s);
 
 // Equality ignoring the case of a to z only / locale-aware.
-bool SameTextAscii(const QString &a, const QString &b);
+bool SameTextAscii(QStringView a, QStringView b);
 bool SameText(const QString &a, const QString &b);
 bool StartsText(const QString &prefix, const QString &s);   // locale-aware, case-insensitive
 bool EndsText(const QString &suffix, const QString &s);     // locale-aware, case-insensitive
@@ -52,6 +55,10 @@ bool ContainsText(const QString &s, const QString &sub);    // false for an empt
 // where that beats the general search.
 qsizetype IndexOf(QStringView s, QStringView needle, qsizetype from = 0);
 inline bool Contains(QStringView s, QStringView needle) { return IndexOf(s, needle) >= 0; }
+
+// A text that reads the characters of `v` where they are, without a copy: valid only while
+// they stay unchanged.
+inline QString RawText(QStringView v) { return QString::fromRawData(v.data(), v.size()); }
 
 // Left to right, non-overlapping, no rescan of the result. An empty "from" changes nothing.
 QString ReplaceAll(const QString &s, const QString &from, const QString &to, bool ignoreCase = false);

@@ -78,6 +78,10 @@ TEST(TextTest, AsciiAndLocaleCasingDiffer)
 {
     const QString s = QStringLiteral("straße café ı i");
     EXPECT_EQ(UpperCaseAscii(s), QStringLiteral("STRAßE CAFé ı I"));
+    QString inPlace = s;
+    UpperCaseAsciiInPlace(inPlace);
+    EXPECT_EQ(inPlace, QStringLiteral("STRAßE CAFé ı I"));
+    EXPECT_EQ(s, QStringLiteral("straße café ı i"));  // the copy it shared with is left alone
     EXPECT_EQ(LowerCaseAscii(QStringLiteral("ÉCOLE ABC")), QStringLiteral("École abc"));
     EXPECT_EQ(UpperCaseLocale(QStringLiteral("café i")), QStringLiteral("CAFÉ I"));  // no Turkish dotted I
     EXPECT_TRUE(SameTextAscii(QStringLiteral("Abc"), QStringLiteral("aBC")));
