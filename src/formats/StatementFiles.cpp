@@ -185,14 +185,6 @@ private:
     QString FEncoding;
 };
 
-int ItemIndex(const QStringList &items, const QString &item)
-{
-    for (int i = 0; i < items.size(); ++i)
-        if (rtl::SameText(items.at(i), item))
-            return i;
-    return -1;
-}
-
 // One account's run of the sorted list.
 struct TStatementRun {
     const TParsedAccount *Account = nullptr;
@@ -259,7 +251,7 @@ QStringList OFXEncodingItems()
 int OFXEncodingCodePage(const QString &EncodingItem)
 {
     static const std::array<int, 5> codePages = {1252, rtl::CP_UTF8, 1250, 1255, 932};
-    const int index = ItemIndex(OFXEncodingItems(), EncodingItem);
+    const int index = rtl::TStringList(OFXEncodingItems()).IndexOf(EncodingItem);
     return index >= 0 && index < int(codePages.size()) ? codePages[size_t(index)] : 0;
 }
 
@@ -269,8 +261,8 @@ bool WriteOFXDocument(TParsedTransactionList &Transactions, bool QFX, const QStr
     const QStringList ofxVersions = OFXVersionItems();
     const QStringList qfxVersions = QFXVersionItems();
     const QStringList encodings = OFXEncodingItems();
-    const int version = ItemIndex(QFX ? qfxVersions : ofxVersions, VersionItem);
-    const int encoding = ItemIndex(encodings, EncodingItem);
+    const int version = rtl::TStringList(QFX ? qfxVersions : ofxVersions).IndexOf(VersionItem);
+    const int encoding = rtl::TStringList(encodings).IndexOf(EncodingItem);
     const int codePage = OFXEncodingCodePage(EncodingItem);
     if (version < 0 || encoding < 0 || codePage == 0)
         return false;

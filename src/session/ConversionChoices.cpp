@@ -3,6 +3,7 @@
 #include "formats/QIFParser.h"
 #include "formats/StatementFiles.h"
 #include "model/DateHelper.h"
+#include "platform/StringList.h"
 
 const QStringList &TConversionChoices::InputDateOrders()
 {
@@ -110,8 +111,5 @@ QStringList TConversionChoices::OFXEncodings() { return OFXEncodingItems(); }
 
 int TConversionChoices::IndexOf(const QStringList &items, const QString &text)
 {
-    for (int i = 0; i < items.size(); ++i)
-        if (items.at(i).compare(text, Qt::CaseInsensitive) == 0)
-            return i;
-    return -1;
+    return rtl::TStringList(items).IndexOf(text);
 }
