@@ -56,6 +56,9 @@ QString LocaleOf(const QString &country)
         {QStringLiteral("SG"), QStringLiteral("en_SG")}, {QStringLiteral("IN"), QStringLiteral("en_IN")},
         {QStringLiteral("AU"), QStringLiteral("en_AU")}, {QStringLiteral("NZ"), QStringLiteral("en_NZ")},
         {QStringLiteral("IT"), QStringLiteral("it_IT")}, {QStringLiteral("EU (LT/UK)"), QStringLiteral("en_GB")},
+        {QStringLiteral("ZA"), QStringLiteral("en_ZA")}, {QStringLiteral("EE"), QStringLiteral("et_EE")},
+        {QStringLiteral("FI"), QStringLiteral("fi_FI")}, {QStringLiteral("SE"), QStringLiteral("sv_SE")},
+        {QStringLiteral("EU/UK (Wise, USD balance)"), QStringLiteral("en_GB")},
     };
     return locales.value(country, QStringLiteral("en_US"));
 }
@@ -133,6 +136,14 @@ const QMap<QString, QString> kSignFlipped = {
     {QStringLiteral("11_bmo-mastercard_ca.csv"), QStringLiteral("card statement, purchases positive, no sign signal")},
 };
 
+// Statements the import does not read right yet, each with what goes wrong. A statement
+// leaves this table when a general rule reads it right; one that is right never enters it.
+const QMap<QString, QString> kNotYetRight = {
+    {QStringLiteral("71_absa-cheque_za.csv"), QStringLiteral("record-type lines before the header; dates without a year")},
+    {QStringLiteral("73_seb_ee.csv"), QStringLiteral("header not found; (D/C) column and the amount misread")},
+    {QStringLiteral("79_nordea-personal_fi.txt"), QStringLiteral("preamble line taken as the header; every amount 0.00")},
+};
+
 class Corpus : public ImportTest {};
 
 } // namespace
@@ -140,7 +151,7 @@ class Corpus : public ImportTest {};
 TEST_F(Corpus, EveryStatementLoadsAndIsComparedWithExpected)
 {
     const QList<TCorpusFile> files = ReadManifest();
-    ASSERT_GE(files.size(), 35);
+    ASSERT_GE(files.size(), 46);
     int loaded = 0;
     int compared = 0;
     int exact = 0;
@@ -203,7 +214,7 @@ TEST_F(Corpus, EveryStatementLoadsAndIsComparedWithExpected)
         // A file that needs the sign flip is one of those listed with their reason; every
         // other file is exact.
         EXPECT_EQ(sameFlipped, kSignFlipped.contains(file.name)) << file.name.toStdString();
-        EXPECT_TRUE(same || kSignFlipped.contains(file.name)) << file.name.toStdString() << ": " << firstDiff.toStdString();
+        EXPECT_EQ(same || sameFlipped, !kNotYetRight.contains(file.name)) << file.name.toStdString() << ": " << firstDiff.toStdString();
         out << file.name << " [" << LocaleOf(file.country) << "]: " << list.Count() << "/" << expected.size() << " rows"
             << (same ? QStringLiteral(" match") : sameFlipped ? QStringLiteral(" match after a sign flip") : QStringLiteral(" DIFFER"));
         if (!same)
@@ -215,9 +226,9 @@ TEST_F(Corpus, EveryStatementLoadsAndIsComparedWithExpected)
     }
     out.flush();
     std::cout << report.toStdString();
-    EXPECT_EQ(loaded, 35);
-    EXPECT_EQ(compared, 28);
-    // Of the 28 statements with expected records, at least 26 come out with every row's
-    // date and amount right, as written or after one sign flip.
-    EXPECT_GE(exact + flipped, 26);
+    EXPECT_EQ(loaded, 46);
+    EXPECT_EQ(compared, 39);
+    // Every statement with expected records outside the table above comes out with every
+    // row's date and amount right, as written or after one sign flip.
+    EXPECT_EQ(exact + flipped, compared - int(kNotYetRight.size()));
 }
