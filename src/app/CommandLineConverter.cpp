@@ -350,6 +350,9 @@ int Run(const Options &o, TConversionSession &session)
     }
     if (o.layout)
         PrintLayout(session.Conf());
+    // A warning, not a failure: the rows that have a date are still written.
+    if (const QString undated = session.UndatedRowsMessage(); !undated.isEmpty())
+        Print(stderr, undated + u'\n');
     if (session.Transactions().IsEmpty()) {
         const QString notStatements = QStringLiteral("not a statement file (.csv, .txt, .xls, .xlsx, .xlsm, .qif, .ofx or .qfx)");
         if (read.isEmpty())

@@ -880,8 +880,18 @@ void TfmMain::btBrowseClick(QObject *)
         // gave a transaction.
         if (FSession.Transactions().IsEmpty() && !FNamesSinceEmptied.isEmpty())
             progress = TConversionSession::NoTransactionsFound(FNamesSinceEmptied);
+        progress = WithUndatedRows(progress);
     }
     SetProgressText(progress);
+}
+
+QString TfmMain::WithUndatedRows(const QString &progress) const
+{
+    // Rows left out for want of a readable date are told, after any other news.
+    const QString undated = FSession.UndatedRowsMessage();
+    if (undated.isEmpty())
+        return progress;
+    return progress.isEmpty() ? undated : progress + QStringLiteral("; ") + undated;
 }
 
 void TfmMain::ClearListView()
@@ -1034,7 +1044,7 @@ void TfmMain::FinishRescan(int n)
     } else if (!FSession.LinesLabel().isEmpty()) {
         progress = TConversionSession::NoTransactionsFound({FSession.LinesLabel()});
     }
-    SetProgressText(progress);
+    SetProgressText(WithUndatedRows(progress));
 }
 
 void TfmMain::SetProgressText(const QString &text)

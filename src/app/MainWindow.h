@@ -194,6 +194,8 @@ private:
     void FinishRescan(int n);
     // The progress label's text, in full in its tip when the label is too narrow.
     void SetProgressText(const QString &text);
+    // The progress text followed by the count of rows left out for want of a readable date.
+    QString WithUndatedRows(const QString &progress) const;
     // Builds the widgets of one account-mapping row.
     void AddAccountMappingRow(const TAccountRow &row);
     void RemoveAccountMappingRows();

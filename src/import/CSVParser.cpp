@@ -264,9 +264,10 @@ const QString kBalanceTotalWords = QStringLiteral(
     u"\"TOTAL WITH\",\"TOTAL CHAR\",\"TOTAL PAY\",\"TOTAL EL\",\"TOTAL ADD\",\"TOTAL SUB\","
     u"\"TOTAL NEW\",\"TOTAL CHE\",\"TOTAL ATM\",\"TOTAL FEE\",\"TOTAL DES\"");
 
-// A memo that is exactly one of these words (or TURNOVER) marks a balance or total line,
-// whatever its amount.
-const QString kBalanceLineWords = kBalanceTotalWords + QStringLiteral(u",\"TURNOVER\"");
+// A memo that is exactly one of these words (or TURNOVER, or TOTAL alone) marks a balance
+// or total line, whatever its amount.
+const QString kBalanceLineWords = kBalanceTotalWords + QStringLiteral(u",\"TURNOVER\"")
+    + QStringLiteral(u",\"TOTAL\"");
 
 // Flag values of a debit/credit column; a value counts when it, followed by a comma,
 // occurs anywhere in the text.
@@ -505,6 +506,10 @@ QChar GuessSeparator(const QStringList &lines, QChar current)
 {
     if (lines.isEmpty())
         return current;
+    // A line split under a wrong candidate can be one field that looks like a date written
+    // with "-" or "/" ("27.09.2024 10:00;Shop;-12.50" under ","): the guess must not switch
+    // dotted dates off for the statement.
+    const bool dotDates = TDateHelper::IsDotConsideredAsSeparator();
     const QStringList candidates = SeparatorsWithCurrent(current);
     const int count = int(qMin<qsizetype>(20, lines.size()));
     QChar best = current;
@@ -526,6 +531,8 @@ QChar GuessSeparator(const QStringList &lines, QChar current)
             bestTotal = total;
         }
     }
+    if (TDateHelper::IsDotConsideredAsSeparator() != dotDates)
+        TDateHelper::ConsiderDotAsSeparator(dotDates);
     return best;
 }
 
@@ -1561,8 +1568,29 @@ bool GuessColumnsByContent(const QStringList &lines, TCSVConfig &config)
     // A running balance is no amount column: when the amount is to be found here, such
     // columns are passed over in the amount search.
     std::vector<char> balanceColumns;
-    if (config.AmountField.isEmpty() && config.AmountInField.isEmpty() && config.AmountOutField.isEmpty())
+    // Columns holding an amount with two decimals. A two-character cell without a decimal
+    // mark ("20") looks like an amount too; it counts as one only in such a column, or when
+    // no column holds one (a statement of whole amounts), so that a row-type code column
+    // left of the amounts does not become the amount column.
+    std::vector<char> twoDecimals;
+    bool anyTwoDecimals = false;
+    if (config.AmountField.isEmpty() && config.AmountInField.isEmpty() && config.AmountOutField.isEmpty()) {
         balanceColumns = RunningBalanceColumns(lines, config, n, header, taken);
+        twoDecimals.assign(static_cast<size_t>(n), 0);
+        ForEachDataRow(lines, config, [&](int, QStringList &cells) {
+            for (int c = 0; c < n && c < cells.size(); ++c) {
+                if (twoDecimals[size_t(c)])
+                    continue;
+                const QString cleaned = TAmountHelper::AmountCleanup(rtl::UpperCaseAscii(rtl::Trim(cells[c])));
+                const int len = int(cleaned.size());
+                if (len < 3 || (PosOf(u'.', cleaned) != len - 2 && PosOf(u',', cleaned) != len - 2))
+                    continue;
+                double unused = 0;
+                if (TAmountHelper::TryConvertAmount(cleaned, unused, true))
+                    twoDecimals[size_t(c)] = anyTwoDecimals = true;
+            }
+        });
+    }
     QString firstAmount;
     QString secondAmount;
     int firstAmountColumn = -1;
@@ -1633,10 +1661,13 @@ bool GuessColumnsByContent(const QStringList &lines, TCSVConfig &config)
             }
             if (amountOpen) {
                 const int len = int(cleaned.size());
-                bool qualifies = PosOf(u'.', cleaned) == len - 2 || PosOf(u',', cleaned) == len - 2;
+                const bool bareTwo = len == 2 && !cleaned.contains(u'.') && !cleaned.contains(u',')
+                    && !cleaned.contains(decimal);
+                const bool bareRefused = bareTwo && anyTwoDecimals && !twoDecimals[size_t(c)];
+                bool qualifies = !bareRefused && (PosOf(u'.', cleaned) == len - 2 || PosOf(u',', cleaned) == len - 2);
                 if (!qualifies && !firstAmount.isEmpty() && c >= 2 && header[c - 1] == firstAmount)
                     qualifies = true;
-                if (!qualifies && decimal != u'.' && PosOf(decimal, cleaned) == len - 2)
+                if (!qualifies && !bareRefused && decimal != u'.' && PosOf(decimal, cleaned) == len - 2)
                     qualifies = true;
                 if (qualifies) {
                     if (name == firstAmount || name == secondAmount) {
@@ -1710,6 +1741,9 @@ TCSVConfig DetectCSVConfig(const QStringList &lines, const QString &dateFormat)
 {
     TCSVConfig config = GetNewCSVConfig();
     config.CDateFormat = dateFormat;
+    // Dotted dates count until a date field of the statement, split with its own separator,
+    // is written with "/" or "-" (as in the scan).
+    TDateHelper::ConsiderDotAsSeparator(true);
     config.CFieldSeparator = GuessSeparator(lines, rtl::FormatSettings().ListSeparator);
     if (!gNoBodyDetection)
         config.StartLine = DetectBody(lines, config.CFieldSeparator) + 1;
@@ -1784,11 +1818,14 @@ private:
     std::vector<std::pair<const QString *, int>> FColumns;
 };
 
+int DrCrMark(const QString &cell);
+
 // The row conversion; with writtenSignWins the flag column does not change the sign that
-// the single amount column writes (see WrittenSignWins).
+// the single amount column writes (see WrittenSignWins); with drCrSigns that column's
+// "...Dr" amounts are money out and its "...Cr" amounts money in (see WritesDrAndCr).
 bool RowToTransactionSigned(const rtl::TStringList &header, const QStringList &row, const TCSVConfig &config,
                             const QString &fileName, TParsedTransaction *T, int *dateOrderIndex, bool writtenSignWins,
-                            TRoleColumns &columns)
+                            TRoleColumns &columns, bool drCrSigns = false)
 {
     if (dateOrderIndex)
         *dateOrderIndex = -1;
@@ -1854,8 +1891,15 @@ bool RowToTransactionSigned(const rtl::TStringList &header, const QStringList &r
         }
     };
     double value = 0;
+    auto markedSign = [&](const QString &amountCell) {
+        const int mark = drCrSigns ? DrCrMark(amountCell) : 0;
+        if (mark != 0)
+            value = mark == 1 ? -qAbs(value) : qAbs(value);
+    };
     if (!config.AmountField.isEmpty()) {
-        if (TryConvertRowAmount(cell(config.AmountField), value)) {
+        const QString amountCell = cell(config.AmountField);
+        if (TryConvertRowAmount(amountCell, value)) {
+            markedSign(amountCell);
             if (!writtenSignWins && T->TransactionType() == 1)
                 value = -qAbs(value);
             else if (!writtenSignWins && T->TransactionType() == 2)
@@ -1863,7 +1907,9 @@ bool RowToTransactionSigned(const rtl::TStringList &header, const QStringList &r
             setSigned(value);
         }
     } else if (config.AmountInField == config.AmountOutField) {
-        if (TryConvertRowAmount(cell(config.AmountInField), value)) {
+        const QString amountCell = cell(config.AmountInField);
+        if (TryConvertRowAmount(amountCell, value)) {
+            markedSign(amountCell);
             if (!writtenSignWins && T->TransactionType() == 1)
                 value = -qAbs(value);
             setSigned(value);
@@ -2079,6 +2125,105 @@ bool WrittenSignWins(const QStringList &lines, const TCSVConfig &config)
     return negative && positive && agree > disagree;
 }
 
+// The debit or credit mark written after an amount: 1 for "...DR", 2 for "...CR" (any
+// letter case, a blank allowed before the mark), 0 for none.
+int DrCrMark(const QString &cell)
+{
+    const QString v = rtl::UpperCaseAscii(rtl::Trim(cell));
+    const int n = int(v.size());
+    if (n < 3 || v.at(n - 1) != u'R' || (v.at(n - 2) != u'D' && v.at(n - 2) != u'C'))
+        return 0;
+    int i = n - 3;
+    if (v.at(i) == u' ')
+        --i;
+    if (i < 0 || !rtl::IsDigit(v.at(i)))
+        return 0;
+    return v.at(n - 2) == u'D' ? 1 : 2;
+}
+
+// Whether the single amount column writes both "...Dr" and "...Cr". Then a Cr amount is
+// money in and a Dr amount money out; a column with Cr alone keeps the card reading (Cr, a
+// payment to the card, taken as written by the amount conversion). One pass over the rows.
+bool WritesDrAndCr(const QStringList &lines, const TCSVConfig &config)
+{
+    const QString amountField = SingleAmountField(config);
+    if (amountField.isEmpty())
+        return false;
+    rtl::TStringList header;
+    GetHeader(lines, header, config);
+    const int column = header.IndexOf(amountField);
+    if (column < 0)
+        return false;
+    bool dr = false;
+    bool cr = false;
+    ForEachDataRow(lines, config, [&](int, QStringList &row) {
+        if (column >= row.size())
+            return;
+        const int mark = DrCrMark(row[column]);
+        if (mark == 1)
+            dr = true;
+        else if (mark == 2)
+            cr = true;
+    });
+    return dr && cr;
+}
+
+// Splits a line the common CSV way: a quote opens a quoted field only at the start of a
+// field (blanks before it allowed); inside it a doubled quote is one quote; a quote
+// anywhere else is a stray and left out. The fields are trimmed.
+void SplitCommonCSV(const QString &line, QChar separator, QStringList &fields)
+{
+    fields.clear();
+    const QString text = FixSpace(line);
+    QString field;
+    bool inQuotes = false;
+    bool atStart = true;
+    const int n = int(text.size());
+    for (int i = 0; i < n; ++i) {
+        const QChar c = text.at(i);
+        if (inQuotes) {
+            if (c == kQuote && i + 1 < n && text.at(i + 1) == kQuote) {
+                field.append(kQuote);
+                ++i;
+            } else if (c == kQuote) {
+                inQuotes = false;
+            } else {
+                field.append(c);
+            }
+        } else if (c == separator) {
+            fields.append(rtl::Trim(field));
+            field.clear();
+            atStart = true;
+        } else if (c == kQuote) {
+            if (atStart)
+                inQuotes = true;
+            atStart = false;
+        } else {
+            field.append(c);
+            if (c.unicode() > 32)
+                atStart = false;
+        }
+    }
+    fields.append(rtl::Trim(field));
+}
+
+// A row of k fewer cells than the header whose cell under the leftmost amount column is a
+// text that is no amount, while the cell k columns to its left is an amount, lost k cells
+// before its amount (empty columns a bank left out): k empty cells go in before the amount,
+// so that it lines up under its column.
+void AlignShortRow(QStringList &row, qsizetype width, int amountColumn)
+{
+    const int k = int(width - row.size());
+    if (k <= 0 || amountColumn < k || amountColumn >= row.size())
+        return;
+    const QString under = rtl::Trim(row[amountColumn]);
+    if (under.isEmpty() || TAmountHelper::isThisAmount(under)
+        || !TAmountHelper::isThisAmount(rtl::Trim(row[amountColumn - k])))
+        return;
+    for (int j = 0; j < k; ++j)
+        row.insert(amountColumn - k, QString());
+}
+
 } // namespace
 
 bool RowToTransaction(const rtl::TStringList &header, const QStringList &row, const TCSVConfig &config,
@@ -2090,8 +2235,10 @@ bool RowToTransaction(const rtl::TStringList &header, const QStringList &row, co
 
 int ScanCSV(QStringList &lines, const TCSVConfig &config, rtl::TStringList *header,
             TParsedTransactionList *transactions, const TCSVHeaderCallback &headerCallback,
-            const TCSVRowCallback &rowCallback, const QString &fileName)
+            const TCSVRowCallback &rowCallback, const QString &fileName, int *undatedLeftOut)
 {
+    if (undatedLeftOut)
+        *undatedLeftOut = 0;
     int count = 0;
     TDateHelper::ConsiderDotAsSeparator(true);
     TrimStrings(lines);
@@ -2121,6 +2268,15 @@ int ScanCSV(QStringList &lines, const TCSVConfig &config, rtl::TStringList *head
     const int first = FirstDataRow(config);
     const int before = transactions ? transactions->Count() : 0;
     const bool writtenSignWins = transactions && WrittenSignWins(lines, config);
+    const bool drCrSigns = transactions && WritesDrAndCr(lines, config);
+    // The leftmost amount column, under which a short row's amount is lined up.
+    int amountColumn = -1;
+    for (const QString *field : {&config.AmountField, &config.AmountInField, &config.AmountOutField}) {
+        const int c = field->isEmpty() ? -1 : hdr.IndexOf(*field);
+        if (c >= 0 && (amountColumn < 0 || c < amountColumn))
+            amountColumn = c;
+    }
+    rtl::TStringList resplit;
     const QChar separator = config.CFieldSeparator;
     QString debitMarker;
     QString creditMarker;
@@ -2132,6 +2288,15 @@ int ScanCSV(QStringList &lines, const TCSVConfig &config, rtl::TStringList *head
         if (!line.contains(separator))
             continue;
         ParseCSVLine(line, row, separator);
+        // A quote inside a field (`;Bakery";`) makes the quoted splitting run over the
+        // separators: split the common CSV way, the row is taken when it fits the header.
+        if (config.CHasHeader && row.size() != hdr.size() && line.contains(kQuote)) {
+            SplitCommonCSV(line, separator, resplit);
+            if (resplit.size() == hdr.size())
+                row.swap(resplit);
+        }
+        if (amountColumn >= 0)
+            AlignShortRow(row, hdr.size(), amountColumn);
         ExtendRow(row, hdr.size());
         if (AllEmpty(row))
             continue;
@@ -2167,7 +2332,7 @@ int ScanCSV(QStringList &lines, const TCSVConfig &config, rtl::TStringList *head
         auto T = std::make_unique<TParsedTransaction>();
         int dateOrder = -1;
         const bool converted =
-            RowToTransactionSigned(hdr, row, config, fileName, T.get(), &dateOrder, writtenSignWins, columns);
+            RowToTransactionSigned(hdr, row, config, fileName, T.get(), &dateOrder, writtenSignWins, columns, drCrSigns);
         if (!TDateHelper::ConfirmedDateFormat().isEmpty())
             proven = TDateHelper::ConfirmedDateFormat();
         if (dateOrder >= 0 && dateOrder != rowsOrder)
@@ -2230,6 +2395,19 @@ int ScanCSV(QStringList &lines, const TCSVConfig &config, rtl::TStringList *head
             if (TDateHelper::ConvertDate(t->RawDate(), d, 0))
                 t->SetDate(d);
         }
+    }
+
+    // No date is made up: a row whose date cell cannot be read (a "Pending" cell, an empty
+    // cell) is left out and counted, once the dates had their last reading above.
+    if (transactions && !config.DateField.isEmpty()) {
+        const int left = transactions->DeleteFrom(before, [](const TParsedTransaction &t) { return t.Date() == 0; });
+        if (left > 0) {
+            count -= left;
+            for (int k = before; k < transactions->Count(); ++k)
+                transactions->Items(k)->SetRow(k + 1);
+        }
+        if (undatedLeftOut)
+            *undatedLeftOut = left;
     }
     return count;
 }

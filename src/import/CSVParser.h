@@ -164,7 +164,9 @@ bool GuessColumnsByContent(const QStringList &lines, TCSVConfig &config);
 bool RowToTransaction(const rtl::TStringList &header, const QStringList &row, const TCSVConfig &config,
                       const QString &fileName, TParsedTransaction *T, int *dateOrderIndex = nullptr);
 // Scans the data rows of `lines` into `transactions` (appended; may be null) and returns the
-// number appended. `header` receives the header names (a private list when null).
+// number appended. `header` receives the header names (a private list when null). A row
+// whose date cell cannot be read is left out; `undatedLeftOut`, when given, receives how
+// many such rows there were.
 int ScanCSV(QStringList &lines, const TCSVConfig &config, rtl::TStringList *header,
             TParsedTransactionList *transactions, const TCSVHeaderCallback &headerCallback,
-            const TCSVRowCallback &rowCallback, const QString &fileName);
+            const TCSVRowCallback &rowCallback, const QString &fileName, int *undatedLeftOut = nullptr);

@@ -101,6 +101,29 @@ bool IsMonthLike(const QString &t)
     return IsMonthWord(t) || N(t, 99) < 13;
 }
 
+// A year-first date written with colons ("2012:03:01", as cameras and some exports write
+// it), where it starts t or follows a blank: four digits, a colon, two digits, a colon and
+// two digits, then the end, a blank or "T". Its colons become "/", so that neither the
+// time-of-day steps take "12:03:01" for a time nor the year is cut. Four digits before a
+// colon are never an hour.
+QString ColonDateToSlashes(QString t)
+{
+    const int n = int(t.size());
+    for (int i = 0; i + 10 <= n; ++i) {
+        if (i > 0 && t.at(i - 1) != u' ')
+            continue;
+        bool shape = t.at(i + 4) == u':' && t.at(i + 7) == u':';
+        for (int k : {0, 1, 2, 3, 5, 6, 8, 9})
+            shape = shape && rtl::IsDigit(t.at(i + k));
+        if (!shape || (i + 10 < n && t.at(i + 10) != u' ' && t.at(i + 10) != u'T'))
+            continue;
+        t[i + 4] = u'/';
+        t[i + 7] = u'/';
+        break;
+    }
+    return t;
+}
+
 // A compact timestamp: 8 date digits, year first, and 6 time digits (a valid date and
 // time of day), then optionally "." and digits, then optionally one bracketed zone at the
 // end. Other runs of 14 digits (account or reference numbers) are not.
@@ -228,18 +251,19 @@ QString TDateHelper::LocaleDateFormat()
 {
     const QString shortFormat = rtl::FormatSettings().ShortDateFormat;
     const QString first = rtl::LowerCaseAscii(shortFormat.left(1));
-    if (first != QStringLiteral("y")) {
-        for (const QString &order : GetDefaultDateFormats())
-            if (order.left(1) == first)
-                return order;
-    }
+    for (const QString &order : GetDefaultDateFormats())
+        if (order.left(1) == first)
+            return order;
     return GetDefaultDateFormats().at(0);
 }
 
 QString TDateHelper::LocaleDisplayDateFormat()
 {
-    if (LocaleDateFormat().startsWith(u'm'))
+    const QString order = LocaleDateFormat();
+    if (order.startsWith(u'm'))
         return QStringLiteral("MM/DD/YYYY");
+    if (order.startsWith(u'y'))
+        return QStringLiteral("YYYY-MM-DD");
     const QChar separator = rtl::FormatSettings().DateSeparator;
     if (separator == u'.' || separator == u'-')
         return QStringLiteral("DD") + separator + QStringLiteral("MM") + separator + QStringLiteral("YYYY");
@@ -312,6 +336,8 @@ bool TDateHelper::ConvertDateStepByStep(const QString &s, rtl::TDate &aDate, con
     // optional bracketed zone: 20240131093000.000[-5:EST]) is read by its date digits.
     if (IsCompactTimestamp(t))
         t = t.left(8);
+    if (t.contains(u':'))
+        t = ColonDateToSlashes(t);
 
     // 5. A time of day after the date (after a blank or the "T" of ISO forms) is cut off,
     // with the comma that may stand between the date and the time ("31.01.24, 09:15").

@@ -19,18 +19,19 @@ public:
     // ---- start-up and shut-down -------------------------------------------------------
     // The module's start-up step: forgets the order and separator lists, takes the current
     // year (also as DefaultYear) from the clock, counts dots as separators and picks the
-    // preferred order from the short date format of the process-wide format settings (a
-    // year-first format gives m/d/y). Callable again (tests reset the state with it).
+    // preferred order from the short date format of the process-wide format settings
+    // (LocaleDateFormat). Callable again (tests reset the state with it).
     static void Initialize();
     // Shut-down: frees the lists and clears the two order texts.
     static void Finalize();
     // The canonical order that the short date format of the process-wide format settings
-    // gives ("d/m/y" for dd.MM.yyyy); a year-first format, an unknown letter or an empty
-    // format give "m/d/y". The start-up step prefers this order.
+    // gives ("d/m/y" for dd.MM.yyyy, "y/m/d" for yyyy-MM-dd); an unknown letter or an
+    // empty format give "m/d/y". The start-up step prefers this order.
     static QString LocaleDateFormat();
     // The date display that suits the locale, as one of the texts "MM/DD/YYYY",
-    // "DD/MM/YYYY", "DD.MM.YYYY" and "DD-MM-YYYY": month first for LocaleDateFormat m/d/y,
-    // otherwise day first with the locale's date separator ("/" for any other separator).
+    // "DD/MM/YYYY", "DD.MM.YYYY", "DD-MM-YYYY" and "YYYY-MM-DD": month first for
+    // LocaleDateFormat m/d/y, year first for y/m/d, otherwise day first with the locale's
+    // date separator ("/" for any other separator).
     static QString LocaleDisplayDateFormat();
 
     // ---- conversion -------------------------------------------------------------------

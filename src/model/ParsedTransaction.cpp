@@ -151,6 +151,25 @@ std::unique_ptr<TParsedTransaction> TParsedTransactionList::Extract(int i)
     return item;
 }
 
+int TParsedTransactionList::DeleteFrom(int from, const std::function<bool(const TParsedTransaction &)> &drop)
+{
+    const size_t n = FItems.size();
+    size_t kept = size_t(qMax(0, from));
+    for (size_t i = kept; i < n; ++i) {
+        if (drop(*FItems[i])) {
+            FItems[i].reset();
+            continue;
+        }
+        if (kept != i)
+            FItems[kept] = std::move(FItems[i]);
+        ++kept;
+    }
+    const int dropped = int(n - qMin(n, kept));
+    if (kept < n)
+        FItems.resize(kept);
+    return dropped;
+}
+
 void TParsedTransactionList::Sort(const TParsedTransactionComparer &Comparer)
 {
     if (!Comparer)

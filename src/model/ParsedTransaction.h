@@ -80,6 +80,9 @@ public:
     // Takes the transaction at index i out of the list and hands over its ownership
     // (nullptr when i is out of range).
     std::unique_ptr<TParsedTransaction> Extract(int i);
+    // Destroys the transactions from index `from` on for which `drop` is true, keeping the
+    // order of the others; returns how many were destroyed. One pass over the list.
+    int DeleteFrom(int from, const std::function<bool(const TParsedTransaction &)> &drop);
 
     // Stable sort with a three-way comparer (only the sign of its result counts).
     void Sort(const TParsedTransactionComparer &Comparer);

@@ -489,8 +489,31 @@ TextFileResult ReadTextLines(QFile &file, int codePage, QStringList &lines)
 
 } // namespace
 
+namespace {
+
+// The code page that a byte-order mark at the start of the file names (UTF-8, UTF-16 LE or
+// BE), or `codePage` when the file has none. A mark says how the file was written, whatever
+// encoding was chosen for it.
+int CodePageOfMark(const QString &path, int codePage)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return codePage;
+    const QByteArray head = file.read(3);
+    if (head.startsWith("\xEF\xBB\xBF"))
+        return CP_UTF8;
+    if (head.startsWith("\xFF\xFE"))
+        return CP_UTF16LE;
+    if (head.startsWith("\xFE\xFF"))
+        return 1201;
+    return codePage;
+}
+
+} // namespace
+
 TextFileResult ReadTextFile(const QString &path, int codePage, QStringList &lines)
 {
+    codePage = CodePageOfMark(path, codePage);
     if (SplitsWhileDecoding(codePage)) {
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly))

@@ -56,6 +56,8 @@ enum class TextFileResult {
 // in pieces and reading stops at the first NUL, which ends the text, so a huge file padded
 // with NULs costs no more than its text; a file with more than kTextFileMaxBytes of text is
 // refused after reading just past the limit. On any result but Ok, `lines` is left as it was.
+// A byte-order mark at the start of the file (UTF-8, UTF-16 LE or BE) decides the code page
+// instead of `codePage`, and is not part of the text.
 TextFileResult ReadTextFile(const QString &path, int codePage, QStringList &lines);
 
 // ReadTextFile reduced to success: false when the file cannot be read or is too large.

@@ -122,6 +122,7 @@ void TConversionSession::EmptyList()
         FListEmptying();
     transactions.Clear();
     mappedAccounts.clear();
+    FUndatedRowsLeftOut = 0;
 }
 
 void TConversionSession::Release()
@@ -236,7 +237,17 @@ void TConversionSession::FinishLoad(int n, const TInputOptions &options, const T
 
 int TConversionSession::ScanLoadedLines(const TCSVRowCallback &rowCallback, const QString &label)
 {
-    return ScanCSV(lines, conf, &FCSVHeader, &transactions, TCSVHeaderCallback(), rowCallback, label);
+    int undated = 0;
+    const int n = ScanCSV(lines, conf, &FCSVHeader, &transactions, TCSVHeaderCallback(), rowCallback, label, &undated);
+    FUndatedRowsLeftOut += undated;
+    return n;
+}
+
+QString TConversionSession::UndatedRowsMessage() const
+{
+    if (FUndatedRowsLeftOut <= 0)
+        return QString();
+    return QString::number(FUndatedRowsLeftOut) + QStringLiteral(" rows without a readable date were left out");
 }
 
 bool TConversionSession::IsReaderStatement(const QString &fileName)
@@ -310,8 +321,10 @@ int TConversionSession::Rescan(const TInputOptions &options)
     SetNoBodyDetection(options.ProcessAsIs);
     EmptyList();
     conf.CDateFormat = TDateHelper::GetDateFormatByIndex(options.DateOrder);
-    const int n =
-        ScanCSV(lines, conf, &FCSVHeader, &transactions, TCSVHeaderCallback(), TCSVRowCallback(), FLinesLabel);
+    int undated = 0;
+    const int n = ScanCSV(lines, conf, &FCSVHeader, &transactions, TCSVHeaderCallback(), TCSVRowCallback(),
+                          FLinesLabel, &undated);
+    FUndatedRowsLeftOut = undated;
     if (n > 0) {
         PostParse(options.PayeeFromMemo);
         // The dates were read again from their text: the year the user chose goes back in.

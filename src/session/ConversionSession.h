@@ -172,6 +172,12 @@ public:
                               const TLoadSteps &steps);
     // The scan of the loaded lines with the layout into the list and the header list.
     int ScanLoadedLines(const TCSVRowCallback &rowCallback, const QString &label);
+    // The rows and records left out since the list was last emptied (a new choice of files,
+    // a workbook's load, a re-scan) because their date could not be read.
+    int UndatedRowsLeftOut() const { return FUndatedRowsLeftOut; }
+    // What to tell about them: "N rows without a readable date were left out"; empty when
+    // there were none.
+    QString UndatedRowsMessage() const;
     // A file that the QIF or the OFX/QFX statement reader reads: ".qif", ".ofx" or ".qfx" in
     // any letter case.
     static bool IsReaderStatement(const QString &fileName);
@@ -281,4 +287,6 @@ private:
     QString FLinesLabel;
     // The year the user put into the loaded dates, kept for their re-scans.
     std::optional<int> FChosenYear;
+    // See UndatedRowsLeftOut.
+    int FUndatedRowsLeftOut = 0;
 };

@@ -251,7 +251,10 @@ TEST_F(WindowTest, EncodingsAndByteOrderMarks)
         QString firstLineStart;
     } cases[] = {
         {"utf8bom.csv", "UTF8", QStringLiteral("Café Zürich"), QStringLiteral("Date")},
-        {"utf8bom.csv", "Western (ANSI)", QStringLiteral("CafÃ© ZÃ¼rich"), QStringLiteral("ï»¿Date")},
+        // The byte-order mark decides, whatever the box says.
+        {"utf8bom.csv", "Western (ANSI)", QStringLiteral("Café Zürich"), QStringLiteral("Date")},
+        {"utf8bom.csv", "Polish", QStringLiteral("Café Zürich"), QStringLiteral("Date")},
+        {"utf16.csv", "Western (ANSI)", QStringLiteral("Café שלום"), QStringLiteral("Date")},
         {"utf16.csv", "Unicode", QStringLiteral("Café שלום"), QStringLiteral("Date")},
         {"polish.csv", "Polish", QStringLiteral("Łódź Sklep"), QStringLiteral("Date")},
     };

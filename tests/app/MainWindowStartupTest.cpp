@@ -112,7 +112,7 @@ TEST_F(WindowTest, DateChoicesFollowTheLocaleUntilAChoiceIsStored)
         const char *show;
     } const cases[] = {
         {"en_US", "M/D/Y", "MM/DD/YYYY"}, {"de_DE", "D/M/Y", "DD.MM.YYYY"}, {"en_GB", "D/M/Y", "DD/MM/YYYY"},
-        {"nl_NL", "D/M/Y", "DD-MM-YYYY"}, {"ja_JP", "M/D/Y", "MM/DD/YYYY"},
+        {"nl_NL", "D/M/Y", "DD-MM-YYYY"}, {"ja_JP", "Y/M/D", "YYYY-MM-DD"}, {"sv_SE", "Y/M/D", "YYYY-MM-DD"},
     };
     for (const auto &c : cases) {
         rtl::ScopedFormatSettings locale(rtl::TFormatSettings::FromLocale(QLocale(QLatin1String(c.locale))));

@@ -44,9 +44,9 @@ TEST_F(DateOrder, OneColumnOneOrder)
         // Nothing needs another order: the chosen order stays, also for the process.
         {"ambiguous dates under m/d/y", {"03.04.18", "05.06.18"}, "m/d/y", {"2018-03-04", "2018-05-06"}, "m/d/y"},
         {"ambiguous dates under d/m/y", {"03.04.18", "05.06.18"}, "d/m/y", {"2018-04-03", "2018-06-05"}, "m/d/y"},
-        // A cell that is no date in any order proves nothing and stays without a date.
+        // A cell that is no date in any order proves nothing, and its row is left out.
         {"unreadable cell under m/d/y", {"03.04.18", "13.13.18", "05.06.18"}, "m/d/y",
-         {"2018-03-04", "none", "2018-05-06"}, "m/d/y"},
+         {"2018-03-04", "2018-05-06"}, "m/d/y"},
     };
     for (const DateOrderCase &c : cases) {
         SCOPED_TRACE(c.name);

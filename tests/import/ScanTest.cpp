@@ -48,7 +48,8 @@ TEST_F(Scan, PreambleDebitCreditColumnsBalanceAndTotalRows)
 TEST_F(Scan, TotalLastLineKeptWhenTableStartsAtTop)
 {
     TParsedTransactionList list;
-    const TImported r = ImportText(QStringLiteral("Date,Description,Amount\n01/02/2024,Coffee,-3.50\nTotal:,,-3.50\n"), list);
+    const TImported r =
+        ImportText(QStringLiteral("Date,Description,Amount\n01/02/2024,Coffee,-3.50\n01/31/2024,Total: January,-3.50\n"), list);
     // The table starts on the first line, so the last line is converted like any row.
     EXPECT_EQ(r.count, 2);
 }

@@ -175,6 +175,18 @@ TEST_F(DateHelperTest, TwoDigitYearsConfirmOnlyWhenRecent)
     });
 }
 
+TEST_F(DateHelperTest, FourDigitsBeforeAColonAreAYearNotAnHour)
+{
+    RunDateTable({
+        {u"2012:03:01", "m/d/y", 0, 2012, 3, 1, nullptr},
+        {u"2012:03:01", "d/m/y", 0, 2012, 3, 1, nullptr},
+        {u"2012:03:25 14:05:09", "m/d/y", 0, 2012, 3, 25, "y/m/d"},
+        {u"2012:03:25T14:05:09", "m/d/y", 0, 2012, 3, 25, "y/m/d"},
+        {u"2012:13:01", "m/d/y", 0, 0, 0, 0, nullptr},
+        {u"12:03:01", "m/d/y", 0, 0, 0, 0, nullptr},     // a time of day stays one
+    });
+}
+
 TEST_F(DateHelperTest, TimesAndTimestampsAfterTheDate)
 {
     RunDateTable({
@@ -208,8 +220,8 @@ TEST_F(DateHelperTest, DateOrderAndDisplayOfTheLocale)
         {"M/d/yyyy", u'/', "m/d/y", "MM/DD/YYYY"},  {"dd.MM.yy", u'.', "d/m/y", "DD.MM.YYYY"},
         {"dd/MM/yyyy", u'/', "d/m/y", "DD/MM/YYYY"}, {"dd-MM-yyyy", u'-', "d/m/y", "DD-MM-YYYY"},
         {"d MMM yyyy", u' ', "d/m/y", "DD/MM/YYYY"},
-        {"yyyy-MM-dd", u'-', "m/d/y", "MM/DD/YYYY"},  // year first keeps month first
-        {"yyyy/M/d", u'/', "m/d/y", "MM/DD/YYYY"},   {"Q", u'/', "m/d/y", "MM/DD/YYYY"},
+        {"yyyy-MM-dd", u'-', "y/m/d", "YYYY-MM-DD"},
+        {"yyyy/M/d", u'/', "y/m/d", "YYYY-MM-DD"},   {"Q", u'/', "m/d/y", "MM/DD/YYYY"},
         {"", u'/', "m/d/y", "MM/DD/YYYY"},
     };
     for (const Case &c : cases) {
@@ -224,6 +236,16 @@ TEST_F(DateHelperTest, DateOrderAndDisplayOfTheLocale)
     // The locale's order does not follow what the statements proved since start-up.
     TDateHelper::SetPreferredDateFormat(QStringLiteral("y/m/d"));
     EXPECT_EQ(TDateHelper::LocaleDateFormat(), QStringLiteral("m/d/y"));
+    // A year-first locale reads a two-digit year first: 16-03-07 is 7 March 2016.
+    {
+        rtl::TFormatSettings fs = rtl::TFormatSettings::EnglishUS();
+        fs.ShortDateFormat = QStringLiteral("yyyy-MM-dd");
+        fs.DateSeparator = u'-';
+        Restart(fs);
+        rtl::TDate d = 0;
+        ASSERT_TRUE(TDateHelper::ConvertDate(QStringLiteral("16-03-07"), d, QString(), 0));
+        EXPECT_DOUBLE_EQ(d, rtl::EncodeDate(2016, 3, 7) + k13h);
+    }
 }
 
 TEST_F(DateHelperTest, NotDates)
@@ -353,8 +375,8 @@ TEST_F(DateHelperTest, StartUpTakesYearAndOrderFromClockAndLocale)
     };
     const Case cases[] = {
         {"dd.MM.yyyy", "d/m/y"}, {"d/m/yyyy", "d/m/y"}, {"M/d/yyyy", "m/d/y"},
-        {"yyyy-MM-dd", "m/d/y"},  // a year-first locale starts with m/d/y
-        {"YY/MM/DD", "m/d/y"},    {"Q", "m/d/y"},        {"", "m/d/y"},
+        {"yyyy-MM-dd", "y/m/d"},  // a year-first locale starts with y/m/d
+        {"YY/MM/DD", "y/m/d"},    {"Q", "m/d/y"},        {"", "m/d/y"},
     };
     for (const Case &c : cases) {
         rtl::TFormatSettings fs = rtl::TFormatSettings::EnglishUS();

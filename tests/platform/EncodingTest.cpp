@@ -196,6 +196,52 @@ TEST(EncodingTest, ReadTextFileLines)
     EXPECT_FALSE(ReadTextFileLines(dir.filePath(QStringLiteral("missing.csv")), 1252, lines));
 }
 
+// A byte-order mark decides how a file is read, whatever encoding was chosen for it.
+TEST(EncodingTest, AByteOrderMarkDecidesTheEncodingOfAFile)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("statement.csv"));
+    const QString text = QStringLiteral("Date;Payee\n01.02.2024;Caf\u00E9 M\u00FCller");
+    QByteArray be;
+    for (QChar c : text)
+        be += char(c.unicode() >> 8), be += char(c.unicode() & 0xFF);
+    struct Case {
+        QByteArray bytes;
+        int chosen;
+    };
+    const Case cases[] = {
+        {Bytes({0xEF, 0xBB, 0xBF}) + text.toUtf8(), 1252},
+        {Bytes({0xEF, 0xBB, 0xBF}) + text.toUtf8(), 1250},
+        {Bytes({0xEF, 0xBB, 0xBF}) + text.toUtf8(), CP_UTF16LE},
+        {Bytes({0xFF, 0xFE}) + Utf16Le(text), 1252},
+        {Bytes({0xFF, 0xFE}) + Utf16Le(text), CP_UTF8},
+        {Bytes({0xFE, 0xFF}) + be, 1252},
+        {Bytes({0xFE, 0xFF}) + be, CP_UTF8},
+    };
+    for (const Case &c : cases) {
+        ASSERT_TRUE(QFile::remove(path) || !QFile::exists(path));
+        {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(c.bytes);
+        }
+        QStringList lines;
+        ASSERT_EQ(ReadTextFile(path, c.chosen, lines), TextFileResult::Ok);
+        EXPECT_EQ(lines, QStringList({QStringLiteral("Date;Payee"), QStringLiteral("01.02.2024;Caf\u00E9 M\u00FCller")}))
+            << c.chosen << " " << c.bytes.left(3).toHex().constData();
+    }
+    // Without a mark the chosen encoding holds.
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text.toUtf8());
+    }
+    QStringList lines;
+    ASSERT_EQ(ReadTextFile(path, 1252, lines), TextFileResult::Ok);
+    EXPECT_EQ(lines.value(1), QStringLiteral("01.02.2024;Caf\u00C3\u00A9 M\u00C3\u00BCller"));
+}
+
 TEST(EncodingTest, TextEndsAtTheFirstNulOfItsEncoding)
 {
     struct Case {
@@ -248,7 +294,8 @@ void ExpectLinesOfDecodedText(const QString &path, const QByteArray &bytes, int 
 {
     QStringList lines{QStringLiteral("old")};
     ASSERT_EQ(ReadTextFile(path, codePage, lines), TextFileResult::Ok);
-    const QStringList expected = SplitLines(DecodeText(bytes, codePage));
+    // A UTF-8 byte-order mark makes the file UTF-8 whatever encoding was chosen.
+    const QStringList expected = SplitLines(DecodeText(bytes, bytes.startsWith("\xEF\xBB\xBF") ? int(CP_UTF8) : codePage));
     ASSERT_EQ(lines.size(), expected.size()) << codePage << " " << bytes.left(200).toHex().constData();
     for (qsizetype i = 0; i < lines.size(); ++i) {
         ASSERT_EQ(lines[i], expected[i]) << codePage << " line " << i;
