@@ -2398,9 +2398,12 @@ int ScanCSV(QStringList &lines, const TCSVConfig &config, rtl::TStringList *head
     }
 
     // No date is made up: a row whose date cell cannot be read (a "Pending" cell, an empty
-    // cell) is left out and counted, once the dates had their last reading above.
-    if (transactions && !config.DateField.isEmpty()) {
-        const int left = transactions->DeleteFrom(before, [](const TParsedTransaction &t) { return t.Date() == 0; });
+    // cell), or every row when the layout has no date column (the row conversion's today),
+    // is left out and counted, once the dates had their last reading above.
+    if (transactions) {
+        const bool noDateColumn = config.DateField.isEmpty();
+        const int left = transactions->DeleteFrom(
+            before, [noDateColumn](const TParsedTransaction &t) { return noDateColumn || t.Date() == 0; });
         if (left > 0) {
             count -= left;
             for (int k = before; k < transactions->Count(); ++k)

@@ -88,6 +88,24 @@ TEST(ConvertTool, ConvertsAStatementEndToEnd)
     EXPECT_EQ(ReadFile(dir.filePath("out.QIF")), kBankRecords);
 }
 
+// Rows without a readable date are left out and told in one warning line; the file with the
+// other rows is written. A byte-order mark decides the encoding whatever --encoding says.
+TEST(ConvertTool, RowsWithoutADateAreLeftOutWithOneWarning)
+{
+    QTemporaryDir dir;
+    const QString in = WriteFile(dir.filePath("pending.csv"),
+                                 "\xEF\xBB\xBF" "Date,Payee,Amount\n01/02/2024,Caf\xC3\xA9,-5.00\nPending,Shop,-2.50\n"
+                                 ",Bakery,-1.00\n");
+    const TToolRun run = RunTool({"--encoding", "Western (ANSI)", "-o", dir.filePath("out"), in});
+    EXPECT_EQ(run.ExitCode, 0) << run.Err.constData();
+    EXPECT_EQ(run.Err, QByteArray("2 rows without a readable date were left out\n"));
+    const QByteArray qif = ReadFile(dir.filePath("out.QIF"));
+    EXPECT_TRUE(qif.contains("D01/02'2024\n")) << qif.constData();
+    EXPECT_EQ(qif.count("\n^"), 1) << qif.constData();
+    EXPECT_FALSE(qif.contains("1899")) << qif.constData();
+    EXPECT_TRUE(qif.contains("PCaf\xE9\n")) << qif.constData();  // read as UTF-8, written in the ANSI code page
+}
+
 TEST(ConvertTool, FailuresWriteNothingAndSayWhyInOneLine)
 {
     QTemporaryDir dir;

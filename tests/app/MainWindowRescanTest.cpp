@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -129,8 +130,12 @@ TEST_F(RescanTest, EncodingChangeRescansTheLinesAsReadAndAppliesToTheNextLoad)
         EXPECT_EQ(Cell("Amount", 0), QStringLiteral("-4.50"));
         EXPECT_EQ(Cell("Memo", 0), cafe);
     }
+    // The box applies to the next load of a file without a byte-order mark (a mark decides
+    // by itself).
     Load({DataPath("utf8bom.csv")});
-    EXPECT_EQ(Cell("Memo", 0), QStringLiteral("CafÃ© ZÃ¼rich"));
+    EXPECT_EQ(Cell("Memo", 0), cafe);
+    Load({DataPath("polish.csv")});
+    EXPECT_EQ(Cell("Memo", 0), QStringLiteral("£ódŸ Sklep"));
 }
 
 TEST_F(RescanTest, ProcessAsIsRestoredReachesTheSwitchAtTheFirstRescan)
@@ -178,9 +183,11 @@ TEST_F(RescanTest, YearGoesIntoEveryDateAndBecomesTheDefaultYear)
     EXPECT_EQ(TDateHelper::DefaultYear(), 2024);
     EXPECT_EQ(w.GridModel()->rowCount(), 0);
 
-    // Written with a year, without one, on 29 February, and a date that does not convert.
+    // Written with a year, without one, on 29 February, and a date that does not convert:
+    // that row is left out, and the progress label says so.
     Load({DataPath("orders.csv")});
-    ASSERT_EQ(w.Transactions().Count(), 4);
+    ASSERT_EQ(w.Transactions().Count(), 3);
+    EXPECT_EQ(w.laProgress->text(), QStringLiteral("1 rows without a readable date were left out"));
     struct Dates {
         QString loaded, year2022, year2023, loadedAgain;
     };
@@ -192,7 +199,6 @@ TEST_F(RescanTest, YearGoesIntoEveryDateAndBecomesTheDefaultYear)
     auto check = [&](QString Dates::*stage, const char *what) {
         for (int r = 0; r < 3; ++r)
             EXPECT_EQ(Cell("Date", r), dates[r].*stage) << what << " row " << r;
-        EXPECT_EQ(w.Transactions()[3]->Date(), 0.0) << what;  // no date stays no date
     };
     check(&Dates::loaded, "loaded");
 
@@ -214,11 +220,12 @@ TEST_F(RescanTest, YearGoesIntoEveryDateAndBecomesTheDefaultYear)
     };
     for (const auto &[what, rescan] : rescans) {
         rescan();
-        ASSERT_EQ(w.Transactions().Count(), 4) << what;
+        ASSERT_EQ(w.Transactions().Count(), 3) << what;
+        EXPECT_EQ(w.laProgress->text(), QStringLiteral("1 rows without a readable date were left out")) << what;
         if (std::string(what) != "date order")  // D/M/Y reads the first dates as other days
             check(&Dates::year2022, what);
     }
-    EXPECT_EQ(Cells("Memo"), (QStringList{"", "", "", ""}));
+    EXPECT_EQ(Cells("Memo"), (QStringList{"", "", ""}));
     w.edYear->setValue(2023);
     Choose(QStringLiteral("Memo"), QStringLiteral("Description"));
     check(&Dates::year2023, "year 2023, re-scanned");

@@ -118,7 +118,9 @@ TEST_F(ConversionSessionTest, RescansPutTheChosenYearBackUntilTheNextChoiceOfFil
 {
     // Nothing loaded: the year is neither applied nor kept.
     EXPECT_FALSE(session->AdjustYear(2019));
-    ASSERT_EQ(Load(QStringLiteral("orders.csv")).Added, 4);
+    ASSERT_EQ(Load(QStringLiteral("orders.csv")).Added, 3);
+    // The row without a readable date ("soon") is left out and counted.
+    EXPECT_EQ(session->UndatedRowsLeftOut(), 1);
     session->UpdateAccountMapping(TAccountRowDefaults());
     auto years = [this] {
         QList<int> list;
@@ -126,26 +128,28 @@ TEST_F(ConversionSessionTest, RescansPutTheChosenYearBackUntilTheNextChoiceOfFil
             list << (T->Date() == 0 ? 0 : rtl::YearOf(T->Date()));
         return list;
     };
-    EXPECT_EQ(years(), (QList<int>{2024, 2024, 2024, 0}));
-    EXPECT_EQ(session->Rescan(TInputOptions()), 4);
-    EXPECT_EQ(years(), (QList<int>{2024, 2024, 2024, 0}));
+    EXPECT_EQ(years(), (QList<int>{2024, 2024, 2024}));
+    EXPECT_EQ(session->Rescan(TInputOptions()), 3);
+    EXPECT_EQ(years(), (QList<int>{2024, 2024, 2024}));
 
     ASSERT_TRUE(session->AdjustYear(2021));
-    EXPECT_EQ(years(), (QList<int>{2021, 2021, 2021, 0}));
+    EXPECT_EQ(years(), (QList<int>{2021, 2021, 2021}));
     TInputOptions dayFirst;
     dayFirst.DateOrder = 1;
     for (const TInputOptions &options : {dayFirst, TInputOptions()}) {
-        EXPECT_EQ(session->Rescan(options), 4);
-        EXPECT_EQ(years(), (QList<int>{2021, 2021, 2021, 0}));
+        EXPECT_EQ(session->Rescan(options), 3);
+        EXPECT_EQ(session->UndatedRowsLeftOut(), 1);
+        EXPECT_EQ(years(), (QList<int>{2021, 2021, 2021}));
     }
     EXPECT_EQ(rtl::FormatDateTime(QStringLiteral("yyyy-mm-dd"), session->Transactions()[2]->Date()),
               QStringLiteral("2021-02-28"));
 
-    // A new choice of files forgets it: the written years stay through a re-scan.
+    // A new choice of files forgets it (and the count): the written years stay through a re-scan.
     session->ClearTransactions();
-    ASSERT_EQ(Load(QStringLiteral("orders.csv")).Added, 4);
-    EXPECT_EQ(session->Rescan(TInputOptions()), 4);
-    EXPECT_EQ(years(), (QList<int>{2024, 2021, 2024, 0}));  // a missing year is the default year
+    EXPECT_EQ(session->UndatedRowsLeftOut(), 0);
+    ASSERT_EQ(Load(QStringLiteral("orders.csv")).Added, 3);
+    EXPECT_EQ(session->Rescan(TInputOptions()), 3);
+    EXPECT_EQ(years(), (QList<int>{2024, 2021, 2024}));  // a missing year is the default year
 }
 
 TEST_F(ConversionSessionTest, RescansLabelTheirAccountsWithTheFileWhoseLinesAreHeld)
