@@ -1161,9 +1161,10 @@ enum : unsigned {
     kCellDate = 1u << 0,
     kCellNumber = 1u << 1,  // digits only: a whole number
     kCellAmount = 1u << 2,  // any other amount
-    kCellBankID = 1u << 3,  // a BIC, an IBAN or an account number
-    kCellCode = 1u << 4,    // one word of digits and letters, at least as many digits (an ID)
-    kCellText = 1u << 5,    // anything else
+    kCellBankCode = 1u << 3,  // a BIC or an IBAN
+    kCellAccount = 1u << 4,   // an account number
+    kCellCode = 1u << 5,      // one word of digits and letters, at least as many digits (an ID)
+    kCellText = 1u << 6,      // anything else
 };
 
 bool IsUpperAsciiLetter(QChar c) { return c >= u'A' && c <= u'Z'; }
@@ -1184,9 +1185,11 @@ bool IsBIC(const QString &s)
 
 // An IBAN: two letters (the country), two check digits, then letters and digits, blanks
 // between groups allowed; 15 to 34 characters without the blanks (the shortest and longest
-// a country uses).
+// a country uses). "RF" opens a creditor's payment reference of the same shape, not an IBAN.
 bool IsIBAN(const QString &s)
 {
+    if (s.size() >= 2 && rtl::UpperCaseAscii(s[0]) == u'R' && rtl::UpperCaseAscii(s[1]) == u'F')
+        return false;
     int n = 0;
     for (int i = 0; i < s.size(); ++i) {
         const QChar c = s[i];
@@ -1246,16 +1249,18 @@ bool IsCodeWord(const QString &s)
     return digits > 0 && digits >= letters;
 }
 
-// The kind of one non-empty, trimmed cell: the first of date, whole number, bank
-// identifier, amount, code and text that it is.
+// The kind of one non-empty, trimmed cell: the first of date, whole number, BIC or IBAN,
+// account number, amount, code and text that it is.
 unsigned CellKind(const QString &cell)
 {
     if (TDateHelper::IsDate(cell, false))
         return kCellDate;
     if (rtl::IsAllDigits(cell))
         return kCellNumber;
-    if (IsBIC(cell) || IsIBAN(cell) || IsAccountNumber(cell))
-        return kCellBankID;
+    if (IsBIC(cell) || IsIBAN(cell))
+        return kCellBankCode;
+    if (IsAccountNumber(cell))
+        return kCellAccount;
     if (TAmountHelper::isThisAmount(cell))
         return kCellAmount;
     if (IsCodeWord(cell))
@@ -1325,23 +1330,25 @@ bool GatherColumnFacts(const QStringList &lines, const TCSVConfig &config, const
 }
 
 // Whether a role taken by name passes over a column for what its cells hold: the payee a
-// column empty in every data row or holding only account numbers, amounts, dates and codes
+// column empty in every data row or holding only bank identifiers, amounts, dates and codes
 // (an ID column); the memo a column empty in every row or holding only amounts and dates;
 // the category and tag a column holding only bank identifiers, amounts and dates; the check
-// number and the reference the same, whole numbers being check numbers and references.
+// number and the reference a column holding only BICs, IBANs, amounts and dates (whole
+// numbers and words of digits and letters are what check numbers and references are).
 bool RoleRefusesColumn(int role, const TColumnFacts &f)
 {
     switch (role) {
     case rPayee:
-        return !f.filled || f.HoldsOnly(kCellDate | kCellNumber | kCellAmount | kCellBankID | kCellCode);
+        return !f.filled
+            || f.HoldsOnly(kCellDate | kCellNumber | kCellAmount | kCellBankCode | kCellAccount | kCellCode);
     case rMemo:
         return !f.filled || f.HoldsOnly(kCellDate | kCellNumber | kCellAmount);
     case rCategory:
     case rTag:
-        return f.HoldsOnly(kCellDate | kCellNumber | kCellAmount | kCellBankID);
+        return f.HoldsOnly(kCellDate | kCellNumber | kCellAmount | kCellBankCode | kCellAccount);
     case rCheck:
     case rReference:
-        return f.HoldsOnly(kCellDate | kCellAmount | kCellBankID);
+        return f.HoldsOnly(kCellDate | kCellAmount | kCellBankCode);
     default:
         return false;
     }
