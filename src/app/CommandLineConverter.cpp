@@ -78,6 +78,7 @@ void PrintLayout(const TCSVConfig &c)
         {"Split8Field", &TCSVConfig::Split8Field},
         {"BalanceField", &TCSVConfig::BalanceField},
         {"NameField", &TCSVConfig::NameField},
+        {"PayerField", &TCSVConfig::PayerField},
         {"NameTypeField", &TCSVConfig::NameTypeField},
         {"EntryField", &TCSVConfig::EntryField},
         {"AdjustmentField", &TCSVConfig::AdjustmentField},

@@ -67,7 +67,10 @@ const QString kHeaderWords = QStringLiteral(
     u"\"BALANCE\",\"SOLDE\",\"saldo\",\"RESULTING BALANCE\",\"STATEMENT BALANCE\",\"ANCIEN SOLDE\","
     u"\"BOOKED BALANCE\",\"NEWBALANCE\",\"ACCOUNTBALANCE\",\"Buchungstag\",\"Verwendungszweck\","
     u"\"eingehend\",\"ausgehend\",\"Haben\",\"取引日\",\"年月日\",\"引出\",\"支払\",\"預入\",\"預り\","
-    u"\"入出金\",\"金額\",\"残高\",\"摘要\",\"内容\",\"Сумма\"");
+    u"\"入出金\",\"金額\",\"残高\",\"摘要\",\"内容\",\"Сумма\",\"入金\",\"出金\",\"Összeg\","
+    u"\"Bokföringsdag\",\"Bokningsdag\",\"Valutadag\",\"Paaiškinimai\",\"Gavėjas\",\"Empfänger\","
+    u"\"Begünstigter\",\"Auftraggeber\",\"Beneficiary\",\"Counterparty\",\"Tegenrekeninghouder\","
+    u"\"Tegenpartij\",\"protiúčtu\",\"Partner\",\"Mottagare\"");
 
 const QString kExcludedNames = QStringLiteral(
     u"\"Debit Card No.\",\"vreemde valuta\",\"in euro's\",\"PAYMENT METHOD\",\"PAYMENT DUE DATE\"");
@@ -81,7 +84,8 @@ const QString kDateWords1 = QStringLiteral(
     u"\"EFFECTIVE\",\"TRANS DATE\",\"OKFDATUM\",\"Дата\",\"日付\",\"TXN DATE\",\"BOKFDATUM\",\"FECHA\","
     u"\"OKFDATUM\",\"EFF DATE\",\"DATE PAID\",\"TRANSMMDD\",\"RECEIVED BY US\",\"DUE DATE\","
     u"\"Dt. Contábil\",\"DATE POSTED\",\"Buchungsdatum\",\"Valutadatum\",\"VALUATIONDATE\","
-    u"\"FECHAPROC\",\"FECHAVALOR\",\"FECHATRANS\",\"FECHAENTRADA\",\"Buchungstag\",\"取引日\",\"年月日\"");
+    u"\"FECHAPROC\",\"FECHAVALOR\",\"FECHATRANS\",\"FECHAENTRADA\",\"Buchungstag\",\"取引日\",\"年月日\","
+    u"\"Bokföringsdag\",\"Bokningsdag\"");
 
 const QString kDateWords2 = QStringLiteral(
     u"\"DATE\",\"DATUM\",\"DIA\",\"Data Mov\",\"Data do\",\"data\",\"DATE DE\",\"BOKFDATUM\","
@@ -91,7 +95,7 @@ const QString kDateWords2 = QStringLiteral(
 const QString kDateWords3 = QStringLiteral(
     u"\"DATE\",\"DATUM\",\"DIA\",\"Data Mov\",\"Data do\",\"DATE DE\",\"BOKFDATUM\",\"OKFDATUM\","
     u"\"TRANSACTION DATE\",\"Data Valuta\",\"FECHA\",\"MMDD\",\"TANGGAL\",\"Buchungsdatum\","
-    u"\"Valutadatum\",\"COMPLETION TIME\",\"Buchungstag\",\"取引日\",\"年月日\"");
+    u"\"Valutadatum\",\"COMPLETION TIME\",\"Buchungstag\",\"取引日\",\"年月日\",\"Bokföringsdag\",\"Bokningsdag\"");
 
 const QString kDateRefusals = QStringLiteral(
     u"\"\",\"CHARGES\",\"DEBIT\",\"WITHDRAWAL\",\"WTHDRAWAL\",\"WITHDRAWN\",\"MONEY OUT\","
@@ -117,7 +121,7 @@ const QString kMoneyInWords = QStringLiteral(
     u"\"créditos\",\"Crédit\",\"CRÉDIT\",\"ABONOS\",\"CREDIT AMOUNT\",\"ENTRATE\",\"CREDITS\","
     u"\"MONTO DEL DEPOSITO\",\"DEPOSIT/CREDIT\",\"Dépôt\",\"entradas\",\"Kredit\",\"CRŽDITO\","
     u"\"CR_DITO\",\"CRDITO\",\"Credit Amount\",\"Amount credit\",\"paid in\",\"money in\",\"Deposit\","
-    u"\"Приход\",\"amount added\",\"CRÉDITO\",\"eingehend\",\"預入\",\"預り\"");
+    u"\"Приход\",\"amount added\",\"CRÉDITO\",\"eingehend\",\"預入\",\"預り\",\"入金\"");
 
 // "Haben" names the money-in column only as the whole name ("Guthaben" is a balance).
 const QString kMoneyInExactWords = kMoneyInWords + QStringLiteral(u",\"Haben\"");
@@ -128,13 +132,13 @@ const QString kMoneyOutWords = QStringLiteral(
     u"\"CHEQUE DEBIT\",\"saídas\",\"débitos\",\"Débit\",\"CARGOS\",\"DEBIT AMOUNT\",\"USCITE\","
     u"\"DEBITS\",\"MONTO DEL RETIRO\",\"RETIRO\",\"CHEQUE/DEBIT\",\"DŽBITO\",\"D_BITO\",\"DBITO\","
     u"\"AMOUNT DEBIT\",\"Zahlung\",\"zurücktreten\",\"Расход\",\"soll\",\"Ausgabe\",\"subtract\","
-    u"\"支払総額\",\"DÉBITO\",\"EXPENSE\",\"saídas\",\"ausgehend\",\"引出\",\"支払\"");
+    u"\"支払総額\",\"DÉBITO\",\"EXPENSE\",\"saídas\",\"ausgehend\",\"引出\",\"支払\",\"出金\"");
 
 const QString kAmountWords = QStringLiteral(
     u"\"AMOUNT\",\"transaksiebedrag\",\"Valor\",\"Bedrag\",\"MONTANT\",\"TRANSACTION AMOUNT\","
     u"\"BELOPP\",\"Připsáno\",\"Cantidad\",\"TRANS AMOUNT\",\"MONTANT\",\"menge\",\"wert\",\"net\","
     u"\"MUTASI\",\"量\",\"Betrag\",\"USD\",\"Movimento\",\"EUR\",\"GBP\",\"CAD\",\"AUD\",\"USD\","
-    u"\"NZD\",\"BRL\",\"AED\",\"入出金\",\"金額\",\"Сумма\"");
+    u"\"NZD\",\"BRL\",\"AED\",\"入出金\",\"金額\",\"Сумма\",\"Összeg\"");
 
 const QString kCheckWords = QStringLiteral(
     u"\"CHECK\",\"CHEQUE\",\"SERIAL NO\",\"SERIAL\",\"SERIAL NO\",\"Nr. Doc.\",\"NUMBER\","
@@ -160,11 +164,21 @@ const QString kMemoWords = QStringLiteral(
     u"\"Payment type and details\",\"Nome do\",\"Favorecido\",\"Libell\","
     u"\"Merchant Name or Transaction Description\",\"TEXT\",\"DESCRIZIONE\",\"Descripción\","
     u"\"DESCRIPCION\",\"ACTIVITY\",\"DESCRIÇÃO\",\"Transaktion\",\"Lançamento\",\"descrição\","
-    u"\"Verwendungszweck\",\"摘要\",\"内容\"");
+    u"\"Verwendungszweck\",\"摘要\",\"内容\",\"Paaiškinimai\"");
 
 const QString kPayeeWords = QStringLiteral(
     u"\"payee\",\"name\",\"VENDOR NAME\",\"vendor\",\"Naam\",\"Empfaenger\",\"Beguenstigter\","
-    u"\"Zahlungspflichtiger\",\"merchant\",\"Transaktion\"");
+    u"\"Zahlungspflichtiger\",\"merchant\",\"Transaktion\",\"Gavėjas\",\"Empfänger\",\"Begünstigter\","
+    u"\"Auftraggeber\",\"Beneficiary\",\"Counterparty\",\"Tegenrekeninghouder\",\"Tegenpartij\","
+    u"\"protiúčtu\",\"Partner\",\"Mottagare\"");
+
+// Names of a column that holds the payer (the payee of money in) and of one that holds the
+// recipient (the payee of every other row), in a statement that has both.
+const QString kPayerWords = QStringLiteral(
+    u"\"PAYER\",\"Zahlungspflichtige\",\"Betalare\",\"Auftraggeber\"");
+const QString kRecipientWords = QStringLiteral(
+    u"\"PAYEE\",\"RECIPIENT\",\"Empfänger\",\"Empfaenger\",\"Begünstigter\",\"Beguenstigter\","
+    u"\"Beneficiary\",\"Mottagare\"");
 
 const QString kBalanceWords = QStringLiteral(
     u"\"BALANCE\",\"SOLDE\",\"saldo\",\"RESULTING BALANCE\",\"STATEMENT BALANCE\",\"ANCIEN SOLDE\","
@@ -267,7 +281,8 @@ const QString kBalanceTotalWords = QStringLiteral(
 // A memo that is exactly one of these words (or TURNOVER, or TOTAL alone) marks a balance
 // or total line, whatever its amount.
 const QString kBalanceLineWords = kBalanceTotalWords + QStringLiteral(u",\"TURNOVER\"")
-    + QStringLiteral(u",\"TOTAL\"");
+    + QStringLiteral(u",\"TOTAL\"")
+    + QStringLiteral(u",\"Likutis pradžiai\",\"Likutis pabaigai\",\"Apyvarta\"");
 
 // Flag values of a debit/credit column; a value counts when it, followed by a comma,
 // occurs anywhere in the text.
@@ -455,7 +470,7 @@ void GetConfigStrings(const TCSVConfig &c, QStringList &list)
         &c.ClearedField, &c.ReimbursedField, &c.InvestmentActionField, &c.SecurityNameField, &c.PriceField,
         &c.QuantityField, &c.CommissionField, &c.AmountTransferredField, &c.CurrencyField, &c.BankIDField,
         &c.ColumnTypeField, &c.Split1Field, &c.Split2Field, &c.Split3Field, &c.Split4Field, &c.Split5Field,
-        &c.Split6Field, &c.Split7Field, &c.Split8Field, &c.BalanceField, &c.NameField, &c.NameTypeField,
+        &c.Split6Field, &c.Split7Field, &c.Split8Field, &c.BalanceField, &c.NameField, &c.PayerField, &c.NameTypeField,
         &c.EntryField, &c.AdjustmentField, &c.BillableField, &c.DescriptionField, &c.NotesField,
         &c.ParentAccountNameField, &c.ParentAccountIDField, &c.ParentAccountTypeField, &c.ParentClassField,
         &c.InvItemFIeld, &c.TickerField};
@@ -1023,7 +1038,8 @@ bool isWithHeader(const QStringList &lines, QChar separator, int StartLine)
         const QChar last = f.back();
         const bool firstNumeric = first == u'(' || first == u'-' || rtl::IsDigit(first);
         const bool lastNumeric = last == u'(' || last == u')' || last == u'-' || rtl::IsDigit(last);
-        if (firstNumeric && lastNumeric)
+        // A bracketed cell is a number ("(12.50)") only when it holds a digit: "(D/C)" is a name.
+        if (firstNumeric && lastNumeric && (first != u'(' || std::any_of(f.cbegin(), f.cend(), rtl::IsDigit)))
             return false;
     }
     return true;
@@ -1147,33 +1163,159 @@ bool ForEachDataRow(const QStringList &lines, const TCSVConfig &config, Fn fn)
     return any;
 }
 
+// What one cell holds, as the roles taken by name tell a column that cannot hold them.
+enum : unsigned {
+    kCellDate = 1u << 0,
+    kCellNumber = 1u << 1,  // digits only: a whole number
+    kCellAmount = 1u << 2,  // any other amount
+    kCellBankCode = 1u << 3,  // a BIC or an IBAN
+    kCellAccount = 1u << 4,   // an account number
+    kCellCode = 1u << 5,      // one word of digits and letters, at least as many digits (an ID)
+    kCellText = 1u << 6,      // anything else
+};
+
+bool IsUpperAsciiLetter(QChar c) { return c >= u'A' && c <= u'Z'; }
+
+// A bank's BIC: 8 or 11 letters and digits, the first six letters (bank and country), written
+// in capitals.
+bool IsBIC(const QString &s)
+{
+    if (s.size() != 8 && s.size() != 11)
+        return false;
+    for (int i = 0; i < s.size(); ++i) {
+        const QChar c = s[i];
+        if (!IsUpperAsciiLetter(c) && (i < 6 || !rtl::IsDigit(c)))
+            return false;
+    }
+    return true;
+}
+
+// An IBAN: two letters (the country), two check digits, then letters and digits, blanks
+// between groups allowed; 15 to 34 characters without the blanks (the shortest and longest
+// a country uses). "RF" opens a creditor's payment reference of the same shape, not an IBAN.
+bool IsIBAN(const QString &s)
+{
+    if (s.size() >= 2 && rtl::UpperCaseAscii(s[0]) == u'R' && rtl::UpperCaseAscii(s[1]) == u'F')
+        return false;
+    int n = 0;
+    for (int i = 0; i < s.size(); ++i) {
+        const QChar c = s[i];
+        if (c == u' ')
+            continue;
+        const bool ok = n < 2 ? rtl::IsAsciiLetter(c) : n < 4 ? rtl::IsDigit(c) : rtl::IsAsciiLetter(c) || rtl::IsDigit(c);
+        if (!ok)
+            return false;
+        ++n;
+    }
+    return n >= 15 && n <= 34;
+}
+
+// An account number: one word of letters and digits (a hyphen between two of them, and
+// blanks between groups of it, every group holding a digit, allowed) of at least 8 letters
+// and digits, with at least as many digits as letters.
+bool IsAccountNumber(const QString &s)
+{
+    int digits = 0;
+    int letters = 0;
+    bool groupHasDigit = false;
+    auto alnum = [&](int i) { return i >= 0 && i < s.size() && (rtl::IsDigit(s[i]) || rtl::IsAsciiLetter(s[i])); };
+    for (int i = 0; i <= s.size(); ++i) {
+        if (i == s.size() || s[i] == u' ') {
+            if (!groupHasDigit)
+                return false;
+            groupHasDigit = false;
+            continue;
+        }
+        const QChar c = s[i];
+        if (rtl::IsDigit(c)) {
+            ++digits;
+            groupHasDigit = true;
+        } else if (rtl::IsAsciiLetter(c)) {
+            ++letters;
+        } else if (c != u'-' || !alnum(i - 1) || !alnum(i + 1)) {
+            return false;
+        }
+    }
+    return digits + letters >= 8 && digits >= letters;
+}
+
+// A code: one word holding a digit, with at least as many digits as letters ("AB01",
+// "CLR50742292", "#360766").
+bool IsCodeWord(const QString &s)
+{
+    int digits = 0;
+    int letters = 0;
+    for (const QChar c : s) {
+        if (c.unicode() <= 32)
+            return false;
+        if (rtl::IsDigit(c))
+            ++digits;
+        else if (c.isLetter())
+            ++letters;
+    }
+    return digits > 0 && digits >= letters;
+}
+
+// The kind of one non-empty, trimmed cell: the first of date, whole number, BIC or IBAN,
+// account number, amount, code and text that it is.
+unsigned CellKind(const QString &cell)
+{
+    if (TDateHelper::IsDate(cell, false))
+        return kCellDate;
+    if (rtl::IsAllDigits(cell))
+        return kCellNumber;
+    if (IsBIC(cell) || IsIBAN(cell))
+        return kCellBankCode;
+    if (IsAccountNumber(cell))
+        return kCellAccount;
+    if (TAmountHelper::isThisAmount(cell))
+        return kCellAmount;
+    if (IsCodeWord(cell))
+        return kCellCode;
+    return kCellText;
+}
+
 // What the data rows hold in one column.
 struct TColumnFacts {
     bool filled = false;  // a non-empty cell
     bool amount = false;  // a cell that the row conversion reads as an amount
     int dates = 0;        // cells that are dates (counted only where asked for)
     int others = 0;       // other non-empty cells (likewise)
+    int filledRows = 0;   // rows with a non-empty cell
+    unsigned kinds = 0;   // the kinds of its cells (where asked for; kCellText ends the count)
+    bool varies = false;  // two different non-empty cells
+    QString first;        // the first non-empty cell
     bool HoldsDates() const { return dates > 0 && dates > others; }
+    // Only kinds of cells from `kinds`, and at least one cell.
+    bool HoldsOnly(unsigned allowed) const { return filled && (kinds & ~allowed) == 0; }
 };
 
 // What to find out about a column (flags of a byte per column).
-enum : unsigned char { kFactFilled = 1, kFactAmount = 2, kFactDates = 4 };
+enum : unsigned char { kFactFilled = 1, kFactAmount = 2, kFactDates = 4, kFactKinds = 8 };
 
 // Facts of the columns in one pass over the data rows, each column as far as `want` asks
-// (whether it is filled is known for every column). False when there is no data row.
+// (whether it is filled, on how many rows and whether it varies is known for every column).
+// False when there is no data row; `rowCount`, when given, receives the number of data rows.
 bool GatherColumnFacts(const QStringList &lines, const TCSVConfig &config, const std::vector<unsigned char> &want,
-                       std::vector<TColumnFacts> &facts)
+                       std::vector<TColumnFacts> &facts, int *rowCount = nullptr)
 {
     const size_t n = want.size();
     facts.assign(n, TColumnFacts());
-    return ForEachDataRow(lines, config, [&](int, const QStringList &row) {
+    int rows = 0;
+    const bool any = ForEachDataRow(lines, config, [&](int, const QStringList &row) {
+        ++rows;
         const size_t m = qMin(n, size_t(row.size()));
         for (size_t c = 0; c < m; ++c) {
             const QString &cell = row[qsizetype(c)];
             if (cell.isEmpty())
                 continue;
             TColumnFacts &f = facts[c];
+            if (!f.filled)
+                f.first = cell;
+            else if (!f.varies && cell != f.first)
+                f.varies = true;
             f.filled = true;
+            ++f.filledRows;
             if (!want[c])
                 continue;
             double value = 0;
@@ -1185,8 +1327,44 @@ bool GatherColumnFacts(const QStringList &lines, const TCSVConfig &config, const
                 else
                     ++f.others;
             }
+            if ((want[c] & kFactKinds) && !(f.kinds & kCellText))
+                f.kinds |= CellKind(cell);
         }
     });
+    if (rowCount)
+        *rowCount = rows;
+    return any;
+}
+
+// Whether a role taken by name passes over a column for what its cells hold: the payee a
+// column empty in every data row or holding only bank identifiers, amounts, dates and codes
+// (an ID column); the memo a column empty in every row or holding only amounts and dates;
+// the category and tag a column holding only bank identifiers, amounts and dates; the check
+// number and the reference a column holding only BICs, IBANs, amounts and dates (whole
+// numbers and words of digits and letters are what check numbers and references are).
+bool RoleRefusesColumn(int role, const TColumnFacts &f)
+{
+    switch (role) {
+    case rPayee:
+        return !f.filled
+            || f.HoldsOnly(kCellDate | kCellNumber | kCellAmount | kCellBankCode | kCellAccount | kCellCode);
+    case rMemo:
+        return !f.filled || f.HoldsOnly(kCellDate | kCellNumber | kCellAmount);
+    case rCategory:
+    case rTag:
+        return f.HoldsOnly(kCellDate | kCellNumber | kCellAmount | kCellBankCode | kCellAccount);
+    case rCheck:
+    case rReference:
+        return f.HoldsOnly(kCellDate | kCellAmount | kCellBankCode);
+    default:
+        return false;
+    }
+}
+
+bool IsGuardedRole(int role)
+{
+    return role == rPayee || role == rMemo || role == rCategory || role == rTag || role == rCheck
+        || role == rReference;
 }
 
 // The column names of a statement prepared for matching: each normalised once per
@@ -1214,6 +1392,23 @@ public:
             || TMatchHelper::MatchNormalized(text, kAmountWords, false, false);
     }
     bool IsAmountWord(int c) const { return TMatchHelper::MatchNormalized(candidates_.Tested(c), kAmountWords, false, false); }
+    // A name that a role passing over columns by their cells could take in some pass, or
+    // that names the payer or the recipient.
+    bool IsGuardedFamily(int c) const
+    {
+        const QString &text = candidates_.Tested(c);
+        for (const QString *words : {&kPayeeWords, &kMemoWords, &kCategoryWords, &kTagWords, &kCheckWords,
+                                     &kReferenceWords, &kPayerWords, &kRecipientWords})
+            if (TMatchHelper::MatchNormalized(text, *words, false, false))
+                return true;
+        return false;
+    }
+    bool IsPayeeWord(int c) const { return TMatchHelper::MatchNormalized(candidates_.Tested(c), kPayeeWords, false, false); }
+    bool IsPayer(int c) const { return TMatchHelper::MatchNormalized(candidates_.Tested(c), kPayerWords, false, false); }
+    bool IsRecipient(int c) const
+    {
+        return TMatchHelper::MatchNormalized(candidates_.Tested(c), kRecipientWords, false, false);
+    }
     bool HasAccountWord(int c) const
     {
         return TMatchHelper::MatchNormalized(candidates_.Tested(c), kAccountWords, false, false);
@@ -1385,25 +1580,45 @@ void GuessNames(const QStringList &lines, TCSVConfig &config, TNameNotes *notes)
     TNameTexts names(header);
     auto take = [&](int column) { exclude.append(names.Candidates().Upper(column)); };
 
-    // What the data rows hold in the columns that the amount roles could take, gathered
-    // once, when such a name first matches.
+    // What the data rows hold in the columns that the amount roles and the roles that pass
+    // over columns by their cells could take, gathered once, when such a name first matches.
     bool factsReady = false;
     bool hasRows = false;
+    int rowCount = 0;
     std::vector<TColumnFacts> facts;
     auto ensureFacts = [&] {
         if (factsReady)
             return;
         factsReady = true;
         std::vector<unsigned char> want(size_t(n), 0);
-        for (int c = 0; c < n; ++c)
+        for (int c = 0; c < n; ++c) {
             if (names.IsAmountFamily(c))
                 want[size_t(c)] = kFactAmount | (names.IsDateWord(c) ? kFactDates : 0);
-        hasRows = GatherColumnFacts(lines, config, want, facts);
+            if (names.IsGuardedFamily(c))
+                want[size_t(c)] |= kFactKinds;
+        }
+        hasRows = GatherColumnFacts(lines, config, want, facts, &rowCount);
         if (notes) {
             notes->factsGathered = true;
             notes->hasRows = hasRows;
             notes->facts = facts;
         }
+    };
+    // A column holding one same value on every data row (of two or more): the account
+    // holder's name rather than a counterparty's.
+    auto constant = [&](const TColumnFacts &f) {
+        return hasRows && rowCount >= 2 && f.filledRows == rowCount && !f.varies;
+    };
+    // Whether another payee-named column that the payee role could take varies: a
+    // payee-named column holding one same value yields to it.
+    auto anyVaryingPayee = [&] {
+        for (int c = 0; c < n; ++c) {
+            const TColumnFacts &f = facts[size_t(c)];
+            if (names.IsPayeeWord(c) && !RoleRefusesColumn(rPayee, f) && !constant(f)
+                && exclude.IndexOf(names.Candidates().Upper(c)) < 0)
+                return true;
+        }
+        return false;
     };
 
     for (int pass = 1; pass <= 3; ++pass) {
@@ -1430,6 +1645,42 @@ void GuessNames(const QStringList &lines, TCSVConfig &config, TNameNotes *notes)
                 refusedLeading = true;
             }
             const QString &words = RoleWords(role, pass);
+            if (IsGuardedRole(role)) {
+                // The role passes over a column whose cells cannot hold it and the next
+                // matching name gets it; of the memo-named columns of a pass the one filled on
+                // the most rows wins, and a payee-named column holding one same value yields
+                // to one that varies.
+                int chosen = -1;
+                for (int from = 0;;) {
+                    const int i = TMatchHelper::MatchList(names.Candidates(), words, exact, leading, QString(),
+                                                          &exclude, refused, refusedLeading, true, from);
+                    if (i < 0)
+                        break;
+                    from = i + 1;
+                    ensureFacts();
+                    if (!hasRows) {
+                        chosen = i;
+                        break;
+                    }
+                    const TColumnFacts &f = facts[size_t(i)];
+                    if (RoleRefusesColumn(role, f))
+                        continue;
+                    if (role == rPayee && constant(f) && anyVaryingPayee())
+                        continue;
+                    if (role == rMemo) {
+                        if (chosen < 0 || f.filledRows > facts[size_t(chosen)].filledRows)
+                            chosen = i;
+                        continue;
+                    }
+                    chosen = i;
+                    break;
+                }
+                if (chosen >= 0) {
+                    position[role] = chosen;
+                    take(chosen);
+                }
+                continue;
+            }
             if (role != rMoneyIn && role != rMoneyOut && role != rAmount) {
                 position[role] = TMatchHelper::MatchList(names.Candidates(), words, exact, leading, QString(), &exclude,
                                                          refused, refusedLeading);
@@ -1508,6 +1759,34 @@ void GuessNames(const QStringList &lines, TCSVConfig &config, TNameNotes *notes)
         }
     }
 
+    // Payer and recipient: a column named as the payer and another named as the recipient
+    // (a name with both kinds of word is one counterparty column), both holding names that
+    // vary, give the payee of money in and of every other row. The payee role's column, when
+    // it has one, must be one of the two.
+    int payerColumn = -1;
+    {
+        int payer = -1;
+        int recipient = -1;
+        for (int c = 0; c < n; ++c) {
+            const bool isPayer = names.IsPayer(c);
+            if (isPayer == names.IsRecipient(c))
+                continue;
+            if (c != position[rPayee] && exclude.IndexOf(names.Candidates().Upper(c)) >= 0)
+                continue;
+            ensureFacts();
+            if (!hasRows || RoleRefusesColumn(rPayee, facts[size_t(c)]) || constant(facts[size_t(c)]))
+                continue;
+            int &slot = isPayer ? payer : recipient;
+            if (slot < 0)
+                slot = c;
+        }
+        if (payer >= 0 && recipient >= 0
+            && (position[rPayee] < 0 || position[rPayee] == payer || position[rPayee] == recipient)) {
+            position[rPayee] = recipient;
+            payerColumn = payer;
+        }
+    }
+
     // One money column alone is the signed amount, unless an amount column was found.
     if ((position[rMoneyIn] != -1) != (position[rMoneyOut] != -1) && position[rAmount] == -1) {
         position[rAmount] = position[rMoneyIn] != -1 ? position[rMoneyIn] : position[rMoneyOut];
@@ -1525,6 +1804,7 @@ void GuessNames(const QStringList &lines, TCSVConfig &config, TNameNotes *notes)
     config.DateField = name(rDate);
     config.CheckField = name(rCheck);
     config.NameField = name(rPayee);
+    config.PayerField = payerColumn >= 0 ? header.value(payerColumn) : QString();
     config.MemoField = name(rMemo);
     config.BalanceField = name(rBalance);
     config.CurrencyField = name(rCurrency);
@@ -1600,6 +1880,9 @@ bool GuessColumnsByContent(const QStringList &lines, TCSVConfig &config)
     QString memoCandidate;
     int memoLength = 0;
     bool flagDropped = false;
+    // Columns given up as the flag column: their cells are no flags, so they never become it
+    // again; another column whose cells are flag words still can.
+    std::vector<char> droppedFlag(static_cast<size_t>(n), 0);
     const QString format = TDateHelper::GetCurrentDateFormat();
     const QChar decimal = rtl::FormatSettings().DecimalSeparator;
     const QString openingBalance = QStringLiteral("\"OPENING BALANCE\"");
@@ -1632,6 +1915,7 @@ bool GuessColumnsByContent(const QStringList &lines, TCSVConfig &config)
                     config.ColumnTypeField.clear();
                     taken.removeAt(taken.IndexOf(name));
                     flagDropped = true;
+                    droppedFlag[static_cast<size_t>(c)] = 1;
                 }
             }
             if (taken.IndexOf(name) >= 0)
@@ -1693,7 +1977,7 @@ bool GuessColumnsByContent(const QStringList &lines, TCSVConfig &config)
                 continue;
             const bool amountKnown = !config.AmountInField.isEmpty() || !config.AmountOutField.isEmpty()
                 || !config.AmountField.isEmpty() || !firstAmount.isEmpty() || !secondAmount.isEmpty();
-            if (IsFlagWord(v) && amountKnown && config.ColumnTypeField.isEmpty() && !flagDropped) {
+            if (IsFlagWord(v) && amountKnown && config.ColumnTypeField.isEmpty() && !droppedFlag[static_cast<size_t>(c)]) {
                 config.ColumnTypeField = name;
                 taken.append(name);
                 continue;
@@ -1923,9 +2207,9 @@ bool RowToTransactionSigned(const rtl::TStringList &header, const QStringList &r
     if (typeUndecided)
         T->SetTransactionType(T->Amount() < 0 ? 1 : 2);
 
-    // 6. Payee.
+    // 6. Payee: for money in from the payer column, when the statement has one.
     if (!config.NameField.isEmpty()) {
-        const QString payee = cell(config.NameField);
+        const QString payee = cell(!config.PayerField.isEmpty() && T->Amount() > 0 ? config.PayerField : config.NameField);
         if (!payee.isEmpty())
             T->SetRawName(payee);
         if (T->CheckNum().isEmpty() || rtl::UpperCaseAscii(T->CheckNum()) == QStringLiteral("N/A"))

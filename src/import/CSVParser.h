@@ -67,6 +67,7 @@ struct TCSVConfig {
     QString Split8Field;
     QString BalanceField;
     QString NameField;
+    QString PayerField;              // the payee of money in, when NameField holds the recipient
     QString NameTypeField;
     QString EntryField;
     QString AdjustmentField;

@@ -70,13 +70,44 @@ bool IsBlank(QChar c)
     return c == u' ';
 }
 
-// Removes the first occurrence of a noise token together with the numbers, codes and times
-// that follow it (and an "AT " after them). A token followed by nothing that qualifies stays.
-// `upper` is the ASCII upper-cased form of `t` (same length, same positions) and is changed
-// with it. True when `t` was changed.
+// Whether `phrase` found at `at` in `text` stands there as whole words: where the phrase
+// begins or ends with a letter, the text has no letter next to it ("EUR" in "EMPLOYEUR" and
+// "DEBIT" in "ADDEBITO" are no noise). A digit may touch it ("REF12345", "15JAN"). A phrase
+// that repeats one letter (a mask such as XXXX) may stand inside a longer run of that letter.
+// The comparison of letters ignores case.
+bool IsWholeWordAt(const QString &text, qsizetype at, const QString &phrase)
+{
+    const QChar first = phrase.front().toCaseFolded();
+    const bool mask = std::all_of(phrase.cbegin(), phrase.cend(), [&](QChar c) { return c.toCaseFolded() == first; });
+    const auto glued = [&](qsizetype i, QChar edge) {
+        if (i < 0 || i >= text.size() || !edge.isLetter())
+            return false;
+        const QChar c = text.at(i);
+        return c.isLetter() && !(mask && c.toCaseFolded() == first);
+    };
+    return !glued(at - 1, phrase.front()) && !glued(at + phrase.size(), phrase.back());
+}
+
+// The first place at or after `from` where `phrase` stands as whole words in `text`, -1
+// when there is none; the comparison is exact, or ignores case when `cs` says so.
+qsizetype FindWholeWords(const QString &text, const QString &phrase, qsizetype from,
+                         Qt::CaseSensitivity cs = Qt::CaseSensitive)
+{
+    for (qsizetype found = cs == Qt::CaseSensitive ? rtl::IndexOf(text, phrase, from) : text.indexOf(phrase, from, cs);
+         found >= 0;
+         found = cs == Qt::CaseSensitive ? rtl::IndexOf(text, phrase, found + 1) : text.indexOf(phrase, found + 1, cs))
+        if (IsWholeWordAt(text, found, phrase))
+            return found;
+    return -1;
+}
+
+// Removes the first occurrence of a noise token as whole words together with the numbers,
+// codes and times that follow it (and an "AT " after them). A token followed by nothing that
+// qualifies stays. `upper` is the ASCII upper-cased form of `t` (same length, same positions)
+// and is changed with it. True when `t` was changed.
 bool RemoveNoiseToken(QString &t, QString &upper, const QString &token)
 {
-    const qsizetype found = rtl::IndexOf(upper, token);
+    const qsizetype found = FindWholeWords(upper, token, 0);
     if (found < 0)
         return false;
     static const QString kWalked = QStringLiteral(" #,-./:");
@@ -209,10 +240,8 @@ public:
                     RemoveInBoth(list.upper.at(i));
                 continue;
             }
-            QString result = ReplaceAll(t_, list.text.at(i), QString(), true);
-            if (result.size() == t_.size())
+            if (!RemoveWholeWordsIgnoringCase(t_, list.text.at(i)))
                 continue;
-            Assign(t_, result);
             if (ascii_) {
                 SetUpperCased(upper_, t_);
                 upperMask_ = TCharMask::Of(upper_);
@@ -221,15 +250,34 @@ public:
     }
 
 private:
-    // Cuts every occurrence of the upper-cased phrase, left to right and without overlap,
-    // from the upper-cased copy and at the same places from the text.
+    // Removes every occurrence of the phrase as whole words, in any letter case, left to right
+    // and without overlap. True when the text changed.
+    static bool RemoveWholeWordsIgnoringCase(QString &t, const QString &phrase)
+    {
+        qsizetype found = FindWholeWords(t, phrase, 0, Qt::CaseInsensitive);
+        if (found < 0)
+            return false;
+        QString result;
+        result.reserve(t.size());
+        qsizetype start = 0;
+        for (; found >= 0; found = FindWholeWords(t, phrase, found + phrase.size(), Qt::CaseInsensitive)) {
+            result += QStringView(t).mid(start, found - start);
+            start = found + phrase.size();
+        }
+        result += QStringView(t).mid(start);
+        Assign(t, result);
+        return true;
+    }
+
+    // Cuts every occurrence as whole words of the upper-cased phrase, left to right and
+    // without overlap, from the upper-cased copy and at the same places from the text.
     void RemoveInBoth(const QString &upperPhrase)
     {
-        qsizetype found = rtl::IndexOf(upper_, upperPhrase);
+        qsizetype found = FindWholeWords(upper_, upperPhrase, 0);
         if (found < 0)
             return;
         QVarLengthArray<qsizetype, 8> starts;
-        for (; found >= 0; found = rtl::IndexOf(upper_, upperPhrase, found + upperPhrase.size()))
+        for (; found >= 0; found = FindWholeWords(upper_, upperPhrase, found + upperPhrase.size()))
             starts.append(found);
         CutRuns(t_, starts, upperPhrase.size());
         CutRuns(upper_, starts, upperPhrase.size());

@@ -342,8 +342,13 @@ QString TConversionSession::MappedColumn(int column) const
 
 void TConversionSession::SetMappedColumn(int column, const QString &header)
 {
-    if (const auto field = MappingField(column))
-        conf.*field = header;
+    const auto field = MappingField(column);
+    if (!field)
+        return;
+    conf.*field = header;
+    // A payee column chosen by hand is the payee of every row.
+    if (field == &TCSVConfig::NameField)
+        conf.PayerField.clear();
 }
 
 bool TConversionSession::AdjustYear(int newyear)

@@ -106,6 +106,21 @@ TEST(ConvertTool, RowsWithoutADateAreLeftOutWithOneWarning)
     EXPECT_TRUE(qif.contains("PCaf\xE9\n")) << qif.constData();  // read as UTF-8, written in the ANSI code page
 }
 
+TEST(ConvertTool, LayoutNamesThePayerColumn)
+{
+    // Money in takes its payee from the payer column, every other row from the recipient.
+    QTemporaryDir dir;
+    const QString input = WriteFile(dir.filePath("wise.csv"), "Date,Amount,Payer Name,Payee Name\n"
+                                                              "03/01/2024,125.00,Friend,\n"
+                                                              "03/02/2024,-11.35,,TransferWise\n");
+    const TToolRun run = RunTool({"--layout", "-o", dir.filePath("out"), input});
+    EXPECT_EQ(run.ExitCode, 0) << run.Err.constData();
+    EXPECT_TRUE(run.Out.contains("NameField=Payee Name\nPayerField=Payer Name\n")) << run.Out.constData();
+    const QByteArray qif = ReadFile(dir.filePath("out.QIF"));
+    EXPECT_TRUE(qif.contains("\nPFriend\n")) << qif.constData();
+    EXPECT_TRUE(qif.contains("\nPTransferWise\n")) << qif.constData();
+}
+
 TEST(ConvertTool, FailuresWriteNothingAndSayWhyInOneLine)
 {
     QTemporaryDir dir;

@@ -140,8 +140,6 @@ const QMap<QString, QString> kSignFlipped = {
 // leaves this table when a general rule reads it right; one that is right never enters it.
 const QMap<QString, QString> kNotYetRight = {
     {QStringLiteral("71_absa-cheque_za.csv"), QStringLiteral("record-type lines before the header; dates without a year")},
-    {QStringLiteral("73_seb_ee.csv"), QStringLiteral("header not found; (D/C) column and the amount misread")},
-    {QStringLiteral("79_nordea-personal_fi.txt"), QStringLiteral("preamble line taken as the header; every amount 0.00")},
 };
 
 class Corpus : public ImportTest {};

@@ -60,6 +60,9 @@ TEST_F(Detection, HeaderLineTest)
     EXPECT_TRUE(isWithHeader({"Date,Amount ($)"}, u',', 1));
     EXPECT_FALSE(isWithHeader({"Date,-"}, u',', 1));
     EXPECT_FALSE(isWithHeader({"Date,(12.50)"}, u',', 1));
+    // A bracketed name without a digit is no number.
+    EXPECT_TRUE(isWithHeader({"Date;Type;(D/C);Amount"}, u';', 1));
+    EXPECT_FALSE(isWithHeader({"Date;(1)"}, u';', 1));
     EXPECT_FALSE(isWithHeader({"2021-01-31,x"}, u',', 1));
     EXPECT_FALSE(isWithHeader({"x,42"}, u',', 1));
     EXPECT_FALSE(isWithHeader({" , ,"}, u',', 1));
@@ -487,5 +490,180 @@ TEST_F(Detection, AmountInTheAccountCurrencyWins)
         c.CFieldSeparator = u';';
         GuessColumnsByNames({QString::fromUtf8(k.header), QString::fromUtf8(k.row)}, c);
         EXPECT_EQ(c.AmountField, QString::fromUtf8(k.amount)) << k.header;
+    }
+}
+
+TEST_F(Detection, FlagColumnAfterADroppedNamedOne)
+{
+    // "Type" is the flag column by name but holds no flags; the bracketed "(D/C)" holding
+    // D and C becomes the flag column by content. The dropped column never comes back.
+    struct {
+        QStringList lines;
+        const char *flag;
+        QList<double> amounts;
+    } const cases[] = {
+        {{"Date;Type;(D/C);Amount", "04.07.2022;TT;D;2.95"}, "(D/C)", {-2.95}},
+        {{"Date;Type;(D/C);Amount", "04.07.2022;TT;D;2.95", "05.07.2022;MK;C;10.00"}, "(D/C)", {-2.95, 10.00}},
+        {{"Date;Type;Amount;Details", "04.07.2022;POS;-3.00;Coffee", "05.07.2022;DR;-2.00;Tea"}, "", {-3.00, -2.00}},
+    };
+    for (const auto &k : cases) {
+        ResetImportState();
+        TParsedTransactionList list;
+        const TImported r = ImportLines(k.lines, list, QStringLiteral("d/m/y"));
+        EXPECT_EQ(r.config.ColumnTypeField, QString::fromUtf8(k.flag)) << k.lines.join(u'|').toStdString();
+        EXPECT_EQ(Amounts(list), k.amounts) << k.lines.join(u'|').toStdString();
+    }
+}
+
+TEST_F(Detection, WordsOfSwedishHungarianLithuanianAndOtherStatements)
+{
+    struct {
+        const char *header;
+        QString TCSVConfig::*field;
+        const char *column;
+    } const cases[] = {
+        {"取引日;摘要;出金;入金;残高", &TCSVConfig::AmountOutField, "出金"},
+        {"取引日;摘要;出金;入金;残高", &TCSVConfig::AmountInField, "入金"},
+        // 入出金 keeps the amount role in the leading pass, though it holds 出金.
+        {"日付;摘要;入出金額;残高", &TCSVConfig::AmountField, "入出金額"},
+        {"Dátum;Összeg;Közlemény", &TCSVConfig::AmountField, "Összeg"},
+        {"Bokföringsdag;Specifikation;Belopp", &TCSVConfig::DateField, "Bokföringsdag"},
+        {"Bokningsdag;Valutadag;Belopp", &TCSVConfig::DateField, "Bokningsdag"},
+        {"Data;Paaiškinimai;Gavėjas;Amount", &TCSVConfig::MemoField, "Paaiškinimai"},
+        {"Data;Paaiškinimai;Gavėjas;Amount", &TCSVConfig::NameField, "Gavėjas"},
+        {"Datum;Empfänger;Betrag", &TCSVConfig::NameField, "Empfänger"},
+        {"Datum;Begünstigter;Betrag", &TCSVConfig::NameField, "Begünstigter"},
+        {"Datum;Auftraggeber;Betrag", &TCSVConfig::NameField, "Auftraggeber"},
+        {"Date;Beneficiary;Amount", &TCSVConfig::NameField, "Beneficiary"},
+        {"Date;Counterparty;Amount", &TCSVConfig::NameField, "Counterparty"},
+        {"Datum;Tegenrekeninghouder;Bedrag", &TCSVConfig::NameField, "Tegenrekeninghouder"},
+        {"Datum;Tegenpartij;Bedrag", &TCSVConfig::NameField, "Tegenpartij"},
+        {"Datum;Název protiúčtu;Částka", &TCSVConfig::NameField, "Název protiúčtu"},
+        {"Date;Partner;Amount", &TCSVConfig::NameField, "Partner"},
+        {"Datum;Mottagare;Belopp", &TCSVConfig::NameField, "Mottagare"},
+    };
+    for (const auto &k : cases) {
+        TCSVConfig c = GetNewCSVConfig();
+        c.CFieldSeparator = u';';
+        GuessColumnsByNames({QString::fromUtf8(k.header)}, c);
+        EXPECT_EQ(c.*(k.field), QString::fromUtf8(k.column)) << k.header;
+    }
+
+    // The same words find the table after an account line.
+    EXPECT_EQ(DetectBody({"Kontonummer;FI1234567890123456", "Bokningsdag;Valutadag;Mottagare/Betalare;Meddelande",
+                          "08.04.2019;07.04.2019;JOHN DOE;Misc"},
+                         u';'),
+              1);
+    EXPECT_EQ(DetectBody({"口座番号;1234567", "日付;入金;出金", "2024/03/01;1000;"}, u';'), 1);
+
+    // A memo that is a Lithuanian opening or closing balance or turnover marks no transaction.
+    TParsedTransactionList list;
+    ImportText(QStringLiteral("Data;Paaiškinimai;Amount\n2024-03-01;Likutis pradžiai;100.00\n2024-03-02;Shop;-5.00\n"
+                              "2024-03-31;Apyvarta;5.00\n2024-03-31;Likutis pabaigai;95.00\n"),
+               list, QStringLiteral("y/m/d"));
+    EXPECT_EQ(Amounts(list), (QList<double>{-5.00}));
+}
+
+// A role taken by name passes over a column whose cells cannot hold it; the next matching
+// name gets it, or none does.
+TEST_F(Detection, RolesPassOverColumnsThatCannotHoldThem)
+{
+    struct {
+        const char *what;
+        QStringList lines;
+        QString TCSVConfig::*field;
+        const char *column;
+    } const cases[] = {
+        // Payee: empty, bank identifiers, codes, amounts and dates are no names.
+        {"empty payee", {"Date;Merchant;Payee Name;Amount", "03/01/2024;;Shop;-1.00", "03/02/2024;;Cafe;-2.00"},
+         &TCSVConfig::NameField, "Payee Name"},
+        {"account numbers", {"Date;Beneficiary's account;Beneficiary's name;Amount",
+                             "03/01/2024;EE38 2200 2210 2014 5685;Shop;-1.00", "03/02/2024;;Cafe;-2.00"},
+         &TCSVConfig::NameField, "Beneficiary's name"},
+        {"ID codes", {"Date;Payee ID;Payee Name;Amount", "03/01/2024;C1234567;Shop;-1.00",
+                      "03/02/2024;AB01;Cafe;-2.00"},
+         &TCSVConfig::NameField, "Payee Name"},
+        {"amounts and dates", {"Date;Payee;Amount", "03/01/2024;12.50;-1.00", "03/02/2024;03/02/2024;-2.00"},
+         &TCSVConfig::NameField, ""},
+        {"names", {"Date;Payee;Amount", "03/01/2024;7-Eleven;-1.00", "03/02/2024;SEB;-2.00"},
+         &TCSVConfig::NameField, "Payee"},
+        // The account holder's name on every row yields to a payee-named column that varies;
+        // with one row nothing tells them apart.
+        {"holder", {"Date;Name;Counterparty;Amount", "03/01/2024;JANE DOE;Shop;-1.00", "03/02/2024;JANE DOE;Cafe;-2.00"},
+         &TCSVConfig::NameField, "Counterparty"},
+        {"holder, one row", {"Date;Name;Counterparty;Amount", "03/01/2024;JANE DOE;Shop;-1.00"},
+         &TCSVConfig::NameField, "Name"},
+        // Memo: empty, or amounts and dates only; of two memo-named columns of a pass the one
+        // filled on more rows.
+        {"empty memo", {"Date;Memo;Amount;Text", "03/01/2024;;-1.00;Shop"}, &TCSVConfig::MemoField, "Text"},
+        {"amounts as memo", {"Date;Details;Amount;Text", "03/01/2024;-1.00;-1.00;Shop"}, &TCSVConfig::MemoField,
+         "Text"},
+        {"fuller memo", {"Date;Memo;Description;Amount", "03/01/2024;x;Shop;-1.00", "03/02/2024;;Cafe;-2.00"},
+         &TCSVConfig::MemoField, "Description"},
+        {"memo tie", {"Date;Memo;Description;Amount", "03/01/2024;x;Shop;-1.00"}, &TCSVConfig::MemoField, "Memo"},
+        // Category, tag, check number and reference: no BICs, IBANs, amounts or dates.
+        {"BIC as category", {"Buchungstag;Kontonummer/IBAN;BIC (SWIFT-Code);Betrag",
+                             "03.04.18;DE12341234123412341234;ABCDABCD;-22,59", "03.04.18;DE12 3412 3412 3412 3412 34;COBADEFFXXX;-62,59"},
+         &TCSVConfig::CategoryField, ""},
+        {"category after a BIC", {"Date;BIC (SWIFT-Code);Booking code;Amount", "03/01/2024;DEUTDEFF;POS;-1.00"},
+         &TCSVConfig::CategoryField, "Booking code"},
+        {"real category", {"Date;Category;Amount", "03/01/2024;Groceries;-1.00"}, &TCSVConfig::CategoryField,
+         "Category"},
+        {"dates as tag", {"Datum;Wertstellungstag;Betrag", "01.03.2024;02.03.2024;-1,00"}, &TCSVConfig::TagField, ""},
+        {"IBAN as check number", {"Date;Number;Amount", "03/01/2024;DE89 3704 0044 0532 0130 00;-1.00"},
+         &TCSVConfig::CheckField, ""},
+        {"check numbers", {"Date;Number;Amount", "03/01/2024;1043;-1.00", "03/02/2024;00012345678;-2.00"},
+         &TCSVConfig::CheckField, "Number"},
+        {"BIC as reference", {"Date;Reference;Amount", "03/01/2024;NDEAFIHH;-1.00"}, &TCSVConfig::ReferenceField, ""},
+        {"references", {"Date;Reference;Amount", "03/01/2024;RF18 5390 0754 7034;-1.00", "03/02/2024;RO3172316734;-2.00"},
+         &TCSVConfig::ReferenceField, "Reference"},
+        // Without a data row nothing is passed over.
+        {"no rows", {"Date;Merchant;Payee Name;Amount"}, &TCSVConfig::NameField, "Merchant"},
+    };
+    for (const auto &k : cases) {
+        ResetImportState();
+        TCSVConfig c = GetNewCSVConfig();
+        c.CFieldSeparator = u';';
+        GuessColumnsByNames(k.lines, c);
+        EXPECT_EQ(c.*(k.field), QString::fromUtf8(k.column)) << k.what;
+    }
+}
+
+TEST_F(Detection, PayerAndRecipientColumns)
+{
+    struct {
+        const char *text;
+        const char *name, *payer;
+        QStringList payees;
+    } const cases[] = {
+        // Money in takes its payee from the payer column, every other row from the recipient.
+        {"Date,Amount,Payer Name,Payee Name\n03/01/2024,125.00,Friend,\n03/02/2024,-11.35,,TransferWise\n"
+         "03/03/2024,0.00,Bank,Shop\n",
+         "Payee Name", "Payer Name", {"Friend", "TransferWise", "Shop"}},
+        {"Datum;Betrag;Zahlungspflichtiger;Empfänger\n01.03.2024;100,00;Arbeitgeber AG;Jane Doe\n"
+         "02.03.2024;-5,00;Jane Doe;Bäckerei\n",
+         "Empfänger", "Zahlungspflichtiger", {"Arbeitgeber AG", "Bäckerei"}},
+        // One name with both kinds of word is one counterparty column.
+        {"Datum;Betrag;Auftraggeber/Empfänger\n01.03.2024;100,00;Arbeitgeber AG\n02.03.2024;-5,00;Bäckerei\n",
+         "Auftraggeber/Empfänger", "", {"Arbeitgeber AG", "Bäckerei"}},
+        // A payer column holding one same value (the holder) is no counterparty column.
+        {"Datum;Betrag;Auftraggeber;Empfänger\n01.03.2024;100,00;Jane Doe;Arbeitgeber AG\n"
+         "02.03.2024;-5,00;Jane Doe;Bäckerei\n",
+         "Empfänger", "", {"Arbeitgeber AG", "Bäckerei"}},
+    };
+    for (const auto &k : cases) {
+        ResetImportState();
+        TParsedTransactionList list;
+        const QString text = QString::fromUtf8(k.text);
+        const TImported r = ImportText(text, list, QString::fromLatin1(text.contains(u';') ? "d/m/y" : "m/d/y"));
+        EXPECT_EQ(r.config.NameField, QString::fromUtf8(k.name)) << k.text;
+        EXPECT_EQ(r.config.PayerField, QString::fromUtf8(k.payer)) << k.text;
+        QStringList payees;
+        for (TParsedTransaction *t : list)
+            payees << t->RawName();
+        EXPECT_EQ(payees, k.payees) << k.text;
+        QStringList used;
+        GetConfigStrings(r.config, used);
+        EXPECT_EQ(used.contains(QString::fromUtf8(k.payer)), *k.payer != 0) << k.text;
     }
 }

@@ -95,6 +95,28 @@ TEST_F(ParserCommonsTest, PayeeNoiseTokensNeedSomethingAfterThem)
     });
 }
 
+// Noise tokens and phrases go only where they stand as whole words: inside a longer word
+// they are part of a name. A number may follow a token directly, and a mask of X may stand
+// inside a longer run of X.
+TEST_F(ParserCommonsTest, PayeeNoiseOnlyAsWholeWords)
+{
+    Expect(CleanupPayee, {
+        {u"EMPLOYEUR SA", u"EMPLOYEUR SA"},
+        {u"ADDEBITO PER", u"ADDEBITO PER"},
+        {u"CARDIFF CAFE", u"CARDIFF CAFE"},
+        {u"WHAT 12 BAR", u"WHAT 12 BAR"},
+        {u"Debit Cardiff Store", u"Cardiff Store"},
+        {u"addebito debit SHOP", u"addebito SHOP"},
+        {u"\u00C9PARGNE DEBIT caf\u00E9", u"\u00C9PARGNE caf\u00E9"},
+        {u"\u00C9PARGNEDEBIT caf\u00E9", u"\u00C9PARGNEDEBIT caf\u00E9"},
+        // The first occurrence as a word is the one taken.
+        {u"MARKET MAR 12 SHOP", u"MARKET SHOP"},
+        {u"EUR12.50 CAFE", u"CAFE"},
+        {u"SHOP XXXXXXXXXXXX1234", u"SHOP"},
+        {u"CARD PURCHASE 0412 ACME", u"ACME"},
+    });
+}
+
 TEST_F(ParserCommonsTest, PayeeNumberRuns)
 {
     Expect(CleanupPayee, {
