@@ -82,6 +82,24 @@ QChar PrepareLines(QStringList &lines)
     return sep;
 }
 
+// An account of a kind that the mapping types ("Bank", "CCard", "Cash", "Invst") would lose:
+// QIF's other assets and liabilities, a line of credit, savings (type codes 5 to 8), and the
+// OFX bank account types without a code of their own (money market, certificate of deposit).
+bool KeepsItsOwnKind(const TParsedAccount &A)
+{
+    switch (A.AccountType()) {
+    case ACCOUNT_TYPE_ASSET:
+    case ACCOUNT_TYPE_LIABILITY:
+    case ACCOUNT_TYPE_CREDITLINE:
+    case ACCOUNT_TYPE_SAVING:
+        return true;
+    default:
+        break;
+    }
+    const QString raw = rtl::UpperCaseAscii(rtl::Trim(A.AccountRawType()));
+    return raw == QLatin1String("MONEYMRKT") || raw == QLatin1String("CD");
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------
@@ -170,6 +188,7 @@ TLoadResult TConversionSession::LoadStatement(const QString &aFileName, TStateme
                                               const TInputOptions &options, const TLoadSteps &steps)
 {
     TLoadResult result;
+    FUndatedRowsLeftOut = 0;
     const bool workbook = kind == TStatementKind::Workbook;
     bool cleared = false;
     try {
@@ -257,6 +276,9 @@ TLoadResult TConversionSession::ReadStatementFile(const QString &aFileName, cons
         aFileName, transactions, TDateHelper::GetDateFormatByIndex(options.DateOrder), QString());
     TDateHelper::SetPreferredDateFormat(preferred);
     TDateHelper::SetConfirmedDateFormat(confirmed);
+    FUndatedRowsLeftOut = read.Status == TStatementReadStatus::Read || read.Status == TStatementReadStatus::NoTransactions
+                              ? read.UndatedLeftOut
+                              : 0;
     switch (read.Status) {
     case TStatementReadStatus::Read:
     case TStatementReadStatus::NoTransactions:
@@ -424,6 +446,10 @@ std::optional<TAccountRow> TConversionSession::AddAccountMapping(TParsedAccount 
     const int n = row.Number;
     const QStringList &types = TConversionChoices::AccountTypes();
 
+    // A kind that the four mapping types cannot name (savings, money market, a line of
+    // credit, QIF's other assets and liabilities) is the account's own: the row shows "Bank"
+    // and leaves the type to the account until the user picks one.
+    const bool ownKind = KeepsItsOwnKind(*A);
     switch (A->AccountType()) {
     case ACCOUNT_TYPE_CREDITCARD:
         row.TypeIndex = 1;
@@ -435,6 +461,10 @@ std::optional<TAccountRow> TConversionSession::AddAccountMapping(TParsedAccount 
         row.TypeIndex = 3;
         break;
     default: {
+        if (ownKind) {
+            row.TypeIndex = 0;
+            break;
+        }
         const QString stored = defaults.TypeText ? defaults.TypeText(n) : QStringLiteral("Bank");
         int idx = 0;
         for (int i = 0; i < types.size(); ++i)
@@ -445,7 +475,8 @@ std::optional<TAccountRow> TConversionSession::AddAccountMapping(TParsedAccount 
         row.TypeIndex = idx;
     }
     }
-    A->SetTargetAccountRawType(types.at(row.TypeIndex));
+    if (!ownKind)
+        A->SetTargetAccountRawType(types.at(row.TypeIndex));
 
     if (A->AccountName().isEmpty())
         A->SetAccountName(defaults.Name ? defaults.Name(n) : QString());
@@ -640,10 +671,13 @@ TSaveResult TConversionSession::SaveOutputFile(const QString &aFileName, TParsed
         const QString encoding = output.OFXEncoding.isEmpty()
                                      ? TConversionChoices::OFXEncodings().at(TConversionChoices::DefaultOFXEncoding)
                                      : output.OFXEncoding;
-        if (!WriteOFXDocument(transactions, qfx, version, encoding, bytes)) {
+        const QString currency = output.OFXCurrency.isEmpty() ? TConversionChoices::DefaultOFXCurrency()
+                                                              : rtl::UpperCaseAscii(output.OFXCurrency);
+        if (!TConversionChoices::IsCurrencyCode(currency)
+            || !WriteOFXDocument(transactions, qfx, version, encoding, bytes, currency, output.OFXStableIDs)) {
             TSaveResult result;
             result.Message = kSaveMessage;
-            result.Reason = QStringLiteral("unknown OFX version or encoding");
+            result.Reason = QStringLiteral("unknown OFX version, encoding or currency");
             return result;
         }
     }

@@ -70,6 +70,13 @@ struct TOutputOptions {
     QString OFXVersion;
     // An item of TConversionChoices::OFXEncodings(); empty: the first.
     QString OFXEncoding;
+    // The currency of the OFX/QFX statements that name none of their own (three letters);
+    // empty: TConversionChoices::DefaultOFXCurrency(), the locale's.
+    QString OFXCurrency;
+    // Transaction identifiers that the same statement gives again in every run (from date,
+    // amount and payee), so that importing an overlapping statement again adds no duplicates;
+    // off: a new identifier in every run for a transaction without a reference of its own.
+    bool OFXStableIDs = false;
     TParsedTransactionView::TCSVLayout CSVLayout = TParsedTransactionView::TCSVLayout::QB;
     // The date form of the Xero layout ("DD/MM/YYYY", "MM/DD'YYYY", ...); empty: the column
     // views' output date format ("Output Dates:").
@@ -180,6 +187,9 @@ public:
     // header list are emptied. A file that cannot be used gives the load message and a
     // reason, and adds nothing; after a read that added transactions `steps.Loaded` runs.
     TLoadResult ReadStatementFile(const QString &aFileName, const TInputOptions &options, const TLoadSteps &steps);
+    // Rows and records of the last load (LoadStatement or ReadStatementFile) that were left out
+    // because their date cannot be read; they are never written with a date of our making.
+    int UndatedRowsLeftOut() const { return FUndatedRowsLeftOut; }
     // What to tell after files that gave no transaction: "No transactions found in " and the
     // names, separated by ", ".
     static QString NoTransactionsFound(const QStringList &names);
@@ -281,4 +291,6 @@ private:
     QString FLinesLabel;
     // The year the user put into the loaded dates, kept for their re-scans.
     std::optional<int> FChosenYear;
+    // Rows without a readable date that the last load left out.
+    int FUndatedRowsLeftOut = 0;
 };
