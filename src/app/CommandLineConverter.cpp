@@ -189,8 +189,8 @@ QString UsageText()
                         "  --layout                  print the layout found in the last statement loaded\n"
                         "  -h, --help                print this help and exit\n\n");
     t += QStringLiteral("Items are compared without regard to letter case. The path written is printed on stdout.\n"
-                        "Rows and records whose date cannot be read are left out, never written with a made-up\n"
-                        "date; their number is told in one line on stderr.\n"
+                        "QIF and OFX records whose date cannot be read are left out, never written with a\n"
+                        "made-up date; their number is told in one line on stderr.\n"
                         "Exit status: 0 the file was written; 1 nothing was written (an input is missing or cannot\n"
                         "be read, no transaction was found, or the output cannot be written or would replace\n"
                         "another file), with one line on stderr saying why; 2 a usage error.\n");
