@@ -98,7 +98,8 @@ void PrintLayout(const TCSVConfig &c)
 }
 
 struct Options {
-    QString dates, encoding, target, qifDates, payeeFromMemo, output, to, ofxVersion, ofxEncoding;
+    QString dates, encoding, target, qifDates, payeeFromMemo, output, to, ofxVersion, ofxEncoding, ofxCurrency;
+    bool ofxStableIDs = false;
     bool processAsIs = false;
     bool layout = false;
     bool help = false;
@@ -169,17 +170,28 @@ QString UsageText()
     t += QStringLiteral("  --ofx-encoding ITEM       the encoding of an OFX or QFX document (default %1):\n")
              .arg(encodings.at(TConversionChoices::DefaultOFXEncoding));
     t += indent + encodings.join(QStringLiteral(", ")) + u'\n';
+    t += QStringLiteral("  --ofx-currency CODE       the currency of an OFX or QFX statement that names none of its\n"
+                        "                            own, three letters (default: the locale's, here %1)\n")
+             .arg(TConversionChoices::DefaultOFXCurrency());
+    t += QStringLiteral("  --ofx-stable-ids          give each OFX or QFX transaction without an identifier of its\n"
+                        "                            own the same identifier in every run (from its date, amount\n"
+                        "                            and payee), so that importing an overlapping statement again\n"
+                        "                            adds no duplicates; without it every run makes new ones\n");
     t += QStringLiteral("  --dates ORDER             the date order of the input (default: the locale's, here %1): %2\n")
              .arg(orders.at(TConversionChoices::DefaultInputDateOrder()), orders.join(QStringLiteral(", ")));
     t += QStringLiteral("  --encoding ITEM           the encoding of .csv and .txt files (default %1):\n")
              .arg(quoted(inputEncodings.at(TConversionChoices::DefaultInputEncoding)));
     t += indent + inputEncodings.join(QStringLiteral(", ")) + u'\n';
-    t += QStringLiteral("  --payee-from-memo on|off  take a missing payee from the memo (default on)\n"
+    t += QStringLiteral("  --payee-from-memo on|off  take a missing payee from the memo (default on); .csv, .txt\n"
+                        "                            and workbook statements only: it has no effect on .qif, .ofx\n"
+                        "                            and .qfx statements, whose payees are read as written\n"
                         "  --process-as-is           take the lines as they are: no search for where the table\n"
                         "                            starts or for its header line\n"
                         "  --layout                  print the layout found in the last statement loaded\n"
                         "  -h, --help                print this help and exit\n\n");
     t += QStringLiteral("Items are compared without regard to letter case. The path written is printed on stdout.\n"
+                        "QIF and OFX records whose date cannot be read are left out, never written with a\n"
+                        "made-up date; their number is told in one line on stderr.\n"
                         "Exit status: 0 the file was written; 1 nothing was written (an input is missing or cannot\n"
                         "be read, no transaction was found, or the output cannot be written or would replace\n"
                         "another file), with one line on stderr saying why; 2 a usage error.\n");
@@ -208,6 +220,7 @@ bool ParseArguments(const QStringList &args, Options &o, QString &error)
         {"--payee-from-memo", &Options::payeeFromMemo},
         {"--to", &Options::to},               {"--ofx-version", &Options::ofxVersion},
         {"--ofx-encoding", &Options::ofxEncoding},
+        {"--ofx-currency", &Options::ofxCurrency},
         {"-o", &Options::output},
     };
     for (int i = 1; i < args.size(); ++i) {
@@ -230,6 +243,8 @@ bool ParseArguments(const QStringList &args, Options &o, QString &error)
             o.processAsIs = true;
         } else if (a == QStringLiteral("--layout")) {
             o.layout = true;
+        } else if (a == QStringLiteral("--ofx-stable-ids")) {
+            o.ofxStableIDs = true;
         } else if (a.startsWith(u'-') && a.size() > 1) {
             error = QStringLiteral("unknown option ") + a;
             return false;
@@ -239,6 +254,10 @@ bool ParseArguments(const QStringList &args, Options &o, QString &error)
     }
     if (!o.payeeFromMemo.isEmpty() && o.payeeFromMemo != QStringLiteral("on") && o.payeeFromMemo != QStringLiteral("off")) {
         error = QStringLiteral("--payee-from-memo takes on or off");
+        return false;
+    }
+    if (!o.ofxCurrency.isEmpty() && !TConversionChoices::IsCurrencyCode(o.ofxCurrency)) {
+        error = QStringLiteral("--ofx-currency takes a currency code of three letters (EUR, USD, ...)");
         return false;
     }
     if (o.output.isEmpty()) {
@@ -280,9 +299,15 @@ int Run(const Options &o, TConversionSession &session)
     const TOutputChoice &outputChoice = TConversionChoices::Outputs().at(
         size_t(to >= 0 ? to : TConversionChoices::DefaultOutput));
     const bool ofx = outputChoice.Kind == TOutputKind::OFX || outputChoice.Kind == TOutputKind::QFX;
-    if (usageError.isEmpty() && !ofx && (!o.ofxVersion.isEmpty() || !o.ofxEncoding.isEmpty()))
-        usageError = (o.ofxVersion.isEmpty() ? QStringLiteral("--ofx-encoding") : QStringLiteral("--ofx-version")) +
-                     QStringLiteral(" goes with --to ofx or --to qfx only");
+    if (usageError.isEmpty() && !ofx) {
+        const char *ofxOption = !o.ofxVersion.isEmpty()    ? "--ofx-version"
+                                : !o.ofxEncoding.isEmpty() ? "--ofx-encoding"
+                                : !o.ofxCurrency.isEmpty() ? "--ofx-currency"
+                                : o.ofxStableIDs           ? "--ofx-stable-ids"
+                                                           : nullptr;
+        if (ofxOption)
+            usageError = QLatin1String(ofxOption) + QStringLiteral(" goes with --to ofx or --to qfx only");
+    }
     const int ofxVersion =
         choose(TConversionChoices::OFXVersions(outputChoice.Kind == TOutputKind::QFX), o.ofxVersion,
                outputChoice.Kind == TOutputKind::QFX ? "--ofx-version (QFX)" : "--ofx-version");
@@ -311,6 +336,8 @@ int Run(const Options &o, TConversionSession &session)
         output.OFXVersion = TConversionChoices::OFXVersions(output.Kind == TOutputKind::QFX).at(ofxVersion);
     if (ofxEncoding >= 0)
         output.OFXEncoding = TConversionChoices::OFXEncodings().at(ofxEncoding);
+    output.OFXCurrency = o.ofxCurrency.toUpper();
+    output.OFXStableIDs = o.ofxStableIDs;
     // Xero's dates follow --qif-dates when it is given.
     if (qifDates >= 0)
         output.CSVDateFormat = qif.DateFormat;
@@ -353,7 +380,7 @@ int Run(const Options &o, TConversionSession &session)
         PrintLayout(session.Conf());
     // A warning, not a failure: the rows that have a date are still written.
     if (const QString undated = session.UndatedRowsMessage(); !undated.isEmpty())
-        Print(stderr, undated + u'\n');
+        Print(stderr, QStringLiteral("moxwell-convert: ") + undated + u'\n');
     if (session.Transactions().IsEmpty()) {
         const QString notStatements = QStringLiteral("not a statement file (.csv, .txt, .xls, .xlsx, .xlsm, .qif, .ofx or .qfx)");
         if (read.isEmpty())

@@ -6,6 +6,8 @@
 #include <QDateTime>
 
 #include <cmath>
+#include <memory>
+#include <unordered_map>
 
 #include "model/CommonHelpers.h"
 #include "platform/Clock.h"
@@ -23,6 +25,18 @@ const QString kCommonDatePattern = QStringLiteral("yyyyMMDDHHNNSS\".000\"");
 
 int g_rowCounter = 0;
 TOFXParser::TZoneOffsetSource g_zoneOffsetSource;
+// The deterministic identifiers given so far in the document being written, with their counts;
+// none while no document is open.
+std::unique_ptr<std::unordered_map<QString, int>> g_documentIdentifiers;
+
+// A deterministic identifier, told apart from the same one given before in this document.
+QString DistinctIdentifier(const QString &identifier)
+{
+    if (!g_documentIdentifiers)
+        return identifier;
+    const int n = ++(*g_documentIdentifiers)[identifier];
+    return n == 1 ? identifier : identifier + QStringLiteral("-") + QString::number(n);
+}
 
 int MachineZoneOffset(rtl::TDateTime)
 {
@@ -161,6 +175,16 @@ bool TOFXParser::OFXNonNumericChecks = true;
 bool TOFXParser::OFXGenerateUniqueReference = false;
 bool TOFXParser::OFXDeterministicReference = false;
 bool TOFXParser::OFXSplitsSeparate = true;
+
+TOFXParser::TDocumentIdentifiers::TDocumentIdentifiers()
+{
+    g_documentIdentifiers = std::make_unique<std::unordered_map<QString, int>>();
+}
+
+TOFXParser::TDocumentIdentifiers::~TDocumentIdentifiers()
+{
+    g_documentIdentifiers.reset();
+}
 
 void TOFXParser::Initialize()
 {
@@ -364,6 +388,24 @@ QString TOFXParser::NormalizeASCII(const QString &s)
     return result;
 }
 
+QString TOFXParser::BankAccountType(const TParsedAccount &A)
+{
+    const QString raw = rtl::UpperCaseAscii(rtl::Trim(A.FinalAccountRawType()));
+    for (const char *word : {"CHECKING", "SAVINGS", "MONEYMRKT", "CREDITLINE", "CD"})
+        if (raw == QLatin1String(word))
+            return raw;
+    switch (A.FinalAccountType()) {
+    case ACCOUNT_TYPE_CREDITLINE:
+        return QStringLiteral("CREDITLINE");
+    case ACCOUNT_TYPE_SAVING:
+        return QStringLiteral("SAVINGS");
+    case ACCOUNT_TYPE_UNKNOWN:
+        return OFXDefaultAccountType;
+    default:
+        return QStringLiteral("CHECKING");
+    }
+}
+
 quint8 TOFXParser::StatementKind(const TParsedAccount &A)
 {
     quint8 code = A.FinalAccountType();
@@ -452,17 +494,8 @@ void TOFXParser::AddAccountHeader(QStringList &OFXLines, const TParsedAccount &A
     if (accountID.isEmpty())
         accountID = OFXDefaultAccountID;
     AddOFXTag(OFXLines, QStringLiteral("<ACCTID>"), rtl::ReplaceAll(accountID, QStringLiteral("-"), QString()), false);
-    if (kind == ACCOUNT_TYPE_CHEQUING) {
-        const quint8 code = A.FinalAccountType();
-        QString accountType = QStringLiteral("CHECKING");
-        if (code == ACCOUNT_TYPE_CREDITLINE)
-            accountType = QStringLiteral("CREDITLINE");
-        else if (code == ACCOUNT_TYPE_SAVING)
-            accountType = QStringLiteral("SAVINGS");
-        else if (code == ACCOUNT_TYPE_UNKNOWN)
-            accountType = OFXDefaultAccountType;
-        AddOFXTag(OFXLines, QStringLiteral("<ACCTTYPE>"), accountType, false);
-    }
+    if (kind == ACCOUNT_TYPE_CHEQUING)
+        AddOFXTag(OFXLines, QStringLiteral("<ACCTTYPE>"), BankAccountType(A), false);
     OFXLines.append(Close(names.Account));
     OFXLines.append(Open(names.TransactionList));
     AddOFXTag(OFXLines, QStringLiteral("<DTSTART>"), OFXDateToStr(A.MinDate(), QString()), false);
@@ -594,8 +627,8 @@ void TOFXParser::AddStatementTransaction(QStringList &OFXLines, TParsedTransacti
     if (!T.Reference().isEmpty() && !OFXGenerateUniqueReference)
         fitid = T.Reference();
     else if (OFXDeterministicReference)
-        fitid = QStringLiteral("R") + FNV1aHash(OFXDateToStr(T.Date(), QString()) + amountText
-                                               + rtl::UpperCaseLocale(rtl::LeftStr(payee, 30)));
+        fitid = DistinctIdentifier(QStringLiteral("R") + FNV1aHash(OFXDateToStr(T.Date(), QString()) + amountText
+                                                                  + rtl::UpperCaseLocale(rtl::LeftStr(payee, 30))));
     else
         fitid = QStringLiteral("R") + rtl::FormatDateTime(QStringLiteral("YYYYMMDDHHNNSSZZZ"), rtl::Now())
                 + QString::number(RowCounter());
@@ -632,13 +665,22 @@ void TOFXParser::AddInvestmentTransaction(QStringList &OFXLines, const TParsedTr
         OFXLines << QStringLiteral("<SELLMF>") << QStringLiteral("<INVSELL>");
 
     OFXLines.append(QStringLiteral("<INVTRAN>"));
+    const double units = std::fabs(T.Quantity());
+    const QString unitsText = rtl::FormatFloat(kUnitsPattern, buy ? units : -units);
+    const double total = std::fabs(T.Amount());
+    const QString totalText = FormatAmount(buy ? -total : total);
+    const QString date = OFXDateToStr(T.Date(), QString());
     QString fitid = T.Reference();
-    if (fitid.isEmpty() || OFXGenerateUniqueReference)
-        fitid = QStringLiteral("R") + rtl::FormatDateTime(QStringLiteral("YYYYMMDDHHNNSS"), T.Date())
-                + QString::number(RowCounter());
+    if (fitid.isEmpty() || OFXGenerateUniqueReference) {
+        if (OFXDeterministicReference)
+            fitid = DistinctIdentifier(QStringLiteral("R")
+                                       + FNV1aHash(date + totalText + unitsText + T.SecurityType() + T.SecurityID()));
+        else
+            fitid = QStringLiteral("R") + rtl::FormatDateTime(QStringLiteral("YYYYMMDDHHNNSS"), T.Date())
+                    + QString::number(RowCounter());
+    }
     AddOFXTag(OFXLines, QStringLiteral("<FITID>"), fitid, false);
     // No REFNUM: an investment transaction's header has no such element.
-    const QString date = OFXDateToStr(T.Date(), QString());
     AddOFXTag(OFXLines, QStringLiteral("<DTTRADE>"), date, false);
     AddOFXTag(OFXLines, QStringLiteral("<DTSETTLE>"), date, false);
     OFXLines.append(QStringLiteral("</INVTRAN>"));
@@ -648,12 +690,10 @@ void TOFXParser::AddInvestmentTransaction(QStringList &OFXLines, const TParsedTr
     AddOFXTag(OFXLines, QStringLiteral("<UNIQUEIDTYPE>"), T.SecurityType(), false);
     OFXLines.append(QStringLiteral("</SECID>"));
 
-    const double units = std::fabs(T.Quantity());
-    AddOFXTag(OFXLines, QStringLiteral("<UNITS>"), rtl::FormatFloat(kUnitsPattern, buy ? units : -units), false);
+    AddOFXTag(OFXLines, QStringLiteral("<UNITS>"), unitsText, false);
     AddOFXTag(OFXLines, QStringLiteral("<UNITPRICE>"), rtl::FormatFloat(kUnitsPattern, std::fabs(T.Price())), false);
     AddOFXTag(OFXLines, QStringLiteral("<COMMISSION>"), FormatAmount(std::fabs(T.Commission())), false);
-    const double total = std::fabs(T.Amount());
-    AddOFXTag(OFXLines, QStringLiteral("<TOTAL>"), FormatAmount(buy ? -total : total), false);
+    AddOFXTag(OFXLines, QStringLiteral("<TOTAL>"), totalText, false);
     AddOFXTag(OFXLines, QStringLiteral("<SUBACCTSEC>"), QStringLiteral("CASH"), false);
     AddOFXTag(OFXLines, QStringLiteral("<SUBACCTFUND>"), QStringLiteral("CASH"), false);
 

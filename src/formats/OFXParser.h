@@ -37,6 +37,7 @@ int RowCounter();
 struct TOFXDocumentInfo {
     bool RootFound = false;  // "<OFX>" or "<OFC>" was found
     bool EndFound = false;   // its closing tag was read
+    int UndatedLeftOut = 0;  // transactions left out because none of their dates reads
 };
 
 class TOFXParser {
@@ -107,6 +108,20 @@ public:
     static void SetNonNumericChecks(bool value);
     static void SetGenerateUniqueReference(bool value);
     static void SetDeterministicReference(bool value);
+    static bool DeterministicReference() { return OFXDeterministicReference; }
+    static bool ForceCurrency() { return OFXForceCurrency; }
+
+    // While one exists, the deterministic identifiers of one document are told apart: the
+    // second transaction with the same date, amount and payee gets the identifier of the
+    // first followed by "-2", the third "-3", and so on (the same in every run over the same
+    // statement), so that a receiving program that drops repeated identifiers keeps both.
+    class TDocumentIdentifiers {
+    public:
+        TDocumentIdentifiers();
+        ~TDocumentIdentifiers();
+        TDocumentIdentifiers(const TDocumentIdentifiers &) = delete;
+        TDocumentIdentifiers &operator=(const TDocumentIdentifiers &) = delete;
+    };
     static void MakeSplitTransactionsSeparate(bool value);
 
     // The local time zone's offset from UTC, in seconds, at a given moment; by default the
@@ -133,6 +148,10 @@ public:
     static QString OFXDateToStrShort(rtl::TDateTime d);
     // "CHECKING", "CREDITCARD", "INVESTMENT", "CREDITLINE" or "SAVINGS" for a raw type text.
     static QString OFXAccountType(const QString &RawAccountType);
+    // The account type of a bank statement: a final raw type that is itself one of OFX's bank
+    // account types (CHECKING, SAVINGS, MONEYMRKT, CREDITLINE, CD) as written; otherwise by
+    // the final type code (CREDITLINE, SAVINGS, the default type for none, else CHECKING).
+    static QString BankAccountType(const TParsedAccount &A);
     // For the "Western" encoding: the text reduced to 7-bit ASCII ("?" for other characters),
     // controls as blanks. Unchanged for other encodings.
     static QString NormalizeASCII(const QString &s);
@@ -151,7 +170,8 @@ public:
     // written (one per split part with an amount). Nothing for an amount of 0.
     static void AddInvestmentBankTransaction(QStringList &OFXLines, TParsedTransaction &T);
     // A buy or a sell (mutual-fund aggregates). Nothing when the action is neither and the
-    // quantity is 0.
+    // quantity is 0. With deterministic identifiers, a trade without a reference of its own is
+    // identified by its date, total, units and security, as a bank transaction is.
     static void AddInvestmentTransaction(QStringList &OFXLines, const TParsedTransaction &T);
     // "BUY", "SELL" or the upper-cased, trimmed action.
     static QString GetInvestmentAction(const QString &RawAction);
@@ -166,7 +186,10 @@ public:
     static int ParseFile(const QString &filename, const TLoadCallback &LoadCallback,
                          const TImportItemCallback &ViewCallback, TOFXDocumentInfo *Info = nullptr);
     // Reads the lines: one account per statement, one transaction per transaction aggregate,
-    // the security list into the registry. Each transaction goes to ViewCallback, which then
+    // the security list into the registry. A transaction takes the first of its posting,
+    // user, settlement and trade dates that reads as a date; one without any is left out
+    // (counted in Info). A traded security that the security list does not name is named by
+    // its ticker or its identifier. Each transaction goes to ViewCallback, which then
     // owns it (without a ViewCallback the transactions are released); accounts stay in the
     // process-wide list, except those left without transactions, which are destroyed.
     // LoadCallback (may be empty): (0, 0) at the start, (1, count) before each step (false

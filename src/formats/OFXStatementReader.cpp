@@ -106,6 +106,7 @@ private:
     TParsedAccount *CurrentAccount();
     TParsedAccount *NewAccount();
     void DropCurrentIfEmpty();
+    static void NameUnnamedSecurities(TParsedAccount &A);
 
     const QStringList &FLines;
     QString FFileName;
@@ -130,6 +131,9 @@ private:
     bool FInCardTransfer = false;
     bool FInBankTransfer = false;
     bool FInSecurityList = false;
+    // Inside a "<SECINFO>": only there do the identifier, name and ticker describe the entry
+    // (an option's entry names its underlying security in a second "<SECID>" after it).
+    bool FInSecurityInfo = false;
     bool FSecurityComplete = false;
 
     QString FValues[vSlotCount];
@@ -315,10 +319,11 @@ void TOFXReader::Complete()
         for (const int slot : {vDTPOSTED, vDTUSER, vDTSETTLE, vDTTRADE}) {
             if (!v[slot].isEmpty()) {
                 date = TOFXParser::OFXStrToDate(v[slot]);
-                T->SetDate(date);
-                break;
+                if (date != 0)
+                    break;
             }
         }
+        T->SetDate(date);
         T->SetInitiatedDate(v[vDTUSER].isEmpty() ? date : TOFXParser::OFXStrToDate(v[vDTUSER]));
         T->SetSettleDate(v[vDTSETTLE].isEmpty() ? date : TOFXParser::OFXStrToDate(v[vDTSETTLE]));
         T->SetTradeDate(v[vDTTRADE].isEmpty() ? date : TOFXParser::OFXStrToDate(v[vDTTRADE]));
@@ -368,10 +373,15 @@ void TOFXReader::Complete()
         if (!v[vMARKUP].isEmpty())
             T->SetMarkup(TAmountHelper::ConvertAmount(v[vMARKUP]));
 
-        T->SetRow(++FCount);
-        CurrentAccount()->AddTransaction(T.get());
-        TParsedTransaction *raw = T.get();
-        FOwned.emplace(raw, std::move(T));
+        if (date == 0) {
+            // No readable date: left out, never written with a date of the reader's making.
+            ++FInfo.UndatedLeftOut;
+        } else {
+            T->SetRow(++FCount);
+            CurrentAccount()->AddTransaction(T.get());
+            TParsedTransaction *raw = T.get();
+            FOwned.emplace(raw, std::move(T));
+        }
     }
     for (QString &v : FValues)
         v.clear();
@@ -395,13 +405,16 @@ void TOFXReader::Dispatch()
         FTicker.clear();
     } else if (tag == QLatin1String("<SECINFO>")) {
         FSecurityComplete = false;
+        FInSecurityInfo = true;
     } else if (tag == QLatin1String("</SECINFO>")) {
         FSecurityComplete = true;
+        FInSecurityInfo = false;
     } else if (tag == QLatin1String("</SECLIST>")) {
         FInSecurityList = false;
+        FInSecurityInfo = false;
         FSecurityComplete = true;
     }
-    if (FInSecurityList) {
+    if (FInSecurityList && FInSecurityInfo) {
         if (tag == QLatin1String("<UNIQUEID>"))
             FSecurityID = value;
         else if (tag == QLatin1String("<UNIQUEIDTYPE>"))
@@ -530,6 +543,14 @@ void TOFXReader::Dispatch()
             const QChar separator = rtl::FormatSettings().DecimalSeparator;
             if (separator != u'.')
                 raw = rtl::ReplaceFirst(raw, QStringLiteral("."), QString(separator));
+            // A balance that is no plain number in the program's own form ("1234,56" under a
+            // decimal point) is read as the transaction amounts are.
+            double number = 0;
+            if (!raw.isEmpty() && !rtl::TryStrToFloat(raw, number)) {
+                double amount = 0;
+                if (TAmountHelper::TryConvertAmount(value, amount, false))
+                    raw = rtl::FloatToStr(amount);
+            }
             CurrentAccount()->SetRawBalance(raw);
         }
         return;
@@ -564,6 +585,18 @@ void TOFXReader::Dispatch()
     }
 }
 
+// A trade whose security the security list does not name keeps its security by its ticker or,
+// without one, by its identifier (a CUSIP, ...): a security without a name is no security to
+// the writers, and the trade would become a plain cash line.
+void TOFXReader::NameUnnamedSecurities(TParsedAccount &A)
+{
+    for (TParsedTransaction *T : A.Transactions()) {
+        if (T->SecurityID().isEmpty() || !T->SecurityName().isEmpty())
+            continue;
+        T->SetSecurityName(T->Ticker().isEmpty() ? T->SecurityID() : T->Ticker());
+    }
+}
+
 void TOFXReader::Deliver(const TLoadCallback &LoadCallback, const TImportItemCallback &ViewCallback)
 {
     const std::vector<TParsedAccount *> accounts = FAccounts;
@@ -572,6 +605,7 @@ void TOFXReader::Deliver(const TLoadCallback &LoadCallback, const TImportItemCal
         const bool backwards = list.size() > 1 && list.front()->Date() > list.back()->Date();
         A->ApplyBalance(backwards, backwards);
         A->PopulateSecurities();
+        NameUnnamedSecurities(*A);
         const TParsedTransactionRefList transactions = list;
         for (size_t i = 0; i < transactions.size(); ++i) {
             TParsedTransaction *T = transactions[i];
@@ -599,6 +633,7 @@ void TOFXReader::Finish()
         const bool backwards = list.size() > 1 && list.front()->Date() > list.back()->Date();
         FAccount->ApplyBalance(backwards, backwards);
         FAccount->PopulateSecurities();
+        NameUnnamedSecurities(*FAccount);
     }
     for (TParsedAccount *A : FAccounts)
         if (!A->HasTransactions())

@@ -143,6 +143,12 @@ QString TQIFParser::OutputDateFormatForTarget(quint8 QIFTarget)
 
 QString TQIFParser::QIFAccountType(const QString &RawAccountType)
 {
+    // QIF's own words for other assets and liabilities name no type code: they stay as they are.
+    const QString word = rtl::UpperCaseAscii(rtl::Trim(RawAccountType));
+    if (word == QLatin1String("OTH A"))
+        return QStringLiteral("Oth A");
+    if (word == QLatin1String("OTH L"))
+        return QStringLiteral("Oth L");
     switch (TParsedAccount::GetAccountType(RawAccountType)) {
     case 2:
         return QStringLiteral("CCard");

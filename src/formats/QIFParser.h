@@ -166,7 +166,7 @@ public:
                          const TImportCategoryItemCallback &ViewCategoryCallback,
                          const TImportMemorizedItemCallback &ViewMemorizedCallback,
                          const TImportResetCallback &ResetCallback, const QString &aDateFormat,
-                         const QString &aCurrency);
+                         const QString &aCurrency, int *UndatedLeftOut = nullptr);
     // Reads the lines (a line "^rest" is split into "^" and "rest" in `list`). filename names
     // the accounts' file (its name part); aDateFormat is the date order tried first ("m/d/y",
     // "d/m/y", "y/m/d") and becomes the preferred order; aCurrency is every new account's
@@ -176,14 +176,20 @@ public:
     // released. LoadCallback (may be empty) gets (0, 0), then (1, finished so far) before each
     // line (false stops the reading), and (2, finished) at the end. ResetCallback is never
     // called. Each transaction carries its account's running balance after its own amount, and
-    // the account's Balance is its total. Returns the number of transactions and memorised
-    // transactions finished.
+    // the account's Balance is its total.
+    // A transaction record without a readable date (no "D" line, or one that is no date) is
+    // never handed over with an invented date: it is left out and counted in *UndatedLeftOut
+    // (when given). Lines before the first header that are no record lines are skipped; the
+    // sections of lists ("!Type:Payee", "!Type:Class", any type that names no register) hold
+    // no transactions; a register section of another kind than the account's, after that
+    // account's own records, starts an account of its own.
+    // Returns the number of transactions and memorised transactions finished.
     static int ParseStrings(QStringList &list, const QString &filename, const TLoadCallback &LoadCallback,
                             const TImportItemCallback &ViewCallback,
                             const TImportCategoryItemCallback &ViewCategoryCallback,
                             const TImportMemorizedItemCallback &ViewMemorizedCallback,
                             const TImportResetCallback &ResetCallback, const QString &aDateFormat,
-                            const QString &aCurrency);
+                            const QString &aCurrency, int *UndatedLeftOut = nullptr);
 
 private:
     static QString QIFDateFormat;

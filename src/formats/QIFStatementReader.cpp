@@ -53,7 +53,7 @@ namespace {
 
 enum class TReadState {
     None, AccountList, AccountBlock, Transactions, Categories, Memorized, Classes, Tags, Prices, Budget,
-    InvestmentItems, Templates, Securities
+    InvestmentItems, Templates, Securities, OtherList
 };
 
 // The account type code of a type word; 0 for a word that names none of them. Quicken's
@@ -76,6 +76,23 @@ quint8 QIFTypeCode(const QString &word)
     if (w == QLatin1String("OTH L"))
         return ACCOUNT_TYPE_LIABILITY;
     return ACCOUNT_TYPE_UNKNOWN;
+}
+
+// A section type that names a register of transactions: one of the account type words, a word
+// the account types are told by ("Checking", "Savings", "Credit Card", ...), or Quicken's
+// invoices. Every other type ("Payee", "Memorized", "Class", ...) names a list.
+bool IsRegisterType(const QString &word)
+{
+    return QIFTypeCode(word) != ACCOUNT_TYPE_UNKNOWN || TParsedAccount::GetAccountType(word) != ACCOUNT_TYPE_UNKNOWN
+           || rtl::UpperCaseAscii(rtl::Trim(word)) == QLatin1String("INVOICE");
+}
+
+// The field codes of a transaction record.
+bool IsRecordCode(const QString &tag)
+{
+    static const QStringList kCodes{"D", "M", "P", "N", "T", "U", "A", "XA", "L", "C", "F", "Y", "I",
+                                    "Q", "O", "S", "E", "$", "KC", "KD", "KP", "KI", "KE", "^"};
+    return kCodes.contains(tag);
 }
 
 // Splits every line "^rest" into "^" and "rest" (again while the rest begins with "^"), so
@@ -122,6 +139,7 @@ public:
     bool Header(const TagValue &tv);
     void Finish();
     int Finished() const { return FFinished; }
+    int UndatedLeftOut() const { return FUndatedLeftOut; }
 
 private:
     void TransactionLine(const TagValue &tv);
@@ -132,6 +150,7 @@ private:
     TParsedAccount *NewAccount(const QString &fileName);
     void DropAccountIfEmpty();
     TParsedTransaction *OpenSplit(TParsedTransaction &T);
+    void EndOpenRecord();
 
     QString FFileName;
     const TImportItemCallback &FView;
@@ -149,6 +168,9 @@ private:
     QString FSecurityName, FSecurityTicker, FSecurityType;
     int FFinished = 0;
     int FCategories = 0;
+    int FUndatedLeftOut = 0;
+    // A header has been read: before it, lines that are no record lines are skipped.
+    bool FHeaderSeen = false;
 };
 
 TParsedAccount *TQIFReader::NewAccount(const QString &fileName)
@@ -188,7 +210,12 @@ void TQIFReader::ReadLine(const QString &rawLine, const QString *nextLine)
     }
     TagValue tv;
     getQIFValue(line, tv);
-    if (tv.Tag == QLatin1String("!") && Header(tv))
+    if (tv.Tag == QLatin1String("!") && Header(tv)) {
+        FHeaderSeen = true;
+        return;
+    }
+    // A blank line, a comment or a program's banner before the first header opens nothing.
+    if (!FHeaderSeen && !FTransaction && !IsRecordCode(tv.Tag))
         return;
 
     if (FState != TReadState::Categories)
@@ -236,11 +263,13 @@ bool TQIFReader::Header(const TagValue &tv)
         FAccount = nullptr;
     } else if (sub.isEmpty() && value == QLatin1String("ACCOUNT")) {
         CloseCategory();
+        EndOpenRecord();
         // The account before keeps its own running balance; one left without transactions goes.
         DropAccountIfEmpty();
         NewAccount(FFileName);
         FState = TReadState::AccountBlock;
     } else if (sub == QLatin1String("TYPE")) {
+        EndOpenRecord();
         if (value == QLatin1String("CAT"))
             FState = TReadState::Categories;
         else if (value == QLatin1String("MEMORIZED"))
@@ -259,8 +288,17 @@ bool TQIFReader::Header(const TagValue &tv)
             FState = TReadState::Templates;
         else if (value == QLatin1String("SECURITY"))
             FState = TReadState::Securities;
+        else if (!IsRegisterType(tv.Value))
+            FState = TReadState::OtherList;
         else {
             FState = TReadState::Transactions;
+            // A register of another kind after the account's own records (an investment
+            // section after a bank section, without an account header between them) is an
+            // account of its own.
+            const quint8 code = QIFTypeCode(tv.Value);
+            if (FAccount && FAccount->HasTransactions() && code != ACCOUNT_TYPE_UNKNOWN
+                && FAccount->AccountType() != ACCOUNT_TYPE_UNKNOWN && code != FAccount->AccountType())
+                FAccount = nullptr;
             if (!FAccount)
                 NewAccount(FFileName);
             if (FAccount->AccountType() == ACCOUNT_TYPE_UNKNOWN) {
@@ -320,6 +358,16 @@ void TQIFReader::SecurityLine(const TagValue &tv)
     }
 }
 
+// At a section or account header: the record still open ends there (one that nothing
+// touched is released), so that no record spans two sections.
+void TQIFReader::EndOpenRecord()
+{
+    if (FTransaction && (FState == TReadState::Transactions || FState == TReadState::Memorized))
+        EndRecord(false);
+    FTransaction.reset();
+    FSplit = nullptr;
+}
+
 TParsedTransaction *TQIFReader::OpenSplit(TParsedTransaction &T)
 {
     T.SetSplitParent(true);
@@ -343,6 +391,9 @@ void TQIFReader::TransactionLine(const TagValue &tv)
         EndRecord(false);
         return;
     }
+    // A blank line opens no record.
+    if (tag.isEmpty())
+        return;
     if (!FTransaction) {
         FTransaction = std::make_unique<TParsedTransaction>(FAccount);
         FTransactionMemorized = memorized;
@@ -352,9 +403,12 @@ void TQIFReader::TransactionLine(const TagValue &tv)
     auto amount = [&value] { return TAmountHelper::ConvertAmount(value); };
 
     if (tag == QLatin1String("D")) {
+        // A date line among the split lines belongs to a split, not to the transaction.
+        if (FSplit && T.Date() != 0)
+            return;
         T.SetRawDate(value);
         rtl::TDate date = 0;
-        // A text that is no date leaves the transaction without one.
+        // A text that is no date leaves the transaction without one (and out of the reading).
         if (TDateHelper::ConvertDate(rtl::ReplaceAll(value, QStringLiteral(" "), QString()), date, FDateFormat, 0))
             T.SetDate(date);
     } else if (tag == QLatin1String("M")) {
@@ -437,6 +491,12 @@ void TQIFReader::EndRecord(bool atEnd)
     std::unique_ptr<TParsedTransaction> T = std::move(FTransaction);
     if (!T || !T->isTouched())
         return;
+    // A transaction whose date cannot be read is left out, never given a date of its own
+    // making; memorised transactions carry no date.
+    if (!FTransactionMemorized && T->Date() == 0) {
+        ++FUndatedLeftOut;
+        return;
+    }
     if (atEnd)
         T->PopulateSecurityByName();
     T->SetRow(++FFinished);
@@ -489,7 +549,7 @@ int TQIFParser::ParseStrings(QStringList &list, const QString &filename, const T
                              const TImportCategoryItemCallback &ViewCategoryCallback,
                              const TImportMemorizedItemCallback &ViewMemorizedCallback,
                              const TImportResetCallback &ResetCallback, const QString &aDateFormat,
-                             const QString &aCurrency)
+                             const QString &aCurrency, int *UndatedLeftOut)
 {
     Q_UNUSED(ResetCallback);
     TDateHelper::SetPreferredDateFormat(aDateFormat);
@@ -507,6 +567,8 @@ int TQIFParser::ParseStrings(QStringList &list, const QString &filename, const T
     reader.Finish();
     if (LoadCallback)
         LoadCallback(2, reader.Finished());
+    if (UndatedLeftOut)
+        *UndatedLeftOut = reader.UndatedLeftOut();
     return reader.Finished();
 }
 
@@ -515,11 +577,11 @@ int TQIFParser::ParseFile(const QString &filename, const TLoadCallback &LoadCall
                           const TImportCategoryItemCallback &ViewCategoryCallback,
                           const TImportMemorizedItemCallback &ViewMemorizedCallback,
                           const TImportResetCallback &ResetCallback, const QString &aDateFormat,
-                          const QString &aCurrency)
+                          const QString &aCurrency, int *UndatedLeftOut)
 {
     QStringList lines;
     if (!LoadStatementFileLines(filename, lines, false))
         return -1;
     return ParseStrings(lines, filename, LoadCallback, ViewCallback, ViewCategoryCallback, ViewMemorizedCallback,
-                        ResetCallback, aDateFormat, aCurrency);
+                        ResetCallback, aDateFormat, aCurrency, UndatedLeftOut);
 }

@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QStringDecoder>
 
+#include <algorithm>
 #include <array>
 #include <memory>
 
@@ -132,14 +133,16 @@ TStatementReadResult ReadStatementFile(const QString &FileName, TParsedTransacti
     };
 
     int read = 0;
+    int undated = 0;
     TOFXDocumentInfo info;
     if (kind == TStatementFileKind::QIF) {
         const TLoadCallback goOn = [](int, int) { return true; };
         read = TQIFParser::ParseFile(FileName, goOn, take, TImportCategoryItemCallback(),
                                      TImportMemorizedItemCallback(), TImportResetCallback(), QIFDateOrder,
-                                     QIFCurrency);
+                                     QIFCurrency, &undated);
     } else {
         read = TOFXParser::ParseFile(FileName, TLoadCallback(), take, &info);
+        undated = info.UndatedLeftOut;
     }
 
     if (read < 0) {
@@ -152,6 +155,7 @@ TStatementReadResult ReadStatementFile(const QString &FileName, TParsedTransacti
         return result;
     }
     result.Count = Transactions.Count() - countBefore;
+    result.UndatedLeftOut = undated;
     result.Status = result.Count > 0 ? TStatementReadStatus::Read : TStatementReadStatus::NoTransactions;
     DropNewEmptyAccounts(accountsBefore);
     return result;
@@ -167,7 +171,8 @@ class TWriterSettingsScope {
 public:
     TWriterSettingsScope()
         : FOFXVersion(TOFXParser::OFXVersion()), FQFXVersion(TOFXParser::QFXVersion()),
-          FEncoding(TOFXParser::Encoding())
+          FEncoding(TOFXParser::Encoding()), FCurrency(TOFXParser::GetDefaultCurrency()),
+          FForceCurrency(TOFXParser::ForceCurrency()), FDeterministic(TOFXParser::DeterministicReference())
     {
     }
     ~TWriterSettingsScope()
@@ -175,6 +180,8 @@ public:
         TOFXParser::SetOFXVersion(FOFXVersion);
         TOFXParser::SetQFXVersion(FQFXVersion);
         TOFXParser::SetEncoding(FEncoding);
+        TOFXParser::SetForceCurrency(FForceCurrency, FCurrency);
+        TOFXParser::SetDeterministicReference(FDeterministic);
     }
     TWriterSettingsScope(const TWriterSettingsScope &) = delete;
     TWriterSettingsScope &operator=(const TWriterSettingsScope &) = delete;
@@ -183,6 +190,9 @@ private:
     int FOFXVersion;
     int FQFXVersion;
     QString FEncoding;
+    QString FCurrency;
+    bool FForceCurrency;
+    bool FDeterministic;
 };
 
 // One account's run of the sorted list.
@@ -256,7 +266,8 @@ int OFXEncodingCodePage(const QString &EncodingItem)
 }
 
 bool WriteOFXDocument(TParsedTransactionList &Transactions, bool QFX, const QString &VersionItem,
-                      const QString &EncodingItem, QByteArray &Bytes)
+                      const QString &EncodingItem, QByteArray &Bytes, const QString &DefaultCurrency,
+                      bool StableIdentifiers)
 {
     const QStringList ofxVersions = OFXVersionItems();
     const QStringList qfxVersions = QFXVersionItems();
@@ -271,6 +282,11 @@ bool WriteOFXDocument(TParsedTransactionList &Transactions, bool QFX, const QStr
     TOFXParser::SetOFXVersion(QFX ? TOFXParser::OFXVersionRegular : version);
     TOFXParser::SetQFXVersion(QFX ? version : -3);
     TOFXParser::SetEncoding(encodings.at(encoding));
+    if (!DefaultCurrency.isEmpty())
+        TOFXParser::SetDefaultCurrency(DefaultCurrency);
+    if (StableIdentifiers)
+        TOFXParser::SetDeterministicReference(true);
+    const TOFXParser::TDocumentIdentifiers identifiers;
 
     Transactions.Sort(ParsedTransactionByAccount());
 
@@ -309,7 +325,13 @@ bool WriteOFXDocument(TParsedTransactionList &Transactions, bool QFX, const QStr
                 open = true;
             }
             TOFXParser::AddAccountHeader(lines, A);
-            for (TParsedTransaction *T : run.Transactions) {
+            // An investment statement's transaction list holds its trades before its cash
+            // lines; the run is in date order, and each group stays so.
+            std::vector<TParsedTransaction *> records = run.Transactions;
+            if (kind == ACCOUNT_TYPE_INVESTMENT)
+                std::stable_partition(records.begin(), records.end(),
+                                      [](const TParsedTransaction *T) { return IsTrade(*T); });
+            for (TParsedTransaction *T : records) {
                 if (kind != ACCOUNT_TYPE_INVESTMENT) {
                     TOFXParser::AddTransaction(lines, *T);
                 } else if (IsTrade(*T)) {

@@ -28,6 +28,8 @@ enum class TStatementReadStatus {
 struct TStatementReadResult {
     TStatementReadStatus Status = TStatementReadStatus::CannotRead;
     int Count = 0;  // transactions appended to the list
+    // Records left out because their date cannot be read (never written with a made-up date).
+    int UndatedLeftOut = 0;
 };
 
 // Reads a .qif file with the QIF statement reader or a .ofx/.qfx file with the OFX/QFX reader
@@ -66,9 +68,15 @@ int OFXEncodingCodePage(const QString &EncodingItem);
 // message sets follow in the order bank, credit card, investment, then the list of the
 // securities traded. VersionItem is an item of OFXVersionItems() (QFXVersionItems() for QFX),
 // EncodingItem one of OFXEncodingItems(), both compared without regard to case. Investment
-// trades whose security has no identifier yet are registered by name first.
+// trades whose security has no identifier yet are registered by name first. In an investment
+// statement the trades come first, then the cash lines, each group in date order (the order
+// the OFX document type asks for).
+// DefaultCurrency (when not empty) is the currency of the statements that name none of their
+// own; StableIdentifiers gives every transaction without a reference of its own the identifier
+// its date, amount and payee make (the same in every run), instead of a new one each run.
 // Changes the model as the writer's records do (see TOFXParser::AddTransaction). The writer's
-// version and encoding settings are restored afterwards.
+// version, encoding, currency and identifier settings are restored afterwards.
 // Returns false, leaving Bytes unchanged, for an unknown item.
 bool WriteOFXDocument(TParsedTransactionList &Transactions, bool QFX, const QString &VersionItem,
-                      const QString &EncodingItem, QByteArray &Bytes);
+                      const QString &EncodingItem, QByteArray &Bytes, const QString &DefaultCurrency = QString(),
+                      bool StableIdentifiers = false);

@@ -291,6 +291,10 @@ TFormatSettings TFormatSettings::FromLocale(const QLocale &locale)
         s.LongDayNames << locale.dayName(qtDay, QLocale::LongFormat);
     }
 
+    const QString currency = locale.currencySymbol(QLocale::CurrencyIsoCode);
+    if (currency.size() == 3)
+        s.CurrencyCode = currency;
+
     const QString am = locale.amText();
     const QString pm = locale.pmText();
     if (!am.isEmpty())

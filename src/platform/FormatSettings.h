@@ -25,6 +25,9 @@ struct TFormatSettings {
     QStringList ShortDayNames;    // 7 items, Sunday first
     QStringList LongDayNames;     // 7 items, Sunday first
     int AnsiCodePage = 1252;
+    // The ISO 4217 code of the locale's currency ("EUR" for de_DE); "USD" for a locale
+    // without a currency of its own (the C locale).
+    QString CurrencyCode = QStringLiteral("USD");
     // Texts written by the "ampm" pattern token.
     QString TimeAMString = QStringLiteral("AM");
     QString TimePMString = QStringLiteral("PM");

@@ -3,7 +3,9 @@
 #include "formats/QIFParser.h"
 #include "formats/StatementFiles.h"
 #include "model/DateHelper.h"
+#include "platform/FormatSettings.h"
 #include "platform/StringList.h"
+#include "platform/Text.h"
 
 const QStringList &TConversionChoices::InputDateOrders()
 {
@@ -15,6 +17,22 @@ int TConversionChoices::DefaultInputDateOrder()
 {
     // The order of the user's locale: D/M/Y for a day-first locale, M/D/Y otherwise.
     return qMax(0, TDateHelper::GetDateFormatIndex(TDateHelper::LocaleDateFormat()));
+}
+
+QString TConversionChoices::DefaultOFXCurrency()
+{
+    const QString code = rtl::FormatSettings().CurrencyCode;
+    return IsCurrencyCode(code) ? rtl::UpperCaseAscii(code) : QStringLiteral("USD");
+}
+
+bool TConversionChoices::IsCurrencyCode(const QString &text)
+{
+    if (text.size() != 3)
+        return false;
+    for (const QChar c : text)
+        if (!((c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z')))
+            return false;
+    return true;
 }
 
 const QStringList &TConversionChoices::InputEncodings()

@@ -61,6 +61,11 @@ struct TConversionChoices {
     static QStringList OFXEncodings();
     static constexpr int DefaultOFXVersion = 0;
     static constexpr int DefaultOFXEncoding = 0;
+    // The currency of an OFX or QFX statement that names none of its own, when nothing else
+    // is chosen: that of the user's locale ("EUR" under de_DE), as the date order follows it.
+    static QString DefaultOFXCurrency();
+    // A currency code as OFX writes it: three letters A to Z (in any letter case here).
+    static bool IsCurrencyCode(const QString &text);
 
     // The index of the first item equal to `text` without regard to letter case (as a
     // combo box finds an item by its text); -1 when there is none.

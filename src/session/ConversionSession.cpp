@@ -82,6 +82,24 @@ QChar PrepareLines(QStringList &lines)
     return sep;
 }
 
+// An account of a kind that the mapping types ("Bank", "CCard", "Cash", "Invst") would lose:
+// QIF's other assets and liabilities, a line of credit, savings (type codes 5 to 8), and the
+// OFX bank account types without a code of their own (money market, certificate of deposit).
+bool KeepsItsOwnKind(const TParsedAccount &A)
+{
+    switch (A.AccountType()) {
+    case ACCOUNT_TYPE_ASSET:
+    case ACCOUNT_TYPE_LIABILITY:
+    case ACCOUNT_TYPE_CREDITLINE:
+    case ACCOUNT_TYPE_SAVING:
+        return true;
+    default:
+        break;
+    }
+    const QString raw = rtl::UpperCaseAscii(rtl::Trim(A.AccountRawType()));
+    return raw == QLatin1String("MONEYMRKT") || raw == QLatin1String("CD");
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------
@@ -247,6 +265,8 @@ QString TConversionSession::UndatedRowsMessage() const
 {
     if (FUndatedRowsLeftOut <= 0)
         return QString();
+    if (FUndatedRowsLeftOut == 1)
+        return QStringLiteral("1 row without a readable date was left out");
     return QString::number(FUndatedRowsLeftOut) + QStringLiteral(" rows without a readable date were left out");
 }
 
@@ -268,6 +288,8 @@ TLoadResult TConversionSession::ReadStatementFile(const QString &aFileName, cons
         aFileName, transactions, TDateHelper::GetDateFormatByIndex(options.DateOrder), QString());
     TDateHelper::SetPreferredDateFormat(preferred);
     TDateHelper::SetConfirmedDateFormat(confirmed);
+    if (read.Status == TStatementReadStatus::Read || read.Status == TStatementReadStatus::NoTransactions)
+        FUndatedRowsLeftOut += read.UndatedLeftOut;
     switch (read.Status) {
     case TStatementReadStatus::Read:
     case TStatementReadStatus::NoTransactions:
@@ -442,6 +464,10 @@ std::optional<TAccountRow> TConversionSession::AddAccountMapping(TParsedAccount 
     const int n = row.Number;
     const QStringList &types = TConversionChoices::AccountTypes();
 
+    // A kind that the four mapping types cannot name (savings, money market, a line of
+    // credit, QIF's other assets and liabilities) is the account's own: the row shows "Bank"
+    // and leaves the type to the account until the user picks one.
+    const bool ownKind = KeepsItsOwnKind(*A);
     switch (A->AccountType()) {
     case ACCOUNT_TYPE_CREDITCARD:
         row.TypeIndex = 1;
@@ -453,6 +479,10 @@ std::optional<TAccountRow> TConversionSession::AddAccountMapping(TParsedAccount 
         row.TypeIndex = 3;
         break;
     default: {
+        if (ownKind) {
+            row.TypeIndex = 0;
+            break;
+        }
         const QString stored = defaults.TypeText ? defaults.TypeText(n) : QStringLiteral("Bank");
         int idx = 0;
         for (int i = 0; i < types.size(); ++i)
@@ -463,7 +493,8 @@ std::optional<TAccountRow> TConversionSession::AddAccountMapping(TParsedAccount 
         row.TypeIndex = idx;
     }
     }
-    A->SetTargetAccountRawType(types.at(row.TypeIndex));
+    if (!ownKind)
+        A->SetTargetAccountRawType(types.at(row.TypeIndex));
 
     if (A->AccountName().isEmpty())
         A->SetAccountName(defaults.Name ? defaults.Name(n) : QString());
@@ -658,10 +689,13 @@ TSaveResult TConversionSession::SaveOutputFile(const QString &aFileName, TParsed
         const QString encoding = output.OFXEncoding.isEmpty()
                                      ? TConversionChoices::OFXEncodings().at(TConversionChoices::DefaultOFXEncoding)
                                      : output.OFXEncoding;
-        if (!WriteOFXDocument(transactions, qfx, version, encoding, bytes)) {
+        const QString currency = output.OFXCurrency.isEmpty() ? TConversionChoices::DefaultOFXCurrency()
+                                                              : rtl::UpperCaseAscii(output.OFXCurrency);
+        if (!TConversionChoices::IsCurrencyCode(currency)
+            || !WriteOFXDocument(transactions, qfx, version, encoding, bytes, currency, output.OFXStableIDs)) {
             TSaveResult result;
             result.Message = kSaveMessage;
-            result.Reason = QStringLiteral("unknown OFX version or encoding");
+            result.Reason = QStringLiteral("unknown OFX version, encoding or currency");
             return result;
         }
     }

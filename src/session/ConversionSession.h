@@ -70,6 +70,13 @@ struct TOutputOptions {
     QString OFXVersion;
     // An item of TConversionChoices::OFXEncodings(); empty: the first.
     QString OFXEncoding;
+    // The currency of the OFX/QFX statements that name none of their own (three letters);
+    // empty: TConversionChoices::DefaultOFXCurrency(), the locale's.
+    QString OFXCurrency;
+    // Transaction identifiers that the same statement gives again in every run (from date,
+    // amount and payee), so that importing an overlapping statement again adds no duplicates;
+    // off: a new identifier in every run for a transaction without a reference of its own.
+    bool OFXStableIDs = false;
     TParsedTransactionView::TCSVLayout CSVLayout = TParsedTransactionView::TCSVLayout::QB;
     // The date form of the Xero layout ("DD/MM/YYYY", "MM/DD'YYYY", ...); empty: the column
     // views' output date format ("Output Dates:").
@@ -173,9 +180,10 @@ public:
     // The scan of the loaded lines with the layout into the list and the header list.
     int ScanLoadedLines(const TCSVRowCallback &rowCallback, const QString &label);
     // The rows and records left out since the list was last emptied (a new choice of files,
-    // a workbook's load, a re-scan) because their date could not be read.
+    // a workbook's load, a re-scan) because their date could not be read: they are never
+    // written with a date of our making. The QIF and OFX/QFX readers' records count too.
     int UndatedRowsLeftOut() const { return FUndatedRowsLeftOut; }
-    // What to tell about them: "N rows without a readable date were left out"; empty when
+    // What to tell about them: "N rows without a readable date were left out" ("1 row ... was"); empty when
     // there were none.
     QString UndatedRowsMessage() const;
     // A file that the QIF or the OFX/QFX statement reader reads: ".qif", ".ofx" or ".qfx" in

@@ -98,7 +98,7 @@ TEST(ConvertTool, RowsWithoutADateAreLeftOutWithOneWarning)
                                  ",Bakery,-1.00\n");
     const TToolRun run = RunTool({"--encoding", "Western (ANSI)", "-o", dir.filePath("out"), in});
     EXPECT_EQ(run.ExitCode, 0) << run.Err.constData();
-    EXPECT_EQ(run.Err, QByteArray("2 rows without a readable date were left out\n"));
+    EXPECT_EQ(run.Err, QByteArray("moxwell-convert: 2 rows without a readable date were left out\n"));
     const QByteArray qif = ReadFile(dir.filePath("out.QIF"));
     EXPECT_TRUE(qif.contains("D01/02'2024\n")) << qif.constData();
     EXPECT_EQ(qif.count("\n^"), 1) << qif.constData();
@@ -179,7 +179,10 @@ TEST(ConvertTool, HelpListsEveryItemAndUsageErrorsExitWithTwo)
                         TConversionChoices::OutputNames() + TConversionChoices::OFXVersions(false) +
                         TConversionChoices::OFXVersions(true) + TConversionChoices::OFXEncodings();
     items << "--dates" << "--encoding" << "--target" << "--qif-dates" << "--to" << "--ofx-version"
-          << "--ofx-encoding" << "--payee-from-memo" << "--process-as-is" << "--layout" << "-o OUT" << "--help";
+          << "--ofx-encoding" << "--ofx-currency CODE" << "--ofx-stable-ids" << "--payee-from-memo"
+          << "--process-as-is" << "--layout" << "-o OUT" << "--help"
+          // What the payee option does not do, and the locale's currency (en_US here).
+          << "it has no effect on .qif, .ofx\n" << "(default: the locale's, here USD)";
     for (const QString &item : items)
         EXPECT_TRUE(text.contains(item)) << item.toStdString();
     EXPECT_EQ(RunTool({"-h"}).Out, help.Out);
@@ -196,6 +199,10 @@ TEST(ConvertTool, HelpListsEveryItemAndUsageErrorsExitWithTwo)
          "items: Western, UTF8, Polish, Hebrew, Japanese"},
         {{"--ofx-version", "Xero", "-o", "x", DataPath("bank.csv")}, "--ofx-version goes with --to ofx or --to qfx only"},
         {{"--payee-from-memo", "maybe", "-o", "x", DataPath("bank.csv")}, "--payee-from-memo takes on or off"},
+        {{"--to", "ofx", "--ofx-currency", "EURO", "-o", "x", DataPath("bank.csv")},
+         "--ofx-currency takes a currency code of three letters"},
+        {{"--ofx-currency", "EUR", "-o", "x", DataPath("bank.csv")}, "--ofx-currency goes with --to ofx or --to qfx only"},
+        {{"--ofx-stable-ids", "-o", "x", DataPath("bank.csv")}, "--ofx-stable-ids goes with --to ofx or --to qfx only"},
         {{"--bogus", "-o", "x", DataPath("bank.csv")}, "unknown option --bogus"},
         {{"-o", "x"}, "no input file"},
         {{DataPath("bank.csv")}, "no output file"},
@@ -248,6 +255,34 @@ TEST(ConvertTool, WritesOFXAndQFXDocumentsThatReadBack)
     ExpectOneLineFailure(RunTool({"--to", "qfx", "-o", dir.filePath("statement.txt"), DataPath("bank.csv")}),
                          "File " + existing.toUtf8() + " exists. Overwrite? No", "existing QFX");
     EXPECT_EQ(ReadFile(existing), "old");
+}
+
+// The OFX options of the tool, and the records left out for their dates: the count is told in
+// one line on stderr, and the document is still written.
+TEST(ConvertTool, OFXCurrencyStableIdentifiersAndUndatedRecords)
+{
+    QTemporaryDir dir;
+    const QString out = dir.filePath("undated.OFX");
+    auto run = [&] {
+        QFile::remove(out);
+        const TToolRun r = RunTool({"--to", "ofx", "--ofx-currency", "eur", "--ofx-stable-ids", "-o", out,
+                                    DataPath("formats/qif_undated_records.qif")});
+        EXPECT_EQ(r.ExitCode, 0) << r.Err.constData();
+        EXPECT_EQ(r.Err, "moxwell-convert: 3 rows without a readable date were left out\n");
+        QByteArray document = ReadFile(out);
+        return document.replace("\r\n", "\n");
+    };
+    const QByteArray first = run();
+    EXPECT_TRUE(first.contains("\n<CURDEF>EUR\n")) << first.constData();
+    EXPECT_EQ(first.count("<STMTTRN>"), 1);
+    const QByteArray fitid = first.mid(first.indexOf("<FITID>"), 20);
+    EXPECT_TRUE(fitid.startsWith("<FITID>R")) << fitid.constData();
+    EXPECT_TRUE(run().contains(fitid));
+
+    // Nothing left out: nothing said.
+    const TToolRun clean = RunTool({"-o", dir.filePath("clean"), DataPath("formats/unknown_headers.qif")});
+    EXPECT_EQ(clean.ExitCode, 0);
+    EXPECT_TRUE(clean.Err.isEmpty()) << clean.Err.constData();
 }
 
 TEST(ConvertTool, WritesEachCSVLayout)

@@ -187,7 +187,7 @@ TEST_F(RescanTest, YearGoesIntoEveryDateAndBecomesTheDefaultYear)
     // that row is left out, and the progress label says so.
     Load({DataPath("orders.csv")});
     ASSERT_EQ(w.Transactions().Count(), 3);
-    EXPECT_EQ(w.laProgress->text(), QStringLiteral("1 rows without a readable date were left out"));
+    EXPECT_EQ(w.laProgress->text(), QStringLiteral("1 row without a readable date was left out"));
     struct Dates {
         QString loaded, year2022, year2023, loadedAgain;
     };
@@ -221,7 +221,7 @@ TEST_F(RescanTest, YearGoesIntoEveryDateAndBecomesTheDefaultYear)
     for (const auto &[what, rescan] : rescans) {
         rescan();
         ASSERT_EQ(w.Transactions().Count(), 3) << what;
-        EXPECT_EQ(w.laProgress->text(), QStringLiteral("1 rows without a readable date were left out")) << what;
+        EXPECT_EQ(w.laProgress->text(), QStringLiteral("1 row without a readable date was left out")) << what;
         if (std::string(what) != "date order")  // D/M/Y reads the first dates as other days
             check(&Dates::year2022, what);
     }

@@ -132,8 +132,8 @@ TEST_F(OFXReaderTest, DatesFallBackToTheUserDateAndEachTransactionHasItsOwn)
 
 TEST_F(OFXReaderTest, RootMustBeWrittenInCapitals)
 {
-    EXPECT_EQ(Read("<ofx><STMTRS><STMTTRN><TRNAMT>-1</STMTTRN></STMTRS></ofx>").Result, 0);
-    TRead ofc = Read("junk before <OFC><STMTRS><STMTTRN><TRNAMT>-1</STMTTRN></STMTRS></OFC>");
+    EXPECT_EQ(Read("<ofx><STMTRS><STMTTRN><DTPOSTED>20180305<TRNAMT>-1</STMTTRN></STMTRS></ofx>").Result, 0);
+    TRead ofc = Read("junk before <OFC><STMTRS><STMTTRN><DTPOSTED>20180305<TRNAMT>-1</STMTTRN></STMTRS></OFC>");
     EXPECT_EQ(ofc.Result, 1);
     EXPECT_TRUE(ofc.Info.EndFound);
     EXPECT_TRUE(ParsedAccounts().size() == 1);
@@ -169,9 +169,9 @@ TEST_F(OFXReaderTest, XmlAndSgmlFormsReadAlike)
 TEST_F(OFXReaderTest, TwoStatementsGiveTwoAccountsEachWithItsOwnTransactions)
 {
     TRead r = Read("<OFX><STMTRS><BANKACCTFROM><ACCTID>1</BANKACCTFROM><BANKTRANLIST>"
-                   "<STMTTRN><TRNAMT>-1<NAME>a</STMTTRN></BANKTRANLIST></STMTRS>"
+                   "<STMTTRN><DTPOSTED>20180305<TRNAMT>-1<NAME>a</STMTTRN></BANKTRANLIST></STMTRS>"
                    "<STMTRS><BANKACCTFROM><ACCTID>2</BANKACCTFROM><BANKTRANLIST>"
-                   "<STMTTRN><TRNAMT>-2<NAME>b</STMTTRN><STMTTRN><TRNAMT>-3<NAME>c</STMTTRN>"
+                   "<STMTTRN><DTPOSTED>20180305<TRNAMT>-2<NAME>b</STMTTRN><STMTTRN><DTPOSTED>20180305<TRNAMT>-3<NAME>c</STMTTRN>"
                    "</BANKTRANLIST></STMTRS></OFX>");
     ASSERT_EQ(r.Transactions.Count(), 3);
     const TParsedAccount *one = r.Transactions[0]->Account();
@@ -187,8 +187,8 @@ TEST_F(OFXReaderTest, TwoStatementsGiveTwoAccountsEachWithItsOwnTransactions)
 TEST_F(OFXReaderTest, SecondTransactionOpenedWhileOneIsOpenCompletesTheFirst)
 {
     // Never-closed aggregates, then one left open at the very end of the text.
-    TRead r = Read("<OFX><STMTRS><BANKTRANLIST><STMTTRN><TRNAMT>-1<NAME>a<STMTTRN><TRNAMT>-2<NAME>b"
-                   "<STMTTRN><TRNAMT>-3<NAME>c");
+    TRead r = Read("<OFX><STMTRS><BANKTRANLIST><STMTTRN><DTPOSTED>20180305<TRNAMT>-1<NAME>a<STMTTRN><DTPOSTED>20180305<TRNAMT>-2<NAME>b"
+                   "<STMTTRN><DTPOSTED>20180305<TRNAMT>-3<NAME>c");
     EXPECT_EQ(r.Result, 3);
     ASSERT_EQ(r.Transactions.Count(), 3);
     EXPECT_EQ(r.Transactions[0]->Payee(), "a");
@@ -202,9 +202,9 @@ TEST_F(OFXReaderTest, SecondTransactionOpenedWhileOneIsOpenCompletesTheFirst)
 TEST_F(OFXReaderTest, TransferBlockKeepsTheStatementsOwnAccount)
 {
     TRead r = Read("<OFX><STMTRS><BANKACCTFROM><BANKID>111<ACCTID>MAIN<ACCTTYPE>CHECKING</BANKACCTFROM>"
-                   "<BANKTRANLIST><STMTTRN><TRNTYPE>XFER<TRNAMT>-50<NAME>To savings"
+                   "<BANKTRANLIST><STMTTRN><TRNTYPE>XFER<DTPOSTED>20180305<TRNAMT>-50<NAME>To savings"
                    "<BANKACCTTO><BANKID>222<BRANCHID>3<ACCTID>SAVE<ACCTTYPE>SAVINGS</BANKACCTTO></STMTTRN>"
-                   "<STMTTRN><TRNAMT>-5<NAME>fee</STMTTRN></BANKTRANLIST></STMTRS></OFX>");
+                   "<STMTTRN><DTPOSTED>20180305<TRNAMT>-5<NAME>fee</STMTTRN></BANKTRANLIST></STMTRS></OFX>");
     ASSERT_EQ(r.Transactions.Count(), 2);
     const TParsedAccount *A = r.Transactions[0]->Account();
     EXPECT_EQ(A, r.Transactions[1]->Account());
@@ -218,9 +218,9 @@ TEST_F(OFXReaderTest, TransferBlockKeepsTheStatementsOwnAccount)
 TEST_F(OFXReaderTest, CardTransferBlocksWithTwoSubAccountsGiveTwoAccounts)
 {
     TRead r = Read("<OFX><CCSTMTRS><CCACCTFROM><ACCTID>4111</CCACCTFROM><BANKTRANLIST>"
-                   "<STMTTRN><TRNAMT>-1<CCACCTTO><ACCTID>01</CCACCTTO></STMTTRN>"
-                   "<STMTTRN><TRNAMT>-2<CCACCTTO><ACCTID>01</CCACCTTO></STMTTRN>"
-                   "<STMTTRN><TRNAMT>-3<CCACCTTO><ACCTID>02</CCACCTTO></STMTTRN>"
+                   "<STMTTRN><DTPOSTED>20180305<TRNAMT>-1<CCACCTTO><ACCTID>01</CCACCTTO></STMTTRN>"
+                   "<STMTTRN><DTPOSTED>20180305<TRNAMT>-2<CCACCTTO><ACCTID>01</CCACCTTO></STMTTRN>"
+                   "<STMTTRN><DTPOSTED>20180305<TRNAMT>-3<CCACCTTO><ACCTID>02</CCACCTTO></STMTTRN>"
                    "</BANKTRANLIST></CCSTMTRS></OFX>");
     ASSERT_EQ(r.Transactions.Count(), 3);
     const TParsedAccount *first = r.Transactions[0]->Account();
@@ -236,13 +236,13 @@ TEST_F(OFXReaderTest, CardTransferBlocksWithTwoSubAccountsGiveTwoAccounts)
 
 TEST_F(OFXReaderTest, TransactionListWithoutStatementOpensACheckingAccount)
 {
-    TRead r = Read("<OFX><BANKTRANLIST><STMTTRN><TRNAMT>-1</STMTTRN></BANKTRANLIST></OFX>");
+    TRead r = Read("<OFX><BANKTRANLIST><STMTTRN><DTPOSTED>20180305<TRNAMT>-1</STMTTRN></BANKTRANLIST></OFX>");
     ASSERT_EQ(r.Transactions.Count(), 1);
     EXPECT_EQ(r.Transactions[0]->Account()->AccountRawType(), "CHECKING");
     EXPECT_EQ(r.Transactions[0]->Account()->AccountType(), ACCOUNT_TYPE_CHEQUING);
     ModelShutdown();
     ModelStartup();
-    TRead none = Read("<OFX><INVTRANLIST><STMTTRN><TRNAMT>-1</STMTTRN></INVTRANLIST></OFX>");
+    TRead none = Read("<OFX><INVTRANLIST><STMTTRN><DTPOSTED>20180305<TRNAMT>-1</STMTTRN></INVTRANLIST></OFX>");
     EXPECT_EQ(none.Result, 0);
     EXPECT_TRUE(ParsedAccounts().empty());
 }
@@ -316,7 +316,7 @@ TEST_F(OFXReaderTest, InvestmentStatementWithSecurityList)
 
 TEST_F(OFXReaderTest, GenericBankPhrasesMakeWayForTheMemo)
 {
-    TRead r = Read("<OFX><STMTRS><BANKTRANLIST><STMTTRN><TRNAMT>-1<NAME>POS PURCHASE 0412<MEMO>ACME STORE"
+    TRead r = Read("<OFX><STMTRS><BANKTRANLIST><STMTTRN><DTPOSTED>20180305<TRNAMT>-1<NAME>POS PURCHASE 0412<MEMO>ACME STORE"
                    "</STMTTRN></BANKTRANLIST></STMTRS></OFX>");
     ASSERT_EQ(r.Transactions.Count(), 1);
     EXPECT_EQ(r.Transactions[0]->Payee(), "ACME STORE");
@@ -327,8 +327,8 @@ TEST_F(OFXReaderTest, ProgressCallbackThatStopsStillDeliversWhatWasRead)
 {
     TRead r;
     bool stopped = false;
-    const QStringList lines = rtl::SplitLines("<OFX><STMTRS><BANKTRANLIST><STMTTRN><TRNAMT>-1</STMTTRN>"
-                                              "<STMTTRN><TRNAMT>-2</STMTTRN><STMTTRN><TRNAMT>-3</STMTTRN>");
+    const QStringList lines = rtl::SplitLines("<OFX><STMTRS><BANKTRANLIST><STMTTRN><DTPOSTED>20180305<TRNAMT>-1</STMTTRN>"
+                                              "<STMTTRN><DTPOSTED>20180305<TRNAMT>-2</STMTTRN><STMTTRN><DTPOSTED>20180305<TRNAMT>-3</STMTTRN>");
     r.Result = TOFXParser::ParseStrings(
         lines, "s.ofx",
         [&stopped](int mode, int progress) {
@@ -349,7 +349,7 @@ TEST_F(OFXReaderTest, ProgressCallbackThatStopsStillDeliversWhatWasRead)
 TEST_F(OFXReaderTest, TransactionWithoutAnyValueIsDropped)
 {
     TRead r = Read("<OFX><STMTRS><BANKTRANLIST><STMTTRN></STMTTRN><BUYMF></BUYMF>"
-                   "<STMTTRN><TRNAMT>-1</STMTTRN></BANKTRANLIST></STMTRS></OFX>");
+                   "<STMTTRN><DTPOSTED>20180305<TRNAMT>-1</STMTTRN></BANKTRANLIST></STMTRS></OFX>");
     EXPECT_EQ(r.Result, 1);
     ASSERT_EQ(r.Transactions.Count(), 1);
     EXPECT_EQ(r.Transactions[0]->Row(), 1);

@@ -25,12 +25,14 @@ struct TReceived {
     QList<std::pair<int, int>> LoadCalls;
     int StopAtCall = -1;  // the load callback answers false from this call on
 
+    int UndatedLeftOut = -1;
+
     int Read(QStringList lines, const QString &dateFormat = "m/d/y", bool withOptional = true)
     {
         return TQIFParser::ParseStrings(lines, "/some/folder/statement.qif", Load(), View(),
                                         withOptional ? Category() : TImportCategoryItemCallback(),
                                         withOptional ? MemorizedCallback() : TImportMemorizedItemCallback(),
-                                        TImportResetCallback(), dateFormat, "EUR");
+                                        TImportResetCallback(), dateFormat, "EUR", &UndatedLeftOut);
     }
     TLoadCallback Load()
     {
@@ -217,15 +219,16 @@ TEST_F(QIFStatementReaderTest, NumberLineIsAnActionInInvestmentAccountsAndACheck
     EXPECT_EQ(r.Transactions[1]->InvestmentAction(), "");
 }
 
-TEST_F(QIFStatementReaderTest, DateThatIsNoDateLeavesTheTransactionWithoutDate)
+TEST_F(QIFStatementReaderTest, DateThatIsNoDateLeavesTheRecordOutAndCounted)
 {
     TReceived r;
-    r.Read({"!Type:Bank", "Dsoon", "T-1", "^", "D 1/ 2'18", "T-2", "^"});
-    ASSERT_EQ(r.Transactions.Count(), 2);
-    EXPECT_EQ(r.Transactions[0]->Date(), 0);
-    EXPECT_EQ(r.Transactions[0]->RawDate(), "soon");
+    EXPECT_EQ(r.Read({"!Type:Bank", "Dsoon", "T-1", "^", "D 1/ 2'18", "T-2", "^"}), 1);
+    EXPECT_EQ(r.UndatedLeftOut, 1);
+    ASSERT_EQ(r.Transactions.Count(), 1);
     // Quicken's spaced form reads once the spaces are gone.
-    EXPECT_EQ(rtl::DateOf(r.Transactions[1]->Date()), Day(2018, 1, 2));
+    EXPECT_EQ(rtl::DateOf(r.Transactions[0]->Date()), Day(2018, 1, 2));
+    EXPECT_DOUBLE_EQ(r.Transactions[0]->Amount(), -2);
+    EXPECT_EQ(r.Transactions[0]->Row(), 1);
 }
 
 TEST_F(QIFStatementReaderTest, DateOrderTriedFirstComesFromTheCaller)

@@ -72,7 +72,9 @@ TEST_F(QIFTargetsTest, AccountTypeWords)
         {"CCard", "CCard"},       {"Credit Card", "CCard"}, {"MasterCard", "CCard"},
         {"Cash", "Cash"},         {"Investment Cash", "Cash"}, {"Invst", "Invst"},
         {"Investments", "Invst"}, {"CREDITLINE", "Bank"},   {"Brokerage", "Bank"},
-        {"Loan", "Bank"},         {"Oth A", "Bank"},        {"", "Bank"},
+        {"Loan", "Bank"},         {"", "Bank"},
+        // QIF's own words for other assets and liabilities stay, though they name no type code.
+        {"Oth A", "Oth A"},       {" oth l ", "Oth L"},     {"Other Assets", "Bank"},
     };
     for (const auto &[raw, word] : cases)
         EXPECT_EQ(TQIFParser::QIFAccountType(raw), QString(word)) << raw;

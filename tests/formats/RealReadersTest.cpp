@@ -135,4 +135,54 @@ TEST_F(RealReadersTest, EveryOFXAndQFXVersionIsReadByOfxdumpAndOfxparse)
     }
 }
 
+// An investment statement whose cash lines come before, between and after its trades by date:
+// the trades come first and the cash lines after them, each group in date order, as the OFX
+// document type asks; ofxdump reads it without an error and ofxparse reads every transaction.
+TEST_F(RealReadersTest, InvestmentStatementWritesItsTradesBeforeItsCashLines)
+{
+    TParsedTransactionList list;
+    TParsedAccount *broker = SampleAccount("Broker", "B-1", "Investments");
+    SampleAdd(list, broker, 1, 500, "Deposit", "cash in");
+    TParsedTransaction *buy = SampleAdd(list, broker, 2, -300, "Broker", "buy");
+    buy->SetInvestmentAction("Buy");
+    buy->SetSecurityName("ACME Corp");
+    buy->SetQuantity(3);
+    buy->SetPrice(100);
+    SampleAdd(list, broker, 3, 4.5, "Dividend ACME", "cash dividend");
+    TParsedTransaction *sell = SampleAdd(list, broker, 4, 120, "Broker", "sell");
+    sell->SetInvestmentAction("Sell");
+    sell->SetSecurityName("ACME Corp");
+    sell->SetQuantity(1);
+    sell->SetPrice(120);
+    SampleAdd(list, broker, 5, -2, "Fee", "account fee");
+
+    QByteArray bytes;
+    ASSERT_TRUE(WriteOFXDocument(list, false, "Regular OFX", "Western", bytes));
+    const QStringList lines = QString::fromLatin1(bytes).split("\r\n");
+    QStringList order;  // the records of the transaction list, in document order
+    for (const QString &line : lines)
+        if (line == "<BUYMF>" || line == "<SELLMF>" || line == "<INVBANKTRAN>")
+            order << line;
+    EXPECT_EQ(order, QStringList({"<BUYMF>", "<SELLMF>", "<INVBANKTRAN>", "<INVBANKTRAN>", "<INVBANKTRAN>"}));
+    EXPECT_EQ(lines.filter("<DTPOSTED>"), QStringList({"<DTPOSTED>20180301130000.000[-5]",
+                                                        "<DTPOSTED>20180303130000.000[-5]",
+                                                        "<DTPOSTED>20180305130000.000[-5]"}));
+    EXPECT_EQ(lines.filter("<DTTRADE>"),
+              QStringList({"<DTTRADE>20180302130000.000[-5]", "<DTTRADE>20180304130000.000[-5]"}));
+
+    const QString path = Write("invest.ofx", bytes);
+    const TRun dump = RunTool("ofxdump", {path}, FDir.path());
+    ASSERT_TRUE(dump.Started);
+    EXPECT_EQ(dump.ExitCode, 0) << dump.Err.toStdString();
+    EXPECT_FALSE(dump.Err.contains("ERROR")) << dump.Err.toStdString();
+    EXPECT_FALSE(dump.Err.contains("not allow")) << dump.Err.toStdString();
+    EXPECT_EQ(dump.Out.count("ofx_proc_transaction():"), 5) << dump.Out.toStdString();
+
+    const TRun parse = RunTool("python3", {"-c", kOfxparseScript, path}, FDir.path());
+    ASSERT_EQ(parse.ExitCode, 0) << parse.Err.toStdString();
+    const QJsonArray transactions =
+        QJsonDocument::fromJson(parse.Out.toUtf8()).object().value("transactions").toArray();
+    EXPECT_EQ(transactions.size(), 5);
+}
+
 } // namespace

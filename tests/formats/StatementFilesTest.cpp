@@ -81,6 +81,66 @@ TEST_F(StatementFilesTest, QIFFileIsReadIntoTheListWithItsAccounts)
     EXPECT_EQ(list[0]->Account()->FileName(), "unknown_headers.qif");
 }
 
+// QIF and OFX statements as finance programs and banks write them: each file shows one fault
+// that once gave a wrong or an invented record. A record reads "date|amount|account label|
+// security|action"; records whose date cannot be read are left out and counted.
+TEST_F(StatementFilesTest, RealShapesOfQIFAndOFXStatements)
+{
+    const struct {
+        const char *file;
+        QStringList records;
+        int undated;
+        int accounts;         // accounts the file leaves
+        const char *balance;  // the first account's balance, when it is checked
+    } cases[] = {
+        // Blank and comment lines before the first header open no record and no account.
+        {"qif_text_before_header.qif", {"2018-01-02|-12.00|Everyday||", "2018-01-03|-3.50|Everyday||"}, 0, 1, ""},
+        // Payee, class, budget and unknown lists hold no transactions (no record of 12/30/1899).
+        {"qif_list_sections.qif", {"2018-01-04|-20.00|Bank||"}, 0, 1, ""},
+        // An investment section after a bank section is an account of its own and keeps its
+        // actions; a date line among split lines leaves the transaction's date alone.
+        {"qif_invst_after_bank.qif",
+         {"2018-01-05|-100.00|Bank||", "2018-01-08|50.00|Invst|ACME Corp|Buy", "2018-01-09|2.50|Invst|ACME Corp|Div",
+          "2018-01-10|-7.00|Bank||"},
+         0, 3, ""},
+        // "Pending", no date line, an impossible date: left out, never dated today or 1899.
+        {"qif_undated_records.qif", {"2018-01-06|-4.00|Bank||"}, 3, 1, ""},
+        // A ledger balance with a decimal comma is read as the amounts are.
+        {"ofx_balance_decimal_comma.ofx", {"2018-03-05|-10.50|DE-77||"}, 0, 1, "1234.56"},
+        // An option's underlying security (a second SECID in its entry) leaves the stock's
+        // entry as it is.
+        {"ofx_option_underlying.ofx",
+         {"2018-03-05|-301.00|B-9|ACME Jun 18 50 Call|BUYOPT", "2018-03-06|-4800.00|B-9|ACME Corp|BUYSTOCK",
+          "2018-03-12|5200.00|B-9|ACME Corp|SELLSTOCK"},
+         0, 1, ""},
+        // Trades of securities that no security list names are named by their identifier.
+        {"ofx_trade_without_security_list.ofx",
+         {"2018-03-05|-1505.00|B-10|IBM|BUYSTOCK", "2018-03-06|1000.00|B-10|922908363|SELLMF"}, 0, 1, ""},
+        // No date, or none that reads: left out; a user date stands in for an impossible
+        // posting date.
+        {"ofx_undated_transactions.ofx", {"2018-03-04|-7.00|55||", "2018-03-05|8.00|55||"}, 2, 1, ""},
+    };
+    for (const auto &c : cases) {
+        ModelShutdown();
+        ModelStartup();
+        TParsedTransactionList list;
+        const TStatementReadResult result = ReadStatementFile(moxtest::DataPath(QStringLiteral("formats/") + c.file),
+                                                              list, "m/d/y");
+        EXPECT_EQ(result.Status, TStatementReadStatus::Read) << c.file;
+        EXPECT_EQ(result.UndatedLeftOut, c.undated) << c.file;
+        QStringList records;
+        for (const TParsedTransaction *T : list)
+            records << rtl::FormatDateTime("yyyy-mm-dd", T->Date()) + u'|' + QString::number(T->Amount(), 'f', 2) +
+                           u'|' + (T->Account() ? T->Account()->AccountLabel() : QString()) + u'|' +
+                           T->SecurityName() + u'|' + T->InvestmentAction();
+        EXPECT_EQ(records, c.records) << c.file;
+        EXPECT_EQ(int(ParsedAccounts().size()), c.accounts) << c.file;
+        if (*c.balance && !list.IsEmpty())
+            EXPECT_EQ(QString::number(list[0]->Account()->Balance(), 'f', 2), QString::fromLatin1(c.balance)) << c.file;
+        list.Clear();
+    }
+}
+
 TEST_F(StatementFilesTest, CutOffOFXIsIncompleteAndAddsNothing)
 {
     TParsedTransactionList list;

@@ -12,6 +12,7 @@
 
 #include "model/ParsedTransactionColumnNames.h"
 #include "platform/DateTime.h"
+#include "platform/FormatSettings.h"
 #include "session/ConversionSession.h"
 #include "support/TestEnv.h"
 
@@ -250,4 +251,157 @@ TEST_F(ConversionSessionTest, OutputChoicesNameTheirFilesAndQIFIsWrittenAsBefore
     EXPECT_FALSE(failed.Saved);
     EXPECT_EQ(failed.Message, QStringLiteral("Cannot save to this file"));
     EXPECT_EQ(failed.Reason, QStringLiteral("cannot write the file"));
+}
+
+namespace {
+
+// The bytes of a file, or nothing.
+QByteArray FileBytes(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Reads one statement file of tests/data/formats into a fresh list, with account rows of a
+// run that keeps no values, and writes it as `output` (OFX, or QIF for "Quicken 2017 Win").
+QByteArray ReadAndWrite(TConversionSession &session, const QString &file, const TOutputOptions &output,
+                        const QTemporaryDir &dir)
+{
+    session.ClearTransactions();
+    TLoadSteps steps;
+    steps.Loaded = [&session] { session.UpdateAccountMapping(TAccountRowDefaults()); };
+    const TLoadResult read = session.ReadStatementFile(moxtest::DataPath(QStringLiteral("formats/") + file),
+                                                       TInputOptions(), steps);
+    EXPECT_GT(read.Added, 0) << file.toStdString();
+    TQIFOptions qif;
+    qif.Target = 1;
+    TParsedTransactionRefList list = session.PrepareTransactionList();
+    const QString out = TConversionSession::OutputFileName(dir.filePath(QStringLiteral("out")), output);
+    EXPECT_TRUE(session.SaveOutputFile(out, list, qif, output).Saved) << file.toStdString();
+    return FileBytes(out).replace("\r\n", "\n");
+}
+
+TOutputOptions OFXOutput()
+{
+    TOutputOptions output;
+    output.Kind = TOutputKind::OFX;
+    return output;
+}
+
+} // namespace
+
+// Statements read by the QIF and OFX readers keep what their accounts and trades are through
+// the account rows into the output: kinds the four mapping types cannot name, and the
+// security of a trade that no security list names.
+TEST_F(ConversionSessionTest, ReadStatementsKeepTheirAccountKindsAndTradesIntoTheOutput)
+{
+    QTemporaryDir dir;
+    const struct {
+        const char *file;
+        TOutputKind kind;
+        QList<QByteArray> lines;  // in this order in the output
+    } cases[] = {
+        {"ofx_account_types.ofx", TOutputKind::OFX,
+         {"<ACCTID>111\n<ACCTTYPE>SAVINGS\n", "<ACCTID>222\n<ACCTTYPE>MONEYMRKT\n", "<ACCTID>333\n<ACCTTYPE>CREDITLINE\n"}},
+        {"qif_other_asset_liability.qif", TOutputKind::QIF,
+         {"!ACCOUNT\nNHouse\nTOth A\n^\n!Type:Oth A\n", "!ACCOUNT\nNMortgage\nTOth L\n^\n!Type:Oth L\n"}},
+        // Still a trade in QIF: security, action and units.
+        {"ofx_trade_without_security_list.ofx", TOutputKind::QIF,
+         {"!Type:Invst\n", "YIBM\nNBUY\nI150.000000\nQ10.000000\n", "Y922908363\nNSELL\nI250.000000\nQ-4.000000\n"}},
+    };
+    for (const auto &c : cases) {
+        TOutputOptions output;
+        output.Kind = c.kind;
+        const QByteArray bytes = ReadAndWrite(*session, QString::fromLatin1(c.file), output, dir);
+        qsizetype from = 0;
+        for (const QByteArray &line : c.lines) {
+            const qsizetype at = bytes.indexOf(line, from);
+            EXPECT_GE(at, 0) << c.file << ": " << line.constData() << "\n" << bytes.constData();
+            from = qMax(from, at);
+        }
+    }
+}
+
+// Without a choice, a statement that names no currency of its own is written in the locale's
+// currency (as the date order follows the locale); a chosen code wins; a statement's own
+// currency stays.
+TEST_F(ConversionSessionTest, OFXCurrencyOfAStatementWithoutOneFollowsTheLocale)
+{
+    QTemporaryDir dir;
+    const struct {
+        const char *locale;
+        const char *chosen;
+        const char *file;
+        QByteArray currency;
+    } cases[] = {
+        {"de_DE", "", "qif_same_day_twins.qif", "<CURDEF>EUR\n"},
+        {"en_GB", "", "qif_same_day_twins.qif", "<CURDEF>GBP\n"},
+        {"en_US", "", "qif_same_day_twins.qif", "<CURDEF>USD\n"},
+        {"C", "", "qif_same_day_twins.qif", "<CURDEF>USD\n"},
+        {"de_DE", "chf", "qif_same_day_twins.qif", "<CURDEF>CHF\n"},
+        {"en_US", "", "ofx_balance_decimal_comma.ofx", "<CURDEF>EUR\n"},
+    };
+    for (const auto &c : cases) {
+        const rtl::ScopedFormatSettings locale(rtl::TFormatSettings::FromLocale(QLocale(QString::fromLatin1(c.locale))));
+        TOutputOptions output = OFXOutput();
+        output.OFXCurrency = QString::fromLatin1(c.chosen);
+        const QByteArray bytes = ReadAndWrite(*session, QString::fromLatin1(c.file), output, dir);
+        EXPECT_TRUE(bytes.contains(c.currency)) << c.locale << " " << c.chosen << "\n" << bytes.constData();
+        EXPECT_EQ(bytes.count("<CURDEF>"), 1) << c.locale;
+    }
+    EXPECT_EQ(TConversionChoices::DefaultOFXCurrency(), QStringLiteral("USD"));
+    for (const char *code : {"EUR", "usd", "Chf"})
+        EXPECT_TRUE(TConversionChoices::IsCurrencyCode(QString::fromLatin1(code))) << code;
+    for (const char *code : {"", "EU", "EURO", "E1R", "\xC3\x9C" "SD"})
+        EXPECT_FALSE(TConversionChoices::IsCurrencyCode(QString::fromUtf8(code))) << code;
+}
+
+// Stable identifiers: the same statement gives the same FITIDs in every run, and two
+// transactions alike in date, amount and payee still get two identifiers. Without the choice
+// every run makes new ones.
+TEST_F(ConversionSessionTest, StableOFXIdentifiersRepeatAcrossRunsAndStayDistinct)
+{
+    QTemporaryDir dir;
+    auto fitids = [&](bool stable) {
+        TOutputOptions output = OFXOutput();
+        output.OFXStableIDs = stable;
+        QStringList ids;
+        for (const QByteArray &line : ReadAndWrite(*session, QStringLiteral("qif_same_day_twins.qif"), output, dir).split('\n'))
+            if (line.startsWith("<FITID>"))
+                ids << QString::fromLatin1(line.mid(7));
+        return ids;
+    };
+    const QStringList first = fitids(true);
+    ASSERT_EQ(first.size(), 3);
+    EXPECT_EQ(first[1], first[0] + QStringLiteral("-2"));
+    EXPECT_NE(first[2], first[0]);
+    EXPECT_EQ(fitids(true), first);
+    const QStringList fresh = fitids(false);
+    ASSERT_EQ(fresh.size(), 3);
+    EXPECT_NE(fresh, fitids(false));
+}
+
+// Records whose date cannot be read are left out, and the session tells how many the last
+// load left out; the next load starts counting afresh.
+TEST_F(ConversionSessionTest, UndatedRecordsOfReadStatementsAreLeftOutAndCounted)
+{
+    const struct {
+        const char *file;
+        int added;
+        int undated;
+    } cases[] = {
+        {"formats/qif_undated_records.qif", 1, 3},
+        {"formats/ofx_undated_transactions.ofx", 2, 2},
+        {"formats/unknown_headers.qif", 2, 0},
+    };
+    for (const auto &c : cases) {
+        const TLoadResult r =
+            session->ReadStatementFile(moxtest::DataPath(QString::fromLatin1(c.file)), TInputOptions(), TLoadSteps());
+        EXPECT_EQ(r.Added, c.added) << c.file;
+        EXPECT_EQ(session->UndatedRowsLeftOut(), c.undated) << c.file;
+    }
+    for (const TParsedTransaction *T : session->Transactions())
+        EXPECT_GT(T->Date(), rtl::EncodeDate(2000, 1, 1));
+    ASSERT_GT(Load(QStringLiteral("accounts.csv")).Added, 0);
+    EXPECT_EQ(session->UndatedRowsLeftOut(), 0);
 }
