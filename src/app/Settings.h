@@ -50,6 +50,8 @@ public:
 
     // Whether the last write of the file succeeded.
     bool LastWriteOk() const { return FLastWriteOk; }
+    // Whether a write changed the store since the file was last written.
+    bool HasUnsavedWrites() const { return FDirty; }
 
 private:
     QString FIniFileName;

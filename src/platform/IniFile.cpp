@@ -1,7 +1,6 @@
 #include "platform/IniFile.h"
 
 #include <QFile>
-#include <QRegularExpression>
 
 #include "platform/Encoding.h"
 #include "platform/Numbers.h"
@@ -62,7 +61,7 @@ void TMemIniFile::Parse(const QString &text)
 {
     // The section being read, by position: adding a section may move the others.
     size_t current = size_t(-1);
-    const QStringList lines = text.split(QRegularExpression(QStringLiteral("\r\n|\r|\n")));
+    const QStringList lines = SplitLines(text);
     for (const QString &raw : lines) {
         const QString line = Trim(raw);
         if (line.isEmpty() || line.startsWith(u';'))

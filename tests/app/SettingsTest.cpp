@@ -131,10 +131,12 @@ TEST_F(StorageTest, FirstRunCreatesSubfolderAndWritesReachTheFileOnFlushOnly)
     Storage().WriteFloat(QStringLiteral("f"), 1.25);
     Storage().WriteDate(QStringLiteral("d"), rtl::EncodeDate(2024, 2, 29));
     EXPECT_TRUE(ReadAll(path).isEmpty());
+    EXPECT_TRUE(Storage().HasUnsavedWrites());
     EXPECT_EQ(Storage().ReadInteger(QStringLiteral("FORMWIDTH"), 0), 900);
     EXPECT_DOUBLE_EQ(Storage().ReadFloat(QStringLiteral("f"), 0), 1.25);
     EXPECT_EQ(Storage().ReadDate(QStringLiteral("d"), 0), rtl::EncodeDate(2024, 2, 29));
     ASSERT_TRUE(Storage().Flush());
+    EXPECT_FALSE(Storage().HasUnsavedWrites());
     EXPECT_EQ(ReadAll(path), QByteArray("[main]\nOpenAfterSave=1\nformwidth=900\nf=1.25\nd=2024-02-29\n\n"));
     Storage().DeleteValue(QStringLiteral("f"));
     EXPECT_FALSE(Storage().ValueStored(QStringLiteral("f")));
