@@ -1,11 +1,15 @@
 // Hostile statement text through the text road (line preparation, layout detection, scan):
 // one very long line, one line of very many fields, many short lines of quotes, each at N
-// and 4N. Time and memory must grow in step with the input (about 4x from N to 4N).
+// and 4N. Time and memory must grow in step with the input (about 4x from N to 4N). One line
+// of 25 MB is also run beside a real statement of the same size: a long cell must cost about
+// what the same number of bytes in rows costs.
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
 #include <QString>
 #include <QStringList>
+
+#include <algorithm>
 
 #include "ImportBenchSupport.h"
 
@@ -55,14 +59,24 @@ void RunTextRoad(benchmark::State &state, const QStringList &input)
     ModelShutdown();
 }
 
+// A real statement of about n characters.
+QStringList StatementOfSize(qsizetype n)
+{
+    const QStringList ten = benchsupport::MakeStatement(10);
+    const qsizetype perRow = (ten.join(u'\n').size() - ten.at(0).size() - ten.at(1).size()) / 10;
+    return benchsupport::MakeStatement(int(n / std::max<qsizetype>(perRow, 1)));
+}
+
 void BM_OneLongLine(benchmark::State &state) { RunTextRoad(state, LongLine(state.range(0))); }
+void BM_StatementOfTheSameSize(benchmark::State &state) { RunTextRoad(state, StatementOfSize(state.range(0))); }
 void BM_OneLineOfManyFields(benchmark::State &state) { RunTextRoad(state, ManyFields(state.range(0))); }
 void BM_ManyLinesOfQuotes(benchmark::State &state) { RunTextRoad(state, QuoteLines(state.range(0))); }
 
 } // namespace
 
 // peak_rss_MB is the peak of the process during the run, the input included.
-BENCHMARK(BM_OneLongLine)->Arg(1 << 20)->Arg(4 << 20)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_OneLongLine)->Arg(1 << 20)->Arg(4 << 20)->Arg(25000000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_StatementOfTheSameSize)->Arg(25000000)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_OneLineOfManyFields)->Arg(250000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_ManyLinesOfQuotes)->Arg(250000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
 

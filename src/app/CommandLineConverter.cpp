@@ -1,6 +1,6 @@
 // moxwell-convert: the conversion road without a window, for scripts and checks.
 //
-//   moxwell-convert [OPTION...] -o OUT FILE...      (--help lists the options and items)
+//   moxwell-convert [OPTION...] -o OUT [--] FILE...   (--help lists the options and items)
 //
 // Takes the choices the window's boxes would hold (their defaults unless an option names
 // another item), loads FILE... as one batch chosen together, converts with OUT as the file
@@ -16,11 +16,17 @@
 // status 2; --help prints the usage on stdout with status 0.
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+
+#include <unistd.h>
 
 #include "import/CSVParser.h"
 #include "platform/FormatSettings.h"
@@ -104,6 +110,7 @@ struct Options {
     bool layout = false;
     bool help = false;
     QStringList files;
+    QByteArrayList rawFiles;  // each of `files` as the system gave it
 };
 
 // The usage with every item each option accepts, from the same tables the window's boxes use.
@@ -145,7 +152,7 @@ QString UsageText()
     const QStringList inputEncodings = TConversionChoices::InputEncodings();
 
     QString t;
-    t += QStringLiteral("usage: moxwell-convert [OPTION...] -o OUT FILE...\n\n");
+    t += QStringLiteral("usage: moxwell-convert [OPTION...] -o OUT [--] FILE...\n\n");
     t += QStringLiteral("Loads FILE... as one batch and converts every transaction into one file named after OUT.\n"
                         "FILE: .csv and .txt statements, .xls, .xlsx and .xlsm workbooks, and .qif, .ofx and\n"
                         ".qfx statements; other files are skipped.\n\n");
@@ -188,7 +195,9 @@ QString UsageText()
                         "  --process-as-is           take the lines as they are: no search for where the table\n"
                         "                            starts or for its header line\n"
                         "  --layout                  print the layout found in the last statement loaded\n"
-                        "  -h, --help                print this help and exit\n\n");
+                        "  -h, --help                print this help and exit\n"
+                        "  --                        ends the options: every later argument is a FILE, also\n"
+                        "                            one that begins with -\n\n");
     t += QStringLiteral("Items are compared without regard to letter case. The path written is printed on stdout.\n"
                         "QIF and OFX records whose date cannot be read are left out, never written with a\n"
                         "made-up date; their number is told in one line on stderr.\n"
@@ -203,12 +212,13 @@ void Print(std::FILE *stream, const QString &text) { std::fputs(text.toLocal8Bit
 void UsageError(const QString &error)
 {
     Print(stderr, QStringLiteral("moxwell-convert: ") + error + u'\n');
-    Print(stderr, QStringLiteral("usage: moxwell-convert [OPTION...] -o OUT FILE...  (moxwell-convert --help lists "
+    Print(stderr, QStringLiteral("usage: moxwell-convert [OPTION...] -o OUT [--] FILE...  (moxwell-convert --help lists "
                                  "the options and their items)\n"));
 }
 
-// False, with the reason in `error`, for arguments that do not make a call.
-bool ParseArguments(const QStringList &args, Options &o, QString &error)
+// False, with the reason in `error`, for arguments that do not make a call. `raw` holds each
+// argument as the system gave it.
+bool ParseArguments(const QStringList &args, const QByteArrayList &raw, Options &o, QString &error)
 {
     struct TValueOption {
         const char *name;
@@ -223,8 +233,18 @@ bool ParseArguments(const QStringList &args, Options &o, QString &error)
         {"--ofx-currency", &Options::ofxCurrency},
         {"-o", &Options::output},
     };
+    bool optionsEnded = false;
     for (int i = 1; i < args.size(); ++i) {
         const QString &a = args.at(i);
+        if (optionsEnded) {
+            o.files << a;
+            o.rawFiles << raw.value(i);
+            continue;
+        }
+        if (a == QStringLiteral("--")) {
+            optionsEnded = true;
+            continue;
+        }
         if (a == QStringLiteral("--help") || a == QStringLiteral("-h")) {
             o.help = true;
             return true;
@@ -250,6 +270,7 @@ bool ParseArguments(const QStringList &args, Options &o, QString &error)
             return false;
         } else {
             o.files << a;
+            o.rawFiles << raw.value(i);
         }
     }
     if (!o.payeeFromMemo.isEmpty() && o.payeeFromMemo != QStringLiteral("on") && o.payeeFromMemo != QStringLiteral("off")) {
@@ -275,6 +296,36 @@ bool ParseArguments(const QStringList &args, Options &o, QString &error)
 void Fail(const QString &what)
 {
     Print(stderr, QStringLiteral("moxwell-convert: ") + what + u'\n');
+}
+
+// The name under which the input the system named `raw` is opened. A name whose bytes are not
+// valid UTF-8 has no text form that names the same file (the text holds U+FFFD where such a
+// byte stood), so it is reached through a link in a temporary folder that `links` keeps for
+// the run; the link has the name's text form as its own name, so the statement's kind (its
+// extension) and its name read as before. `number` keeps the links of two inputs apart.
+QString ReachableName(const QString &decoded, const QByteArray &raw, int number, std::unique_ptr<QTemporaryDir> &links)
+{
+    if (raw.isEmpty() || QFile::encodeName(decoded) == raw)
+        return decoded;
+    if (!links)
+        links = std::make_unique<QTemporaryDir>();
+    if (!links->isValid())
+        return decoded;
+    QByteArray target = raw;
+    if (!raw.startsWith('/')) {
+        char cwd[PATH_MAX];
+        if (!::getcwd(cwd, sizeof cwd))
+            return decoded;
+        target = QByteArray(cwd) + '/' + raw;
+    }
+    const QString folder = links->filePath(QString::number(number));
+    const QString name = QFileInfo(decoded).fileName();
+    if (name.isEmpty() || !QDir().mkpath(folder))
+        return decoded;
+    const QString link = folder + u'/' + name;
+    if (::symlink(target.constData(), QFile::encodeName(link).constData()) != 0)
+        return decoded;
+    return link;
 }
 
 int Run(const Options &o, TConversionSession &session)
@@ -354,8 +405,10 @@ int Run(const Options &o, TConversionSession &session)
     steps.Loaded = [&session] { session.UpdateAccountMapping(TAccountRowDefaults()); };
     session.ClearTransactions();
     QStringList read, skipped;
-    for (const QString &f : o.files) {
-        const QFileInfo info(f);
+    std::unique_ptr<QTemporaryDir> links;
+    for (int i = 0; i < o.files.size(); ++i) {
+        const QString &f = o.files.at(i);
+        const QFileInfo info(ReachableName(f, o.rawFiles.value(i), i, links));
         if (!info.exists()) {
             Fail(f + QStringLiteral(": no such file"));
             return 1;
@@ -427,11 +480,19 @@ int main(int argc, char **argv)
     ConversionStartup();
     int rc = 0;
     {
+        // The arguments as the system gave them: a file name is a string of bytes, which
+        // the text form of an argument does not always carry whole.
+        QByteArrayList raw;
+        QStringList args;
+        for (int i = 0; i < argc; ++i) {
+            raw << QByteArray(argv[i]);
+            args << QFile::decodeName(raw.last());
+        }
         QCoreApplication app(argc, argv);
         QCoreApplication::setApplicationName(QStringLiteral("moxwell-convert"));
         Options o;
         QString error;
-        if (!ParseArguments(QCoreApplication::arguments(), o, error)) {
+        if (!ParseArguments(args, raw, o, error)) {
             UsageError(error);
             rc = 2;
         } else if (o.help) {

@@ -569,6 +569,7 @@ void TfmMain::FormCreate(QObject *)
                                                         TDateHelper::LocaleDisplayDateFormat()));
     // The open dialog starts where the last file came from, else in Downloads.
     const QString loadpath = Storage().ReadString(QStringLiteral("loadpath"), QString());
+    FLoadPath = loadpath;
     if (loadpath.isEmpty()) {
         FOpenDialog1.InitialDir = GetDownloadsFolder();
     } else {
@@ -577,6 +578,7 @@ void TfmMain::FormCreate(QObject *)
     }
     // The save dialog starts where the last file was saved.
     const QString savepath = Storage().ReadString(QStringLiteral("savepath"), QString());
+    FSavePath = savepath;
     FSaveDialog1.InitialDir = ExtractFilePath(savepath);
     FSaveDialog1.FileName = ExtractFileName(savepath);
     // "Open after save" and "Process as is".
@@ -674,8 +676,8 @@ void TfmMain::closeEvent(QCloseEvent *event)
 void TfmMain::FormCloseQuery(QObject *, bool &CanClose)
 {
     TStorage &s = Storage();
-    s.WriteString(QStringLiteral("loadpath"), FOpenDialog1.FileName);
-    s.WriteString(QStringLiteral("savepath"), FSaveDialog1.FileName);
+    s.WriteString(QStringLiteral("loadpath"), FLoadPath);
+    s.WriteString(QStringLiteral("savepath"), FSavePath);
     s.WriteBoolean(QStringLiteral("payeememoduplicate"), DuplicatePayeeMemo->isChecked());
     if (cbQIFTarget->currentIndex() >= 0)
         s.WriteString(QStringLiteral("FileTarget"), cbQIFTarget->currentText());
@@ -804,6 +806,7 @@ void TfmMain::miExcelToIIFClick(QObject *)
     }
     if (!AppServices().ExecuteOpenDialog(FOpenDialog1, this))
         return;
+    FLoadPath = FOpenDialog1.FileName;
     const QString workbook = FOpenDialog1.FileName;
     const QString failure = QStringLiteral(
         "It looks like I cannot open this excel file. Please make sure it is not opened in Excel right now, "
@@ -855,6 +858,7 @@ void TfmMain::btBrowseClick(QObject *)
         return;
     QString progress;
     if (AppServices().ExecuteOpenDialog(FOpenDialog1, this)) {
+        FLoadPath = FOpenDialog1.FileName;
         ClearListView();
         const QStringList files = FOpenDialog1.Files.isEmpty() && !FOpenDialog1.FileName.isEmpty()
                                       ? QStringList{FOpenDialog1.FileName}
@@ -1371,6 +1375,7 @@ void TfmMain::btSaveClick(QObject *)
     FSaveDialog1.FileName = ProposedQIFName(box);
     if (!AppServices().ExecuteSaveDialog(FSaveDialog1, this))
         return;
+    FSavePath = FSaveDialog1.FileName;
     const QString chosen = FSaveDialog1.FileName;
     const QString out = TConversionSession::QIFFileName(chosen);
     if (const QString question = TConversionSession::OverwriteQuestion(chosen, out);

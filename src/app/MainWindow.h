@@ -217,6 +217,11 @@ private:
     QTimer *FIdleTimer = nullptr;
     TFileDialogState FOpenDialog1;
     TFileDialogState FSaveDialog1;
+    // The file names stored for the next run: those read at start-up until a dialog is
+    // confirmed, then that dialog's full path. A dialog that was never confirmed holds a
+    // bare name, which would lose the folder.
+    QString FLoadPath;
+    QString FSavePath;
     TTransactionGridModel *FGridModel = nullptr;
     std::vector<QComboBox *> FMappingBoxes;
     QString ProfilesFolder;

@@ -45,7 +45,7 @@ void TStorage::WriteString(const QString &key, const QString &value)
     if (!FIni)
         return;
     FIni->WriteString(kMain, key, value);
-    Flush();
+    FDirty = true;
 }
 
 int TStorage::ReadInteger(const QString &key, int value) const
@@ -58,7 +58,7 @@ void TStorage::WriteInteger(const QString &key, int value)
     if (!FIni)
         return;
     FIni->WriteInteger(kMain, key, value);
-    Flush();
+    FDirty = true;
 }
 
 bool TStorage::ReadBoolean(const QString &key, bool value) const
@@ -71,7 +71,7 @@ void TStorage::WriteBoolean(const QString &key, bool value)
     if (!FIni)
         return;
     FIni->WriteBool(kMain, key, value);
-    Flush();
+    FDirty = true;
 }
 
 rtl::TDate TStorage::ReadDate(const QString &key, rtl::TDate value) const
@@ -127,7 +127,7 @@ void TStorage::WriteStringList(const QString &key, const rtl::TStringList &value
         FIni->EraseSection(ListSection(key));
     for (int i = 0; i < value.size(); ++i)
         FIni->WriteString(ListSection(key), QString::number(i), value.at(i));
-    Flush();
+    FDirty = true;
 }
 
 void TStorage::DeleteValue(const QString &key)
@@ -135,7 +135,7 @@ void TStorage::DeleteValue(const QString &key)
     if (!FIni)
         return;
     FIni->DeleteKey(kMain, key);
-    Flush();
+    FDirty = true;
 }
 
 bool TStorage::ValueStored(const QString &key) const { return FIni && FIni->ValueExists(kMain, key); }
@@ -145,6 +145,8 @@ bool TStorage::Flush()
     if (!FIni)
         return false;
     FLastWriteOk = FIni->UpdateFile();
+    if (FLastWriteOk)
+        FDirty = false;
     return FLastWriteOk;
 }
 
@@ -158,8 +160,12 @@ void TStorage::ReleaseIni()
 {
     if (!FIni)
         return;
-    Flush();
+    // What was written since the last save is not lost; a store saved since is not
+    // written again.
+    if (FDirty)
+        Flush();
     FIni.reset();
+    FDirty = false;
 }
 
 TStorage &Storage()

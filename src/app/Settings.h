@@ -1,5 +1,7 @@
 #pragma once
 // The user's choices between runs: one ini file, every value in the section "main".
+// Writes change the store in memory; the file is written by Flush (the window calls it when
+// it closes) and, when something changed since, when the store lets the file go.
 
 #include <QString>
 #include <memory>
@@ -16,7 +18,7 @@ public:
     TStorage &operator=(const TStorage &) = delete;
 
     // Releases the current file, binds the store to aFileName (loaded when it exists) and
-    // writes it back at once.
+    // writes it back at once, so that the file exists from then on.
     void AssignFile(const QString &aFileName);
     QString FileName() const { return FIniFileName; }
     // The folder of the settings file, with its trailing delimiter.
@@ -40,21 +42,27 @@ public:
     // Writes the whole content to the file. False when it could not be written (the
     // choices are then kept in memory only); nothing is reported to the user.
     bool Flush();
+    // Lets the file go (written first when a write since the last Flush changed the store)
+    // and binds it again, read afresh.
     void Reload();
+    // Writes the file when the store changed since the last Flush, then lets it go.
     void ReleaseIni();
 
     // Whether the last write of the file succeeded.
     bool LastWriteOk() const { return FLastWriteOk; }
+    // Whether a write changed the store since the file was last written.
+    bool HasUnsavedWrites() const { return FDirty; }
 
 private:
     QString FIniFileName;
     std::unique_ptr<rtl::TMemIniFile> FIni;
     bool FLastWriteOk = true;
+    bool FDirty = false;  // written to since the file was last written
 };
 
 // The process-wide store, created on the first call.
 TStorage &Storage();
 // Chooses the settings file of the product and binds the store to it.
 void InitStorage(const QString &aProductName);
-// Shut-down step of the module: writes the file once more and frees the store.
+// Shut-down step of the module: writes what changed since the last Flush and frees the store.
 void FinalizeStorage();

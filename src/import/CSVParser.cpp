@@ -720,7 +720,8 @@ bool ParseCSVLine(const QString &line, QStringList &fields, QChar separator)
 {
     const int L = int(line.size());
     QString s = TrimLine(line, separator);
-    if (s.size() >= 2 && s.front() == kQuote && s.back() == kQuote) {
+    // Read through at(): s still shares the line's text, which a write access would copy.
+    if (s.size() >= 2 && s.at(0) == kQuote && s.at(s.size() - 1) == kQuote) {
         const QString inner = s.mid(1, s.size() - 2);
         if (inner.contains(separator) && !inner.contains(kQuote))
             s = inner;
@@ -765,6 +766,8 @@ bool ParseCSVLine(const QString &line, QStringList &fields, QChar separator)
             while (q.size() > 2 && q.front() == kQuote && q.back() == kQuote)
                 q = q.mid(1, q.size() - 2);
             f = rtl::Trim(q);
+        } else if (v.size() == len && !buffered) {
+            f = s;  // the whole text is the field: its text is shared, not copied
         } else if (!v.isEmpty()) {
             SetField(f, v);
         } else {
@@ -819,7 +822,7 @@ bool ParseCSVLine(const QString &line, QStringList &fields, QChar separator)
     }
     if (L > 0 && (len < L || !endedBySeparator))
         complete(len);
-    if (L >= 1 && L <= len && s[L - 1] == separator)
+    if (L >= 1 && L <= len && s.at(L - 1) == separator)
         put() = QString();
     if (fields.size() > count)
         fields.resize(count);
@@ -869,6 +872,8 @@ namespace {
 void MakeNamesDistinct(rtl::TStringList &names)
 {
     const int n = int(names.size());
+    if (n < 2)
+        return;  // one name is distinct (and may be a whole long line: it is not copied)
     auto key = [&names](int i) { return rtl::Trim(rtl::UpperCaseAscii(names.at(i))); };
     QHash<QString, int> head;  // a key -> the last name that has it
     head.reserve(n);

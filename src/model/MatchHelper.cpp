@@ -80,10 +80,66 @@ QString NormaliseValue(const QString &sValue)
 // and as a set for the exact test. Word lists are few and long and are matched against every
 // cell and column name of a statement, so each is split once: a small cache keyed by the
 // text (a copy of it is held, so a buffer seen before is the same text).
+//
+// A value is tested in one walk against all keywords at once, whatever its length: at each
+// position only the keywords whose first two characters hash as the two there are compared.
+// Testing the keywords one by one would walk a long cell once per keyword (a list holds up
+// to a few hundred).
 struct TKeywords {
     QString text;
     rtl::TStringList items;
     QSet<QString> exact;
+    qsizetype longest = 0;  // the length of the longest keyword: no longer value equals one
+    // Keywords of one character, sought one by one (lists hold few of them).
+    QList<QChar> singles;
+    // Keywords of two or more characters by the hash of their first two (PairHash):
+    // those of hash h are items[pairItems[i]] for i in [pairStart[h], pairStart[h + 1]).
+    std::vector<quint32> pairStart;
+    std::vector<quint32> pairItems;
+
+    static constexpr quint32 kPairBits = 12;
+    static quint32 PairHash(QChar a, QChar b)
+    {
+        return (quint32(a.unicode()) * 31u + quint32(b.unicode())) & ((1u << kPairBits) - 1);
+    }
+
+    void Index()
+    {
+        pairStart.assign((size_t(1) << kPairBits) + 1, 0);
+        for (const QString &item : std::as_const(items)) {
+            longest = std::max(longest, item.size());
+            if (item.size() == 1 && !singles.contains(item.at(0)))
+                singles.append(item.at(0));
+            else if (item.size() >= 2)
+                ++pairStart[PairHash(item.at(0), item.at(1)) + 1];
+        }
+        for (size_t h = 1; h < pairStart.size(); ++h)
+            pairStart[h] += pairStart[h - 1];
+        pairItems.resize(pairStart.back());
+        std::vector<quint32> next(pairStart.begin(), pairStart.end() - 1);
+        for (qsizetype i = 0; i < items.size(); ++i)
+            if (items.at(i).size() >= 2)
+                pairItems[next[PairHash(items.at(i).at(0), items.at(i).at(1))]++] = quint32(i);
+    }
+
+    // True when a keyword (not empty) is contained in the value.
+    bool AnyContainedIn(QStringView value) const
+    {
+        for (const QChar c : singles)
+            if (value.contains(c))
+                return true;
+        const QChar *v = value.data();
+        const qsizetype n = value.size();
+        for (qsizetype i = 0; i + 1 < n; ++i) {
+            const quint32 h = PairHash(v[i], v[i + 1]);
+            for (quint32 k = pairStart[h]; k < pairStart[h + 1]; ++k) {
+                const QString &item = items.at(pairItems[k]);
+                if (item.size() <= n - i && QStringView(v + i, item.size()) == item)
+                    return true;
+            }
+        }
+        return false;
+    }
 };
 
 const TKeywords &Keywords(const QString &MatchesAsString)
@@ -110,6 +166,7 @@ const TKeywords &Keywords(const QString &MatchesAsString)
     entry.items = rtl::TStringList(rtl::SplitCommaText(keywords));
     for (const QString &item : std::as_const(entry.items))
         entry.exact.insert(item);
+    entry.Index();
     cache.push_back(std::move(entry));
     last = cache.size() - 1;
     return cache.back();
@@ -152,12 +209,14 @@ bool TMatchHelper::MatchNormalized(const QString &value, const QString &MatchesA
         return rtl::Contains(value, item);
     };
     if (HasToBeExact) {
-        if (keywords.exact.contains(value))
+        if (value.size() <= keywords.longest && keywords.exact.contains(value))
             return true;
-    } else {
+    } else if (HastoStartWith) {
         for (const QString &item : keywords.items)
             if (matches(item))
                 return true;
+    } else if (keywords.AnyContainedIn(value)) {
+        return true;
     }
     return withExtra && matches(extra);
 }

@@ -266,6 +266,23 @@ QStringList SplitLines(const QString &text)
 
 namespace {
 
+// The number of lines SplitLines cuts from the text, without cutting them.
+qsizetype CountLines(const QString &text)
+{
+    qsizetype count = 0;
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = text.at(i);
+        if (c == u'\r' || c == u'\n') {
+            ++count;
+            if (c == u'\r' && i + 1 < n && text.at(i + 1) == u'\n')
+                ++i;
+        }
+    }
+    const bool endsWithBreak = n > 0 && (text.at(n - 1) == u'\r' || text.at(n - 1) == u'\n');
+    return count + (n > 0 && !endsWithBreak ? 1 : 0);
+}
+
 // What a line without characters is made of: the empty text that a part cut out of a text
 // is (QString(&kNoChar, 0) is empty, not null), so that lines split from the bytes are
 // the lines SplitLines cuts from the decoded text, down to that.
@@ -482,6 +499,8 @@ TextFileResult ReadTextLines(QFile &file, int codePage, QStringList &lines)
             bomSeen = true;
         }
         from += splitter.Feed(bytes.constData() + from, bytes.size() - from, last);
+        if (lines.size() > kTextFileMaxLines)
+            return TextFileResult::TooManyLines;
         if (last)
             return TextFileResult::Ok;
     }
@@ -537,12 +556,24 @@ TextFileResult ReadTextFile(const QString &path, int codePage, QStringList &line
         if (codePage == CP_UTF8 && body.startsWith("\xEF\xBB\xBF"))
             body = body.sliced(3);
         QStringList read;
-        TLineSplitter(codePage, read).Feed(body.data(), body.size(), true);
+        TLineSplitter splitter(codePage, read);
+        // In pieces, so that a file of too many lines is refused before it holds them all.
+        constexpr qsizetype kPiece = 1 << 20;
+        qsizetype from = 0;  // the first byte not yet taken into a line
+        qsizetype end = 0;   // the end of the bytes handed over so far
+        while (end < body.size()) {
+            end = std::min(end + kPiece, body.size());
+            from += splitter.Feed(body.data() + from, end - from, end == body.size());
+            if (read.size() > kTextFileMaxLines)
+                return TextFileResult::TooManyLines;
+        }
         lines = std::move(read);
         return TextFileResult::Ok;
     }
     QString text = DecodeText(bytes, codePage);
     bytes = QByteArray();
+    if (CountLines(text) > kTextFileMaxLines)
+        return TextFileResult::TooManyLines;
     lines = SplitLines(text);
     return TextFileResult::Ok;
 }
@@ -561,6 +592,8 @@ QString TextFileResultReason(TextFileResult result)
         return QStringLiteral("the file cannot be read");
     case TextFileResult::TooLarge:
         return QStringLiteral("the file holds more than %1 MB of text").arg(kTextFileMaxBytes / (1024 * 1024));
+    case TextFileResult::TooManyLines:
+        return QStringLiteral("the file holds more than %1 lines").arg(kTextFileMaxLines);
     }
     return QString();
 }

@@ -44,27 +44,34 @@ QStringList SplitLines(const QString &text);
 // text file is refused rather than read, decoded and split into lines, which needs several
 // times its size in memory.
 constexpr qint64 kTextFileMaxBytes = 256LL * 1024 * 1024;
+// The most lines a statement file may hold: 16 Mi, as many rows of 16 bytes (shorter than
+// any real statement row) as the byte limit allows. Each line held costs an entry of the list
+// and its text, however short: 256 MiB of bare line breaks would be 268 million empty lines
+// and several GB, while this many lines stay within a few hundred MB.
+constexpr qsizetype kTextFileMaxLines = 16 * 1024 * 1024;
 
 // Why reading a text file gave no lines.
 enum class TextFileResult {
     Ok,
     CannotRead,  // missing, not permitted, a folder, or a read error
     TooLarge,    // more than kTextFileMaxBytes of text before the first NUL (or the end)
+    TooManyLines,  // more than kTextFileMaxLines lines
 };
 
 // Reads a text file in a code page into lines (DecodeText, then SplitLines). The file is read
 // in pieces and reading stops at the first NUL, which ends the text, so a huge file padded
 // with NULs costs no more than its text; a file with more than kTextFileMaxBytes of text is
-// refused after reading just past the limit. On any result but Ok, `lines` is left as it was.
-// A byte-order mark at the start of the file (UTF-8, UTF-16 LE or BE) decides the code page
-// instead of `codePage`, and is not part of the text.
+// refused after reading just past the limit, and so is a file of more than kTextFileMaxLines
+// lines, once a piece has taken it past that count. On any result but Ok, `lines` is left as
+// it was. A byte-order mark at the start of the file (UTF-8, UTF-16 LE or BE) decides the
+// code page instead of `codePage`, and is not part of the text.
 TextFileResult ReadTextFile(const QString &path, int codePage, QStringList &lines);
 
 // ReadTextFile reduced to success: false when the file cannot be read or is too large.
 bool ReadTextFileLines(const QString &path, int codePage, QStringList &lines);
 
 // A one-line English reason for a failed read ("the file cannot be read", "the file holds
-// more than 256 MB of text"); empty for Ok.
+// more than 256 MB of text", "the file holds more than 16777216 lines"); empty for Ok.
 QString TextFileResultReason(TextFileResult result);
 
 // Writes the bytes as the whole new content of the file, through a temporary file that

@@ -1,7 +1,6 @@
 #include "platform/IniFile.h"
 
 #include <QFile>
-#include <QRegularExpression>
 
 #include "platform/Encoding.h"
 #include "platform/Numbers.h"
@@ -11,9 +10,41 @@ namespace rtl {
 
 namespace {
 
-bool SameName(const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
+// The form of a section or key name under which it is indexed: names that differ only in
+// letter case share it.
+QString Folded(const QString &name) { return name.toCaseFolded(); }
 
 } // namespace
+
+const TMemIniFile::Entry *TMemIniFile::Section::Find(const QString &key) const
+{
+    const auto it = index.constFind(Folded(key));
+    return it == index.constEnd() ? nullptr : &entries[*it];
+}
+
+TMemIniFile::Entry *TMemIniFile::Section::Find(const QString &key)
+{
+    const auto it = index.constFind(Folded(key));
+    return it == index.constEnd() ? nullptr : &entries[*it];
+}
+
+TMemIniFile::Entry &TMemIniFile::Section::Add(const QString &key, const QString &value)
+{
+    const QString folded = Folded(key);
+    if (const auto it = index.constFind(folded); it != index.constEnd())
+        return entries[*it];
+    index.insert(folded, entries.size());
+    entries.push_back({key, value});
+    return entries.back();
+}
+
+void TMemIniFile::Section::Reindex()
+{
+    index.clear();
+    for (size_t i = 0; i < entries.size(); ++i)
+        if (const QString folded = Folded(entries[i].key); !index.contains(folded))
+            index.insert(folded, i);
+}
 
 TMemIniFile::TMemIniFile(const QString &fileName) : fileName_(fileName)
 {
@@ -28,20 +59,24 @@ TMemIniFile::TMemIniFile(const QString &fileName) : fileName_(fileName)
 
 void TMemIniFile::Parse(const QString &text)
 {
-    Section *current = nullptr;
-    const QStringList lines = text.split(QRegularExpression(QStringLiteral("\r\n|\r|\n")));
+    // The section being read, by position: adding a section may move the others.
+    size_t current = size_t(-1);
+    const QStringList lines = SplitLines(text);
     for (const QString &raw : lines) {
         const QString line = Trim(raw);
         if (line.isEmpty() || line.startsWith(u';'))
             continue;
         if (line.startsWith(u'[') && line.endsWith(u']')) {
             const QString name = Trim(line.mid(1, line.size() - 2));
-            current = FindSection(name);
-            if (!current)
-                current = &AddSection(name);
+            if (const Section *found = FindSection(name)) {
+                current = size_t(found - sections_.data());
+            } else {
+                AddSection(name);
+                current = sections_.size() - 1;
+            }
             continue;
         }
-        if (!current)
+        if (current == size_t(-1))
             continue;  // a key before any section belongs nowhere
         const int eq = raw.indexOf(u'=');
         if (eq < 0)
@@ -49,47 +84,44 @@ void TMemIniFile::Parse(const QString &text)
         const QString key = Trim(raw.left(eq));
         if (key.isEmpty())
             continue;
-        QString value = raw.mid(eq + 1);
-        // Only the line break is removed from a value; its own blanks are kept.
-        bool found = false;
-        for (Entry &e : current->entries)
-            if (SameName(e.key, key)) {
-                found = true;  // the first occurrence wins
-                break;
-            }
-        if (!found)
-            current->entries.push_back({key, value});
+        // Only the line break is removed from a value; its own blanks are kept. The first
+        // occurrence of a key wins.
+        sections_[current].Add(key, raw.mid(eq + 1));
     }
 }
 
 const TMemIniFile::Section *TMemIniFile::FindSection(const QString &name) const
 {
-    for (const Section &s : sections_)
-        if (SameName(s.name, name))
-            return &s;
-    return nullptr;
+    const auto it = sectionIndex_.constFind(Folded(name));
+    return it == sectionIndex_.constEnd() ? nullptr : &sections_[*it];
 }
 
 TMemIniFile::Section *TMemIniFile::FindSection(const QString &name)
 {
-    for (Section &s : sections_)
-        if (SameName(s.name, name))
-            return &s;
-    return nullptr;
+    const auto it = sectionIndex_.constFind(Folded(name));
+    return it == sectionIndex_.constEnd() ? nullptr : &sections_[*it];
 }
 
 TMemIniFile::Section &TMemIniFile::AddSection(const QString &name)
 {
-    sections_.push_back({name, {}});
+    sectionIndex_.insert(Folded(name), sections_.size());
+    sections_.push_back({name, {}, {}});
     return sections_.back();
+}
+
+void TMemIniFile::ReindexSections()
+{
+    sectionIndex_.clear();
+    for (size_t i = 0; i < sections_.size(); ++i)
+        if (const QString folded = Folded(sections_[i].name); !sectionIndex_.contains(folded))
+            sectionIndex_.insert(folded, i);
 }
 
 QString TMemIniFile::ReadString(const QString &section, const QString &key, const QString &def) const
 {
     if (const Section *s = FindSection(section))
-        for (const Entry &e : s->entries)
-            if (SameName(e.key, key))
-                return e.value;
+        if (const Entry *e = s->Find(key))
+            return e->value;
     return def;
 }
 
@@ -101,12 +133,7 @@ void TMemIniFile::WriteString(const QString &section, const QString &key, const 
     Section *s = FindSection(section);
     if (!s)
         s = &AddSection(section);
-    for (Entry &e : s->entries)
-        if (SameName(e.key, key)) {
-            e.value = v;
-            return;
-        }
-    s->entries.push_back({key, v});
+    s->Add(key, QString()).value = v;
 }
 
 int TMemIniFile::ReadInteger(const QString &section, const QString &key, int def) const
@@ -137,30 +164,25 @@ bool TMemIniFile::SectionExists(const QString &section) const { return FindSecti
 
 bool TMemIniFile::ValueExists(const QString &section, const QString &key) const
 {
-    if (const Section *s = FindSection(section))
-        for (const Entry &e : s->entries)
-            if (SameName(e.key, key))
-                return true;
-    return false;
+    const Section *s = FindSection(section);
+    return s && s->Find(key);
 }
 
 void TMemIniFile::DeleteKey(const QString &section, const QString &key)
 {
     if (Section *s = FindSection(section))
-        for (auto it = s->entries.begin(); it != s->entries.end(); ++it)
-            if (SameName(it->key, key)) {
-                s->entries.erase(it);
-                return;
-            }
+        if (const Entry *e = s->Find(key)) {
+            s->entries.erase(s->entries.begin() + (e - s->entries.data()));
+            s->Reindex();
+        }
 }
 
 void TMemIniFile::EraseSection(const QString &section)
 {
-    for (auto it = sections_.begin(); it != sections_.end(); ++it)
-        if (SameName(it->name, section)) {
-            sections_.erase(it);
-            return;
-        }
+    if (const Section *s = FindSection(section)) {
+        sections_.erase(sections_.begin() + (s - sections_.data()));
+        ReindexSections();
+    }
 }
 
 QStringList TMemIniFile::Sections() const

@@ -4,8 +4,11 @@
 //
 // The file is loaded completely when the object is created; reads and writes work on the
 // memory, and UpdateFile writes the whole content back through QSaveFile (a failed write
-// leaves any existing file as it was and reports false; it never throws).
+// leaves any existing file as it was and reports false; it never throws). Sections and keys
+// are found through an index by their case-folded names, so loading, reading and writing
+// take time in step with the file's size, however many keys it holds.
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <vector>
@@ -49,15 +52,24 @@ private:
     struct Section {
         QString name;
         std::vector<Entry> entries;
+        QHash<QString, size_t> index;  // case-folded key -> position in entries
+
+        const Entry *Find(const QString &key) const;
+        Entry *Find(const QString &key);
+        // Adds the key at the end unless the section holds it: the entry with that key.
+        Entry &Add(const QString &key, const QString &value);
+        void Reindex();
     };
 
     void Parse(const QString &text);
     const Section *FindSection(const QString &name) const;
     Section *FindSection(const QString &name);
     Section &AddSection(const QString &name);
+    void ReindexSections();
 
     QString fileName_;
     std::vector<Section> sections_;
+    QHash<QString, size_t> sectionIndex_;  // case-folded name -> position in sections_
 };
 
 } // namespace rtl

@@ -29,6 +29,7 @@ const QString kSaveMessage = QStringLiteral("Cannot save to this file");
 // Short reasons for a one-line report of a failure.
 const QString kCannotRead = QStringLiteral("cannot read the file");
 const QString kCannotWrite = QStringLiteral("cannot write the file");
+const QString kNotRegularFile = QStringLiteral("not a regular file");
 const QString kDoNotUse = QStringLiteral("Do not use");
 
 // The layout field that a grid column's role is read from (none for a role without one).
@@ -207,7 +208,7 @@ TLoadResult TConversionSession::LoadStatement(const QString &aFileName, TStateme
                    r != rtl::TextFileResult::Ok) {
             // The window shows its one load message; the reason is for a one-line report.
             result.Message = kLoadMessage;
-            result.Reason = r == rtl::TextFileResult::TooLarge ? rtl::TextFileResultReason(r) : kCannotRead;
+            result.Reason = r == rtl::TextFileResult::CannotRead ? kCannotRead : rtl::TextFileResultReason(r);
             return result;
         }
         const QChar sep = PrepareLines(read);
@@ -661,6 +662,14 @@ void TConversionSession::SortForOutput(TParsedTransactionRefList &list)
 TSaveResult TConversionSession::SaveBytes(const QString &aFileName, const QByteArrayList &parts)
 {
     TSaveResult result;
+    // A save puts a new file in the place of the old one: an existing FIFO, device or folder
+    // would be replaced by a regular file (or fail half-way), so only a regular file, or a
+    // link to one, is written over.
+    if (const QFileInfo existing(aFileName); existing.exists() && !existing.isFile()) {
+        result.Message = kSaveMessage;
+        result.Reason = kNotRegularFile;
+        return result;
+    }
     if (!rtl::WriteFileAtomically(aFileName, parts)) {
         result.Message = kSaveMessage;
         result.Reason = kCannotWrite;

@@ -10,6 +10,10 @@
 
 #include <random>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "BankStatementRecords.h"
 #include "platform/Encoding.h"
 #include "session/ConversionChoices.h"
@@ -27,10 +31,12 @@ struct TToolRun {
     QByteArray Err;
 };
 
-TToolRun RunTool(const QStringList &arguments)
+TToolRun RunTool(const QStringList &arguments, const QString &workingFolder = QString())
 {
     TToolRun run;
     QProcess p;
+    if (!workingFolder.isEmpty())
+        p.setWorkingDirectory(workingFolder);
     // The tool's default date order follows the locale: month first under en_US.
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("LC_ALL"), QStringLiteral("en_US.UTF-8"));
@@ -173,7 +179,7 @@ TEST(ConvertTool, HelpListsEveryItemAndUsageErrorsExitWithTwo)
     EXPECT_EQ(help.ExitCode, 0);
     EXPECT_TRUE(help.Err.isEmpty());
     const QString text = QString::fromLocal8Bit(help.Out);
-    EXPECT_TRUE(text.startsWith("usage: moxwell-convert [OPTION...] -o OUT FILE...\n")) << help.Out.constData();
+    EXPECT_TRUE(text.startsWith("usage: moxwell-convert [OPTION...] -o OUT [--] FILE...\n")) << help.Out.constData();
     QStringList items = TConversionChoices::InputDateOrders() + TConversionChoices::InputEncodings() +
                         TConversionChoices::QIFTargets() + TConversionChoices::QIFDateFormats() +
                         TConversionChoices::OutputNames() + TConversionChoices::OFXVersions(false) +
@@ -408,4 +414,69 @@ TEST(ConvertTool, TextStatementBeyondTheSizeLimitIsRefusedWithItsReason)
     ExpectOneLineFailure(RunTool({"-o", out, path}), "huge.csv: " + rtl::TextFileResultReason(rtl::TextFileResult::TooLarge).toUtf8(),
                          "too large");
     EXPECT_EQ(ReadFile(out), "old bytes");
+}
+
+// Only a regular file, or a link to one, is written over: an existing FIFO, device or folder in
+// the output's place is refused and left as it was.
+TEST(ConvertTool, OutputThatIsNotARegularFileIsRefused)
+{
+    QTemporaryDir dir;
+    ASSERT_EQ(::mkfifo(QFile::encodeName(dir.filePath("fifo.QIF")).constData(), 0600), 0);
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/null"), dir.filePath("device.QIF")));
+    ASSERT_TRUE(QDir().mkpath(dir.filePath("folder.QIF")));
+    for (const char *name : {"fifo.QIF", "device.QIF", "folder.QIF"}) {
+        const QString out = dir.filePath(QLatin1String(name));
+        const QFileInfo before(out);
+        ExpectOneLineFailure(RunTool({"-o", out, DataPath("bank.csv")}), QByteArray(name) + ": not a regular file", name);
+        const QFileInfo after(out);
+        EXPECT_EQ(after.isSymLink(), before.isSymLink()) << name;
+        EXPECT_EQ(after.isDir(), before.isDir()) << name;
+        EXPECT_FALSE(after.isFile()) << name;
+    }
+    // A link to a regular file is written through.
+    const QString target = WriteFile(dir.filePath("target.QIF"), "old bytes");
+    ASSERT_TRUE(QFile::link(target, dir.filePath("link.QIF")));
+    const TToolRun run = RunTool({"-o", dir.filePath("link.QIF"), DataPath("bank.csv")});
+    EXPECT_EQ(run.ExitCode, 0) << run.Err.constData();
+    EXPECT_EQ(ReadFile(dir.filePath("link.QIF")), kBankRecords);
+}
+
+// "--" ends the options, and a file name is used as the bytes the system gave, also when they
+// are not valid UTF-8.
+TEST(ConvertTool, FileNamesAreTakenAsTheSystemGivesThem)
+{
+    QTemporaryDir dir;
+    const QByteArray statement = ReadFile(DataPath("bank.csv"));
+    const QString dashed = WriteFile(dir.filePath("-x.csv"), statement);
+    // Latin-1 bytes of "Relevé-é.csv": not UTF-8.
+    const QByteArray rawName = QFile::encodeName(dir.path()) + "/Relev\xE9-\xE9.csv";
+    {
+        const int fd = ::open(rawName.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::write(fd, statement.constData(), size_t(statement.size())), ssize_t(statement.size()));
+        ::close(fd);
+    }
+    EXPECT_EQ(RunTool({"-o", dir.filePath("a.QIF"), "-x.csv"}, dir.path()).ExitCode, 2);  // an unknown option
+    TToolRun run = RunTool({"-o", dir.filePath("a.QIF"), "--", "-x.csv"}, dir.path());
+    EXPECT_EQ(run.ExitCode, 0) << run.Err.constData();
+    EXPECT_EQ(ReadFile(dir.filePath("a.QIF")), kBankRecords);
+    run = RunTool({"-o", dir.filePath("b.QIF"), "--", dashed, "--"}, dir.path());
+    ExpectOneLineFailure(run, "--: no such file", "a second -- is a file name");
+
+    // The shell's pattern hands the name over as its bytes are, as a relative and as a full name.
+    for (const char *pattern : {"Relev*.csv", "\"$PWD\"/Relev*.csv"}) {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("LC_ALL"), QStringLiteral("en_US.UTF-8"));
+        p.setProcessEnvironment(env);
+        p.setWorkingDirectory(dir.path());
+        const QString out = dir.filePath("raw.QIF");
+        QFile::remove(out);
+        p.start(QStringLiteral("/bin/sh"), {"-c", QStringLiteral("exec \"$0\" -o \"$1\" ") + QLatin1String(pattern),
+                                            QStringLiteral(MOXWELL_BIN_DIR "/moxwell-convert"), out});
+        ASSERT_TRUE(p.waitForFinished(120000));
+        EXPECT_EQ(p.exitCode(), 0) << pattern << "\n" << p.readAllStandardError().constData();
+        EXPECT_EQ(ReadFile(out), kBankRecords) << pattern;
+    }
+    EXPECT_EQ(QDir(dir.path()).entryList({"*.QIF"}, QDir::Files), (QStringList{"a.QIF", "raw.QIF"}));
 }

@@ -61,6 +61,11 @@ TEST_F(WindowTest, AccountRowDefaultsStoredValuesAndChanges)
     EXPECT_EQ(A->TargetAccountName(), QStringLiteral("Savings"));
     type->setCurrentText(QStringLiteral("CCard"));
     EXPECT_EQ(A->TargetAccountRawType(), QStringLiteral("CCard"));
+    // Kept at once for the next rows built; written to the file when the window closes.
+    EXPECT_EQ(Storage().ReadString(QStringLiteral("DefaultAccountName0"), QString()), QStringLiteral("  Savings "));
+    EXPECT_EQ(Storage().ReadString(QStringLiteral("DefaultAccountType0"), QString()), QStringLiteral("CCard"));
+    EXPECT_FALSE(ReadFile(SettingsPath()).contains("CCard"));
+    w.close();
     const QByteArray ini = ReadFile(SettingsPath());
     EXPECT_TRUE(ini.contains("DefaultAccountName0=  Savings \n")) << ini.constData();
     EXPECT_TRUE(ini.contains("DefaultAccountType0=CCard\n")) << ini.constData();

@@ -67,7 +67,8 @@ protected:
             cells << Cell(title, r);
         return cells;
     }
-    bool SettingsWritten() const { return QFile::exists(SettingsPath()); }
+    // The store writes its file when the window closes; a write before that is held in it.
+    bool SettingsWritten() const { return QFile::exists(SettingsPath()) || Storage().HasUnsavedWrites(); }
 };
 
 // ---------------------------------------------------------------------------------------

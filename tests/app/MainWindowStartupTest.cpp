@@ -157,11 +157,51 @@ TEST_F(WindowTest, SavedChoicesAreRestoredAndWrittenOnClose)
     w.close();
     fm.reset();
     const QByteArray ini = ReadFile(SettingsPath());
-    for (const char *line : {"loadpath=bank.csv\n", "savepath=x.QIF\n", "payeememoduplicate=0\n",
+    for (const char *line : {"loadpath=/data/in/bank.csv\n", "savepath=/out/x.QIF\n", "payeememoduplicate=0\n",
                              "FileTarget=Quicken 2017 Win\n", "encoding=Polish\n", "inputdateformat=D/M/Y\n",
                              "showdates=YYYY-MM-DD\n", "formwidth=900\n", "formheight=700\n", "Maximized=0\n",
                              "OpenAfterSave=0\n", "nobodydetection=1\n", "outputqifdateformat=YYYY-MM-DD\n"})
         EXPECT_TRUE(ini.contains(line)) << line << "\n" << ini.constData();
+}
+
+// The remembered files keep their folders until a dialog is confirmed; a confirmed dialog's
+// file is remembered in full.
+TEST_F(WindowTest, RememberedLoadAndSavePathsChangeOnlyWhenADialogIsConfirmed)
+{
+    struct {
+        const char *what;
+        bool open;        // the open dialog is shown
+        QStringList opened;  // and confirmed with these files (none: cancelled)
+        bool save;        // "Convert" shows the save dialog
+        const char *saved;   // and it is confirmed with this name in the temporary folder (none: cancelled)
+        QString loadpath;
+        QString savepath;
+    } const cases[] = {
+        {"started and closed", false, {}, false, nullptr, "/data/in/bank.csv", "/out/x.QIF"},
+        {"both dialogs cancelled", true, {}, true, nullptr, "/data/in/bank.csv", "/out/x.QIF"},
+        {"a file opened", true, {moxtest::DataPath("app/bank.csv")}, false, nullptr, moxtest::DataPath("app/bank.csv"), "/out/x.QIF"},
+        {"opened and saved", true, {moxtest::DataPath("app/bank.csv")}, true, "mine.QIF", moxtest::DataPath("app/bank.csv"), Out("mine.QIF")},
+    };
+    for (const auto &c : cases) {
+        WriteSettings("[main]\nloadpath=/data/in/bank.csv\nsavepath=/out/x.QIF\n");
+        TfmMain &w = Create();
+        if (c.open) {
+            fake.OpenAnswers.push_back(c.opened);
+            w.btBrowseClick(w.btBrowse);
+        }
+        if (c.save) {
+            fake.SaveAnswers.push_back(c.saved ? Out(QLatin1String(c.saved)) : QString());
+            w.btSave->click();
+        }
+        w.close();
+        fm.reset();
+        const QByteArray ini = ReadFile(SettingsPath());
+        EXPECT_TRUE(ini.contains("loadpath=" + c.loadpath.toUtf8() + "\n")) << c.what << "\n" << ini.constData();
+        EXPECT_TRUE(ini.contains("savepath=" + c.savepath.toUtf8() + "\n")) << c.what << "\n" << ini.constData();
+        fake.OpenAnswers.clear();
+        fake.SaveAnswers.clear();
+        fake.MessageAnswers.clear();
+    }
 }
 
 TEST_F(WindowTest, StoredTextsThatMatchNoItemGiveTheDefaults)

@@ -187,3 +187,51 @@ TEST(MatchHelperMatch, NormalisesAndFindsWordsAsTheStepsDo)
                 << text.toStdString() << " / " << word.toStdString();
     }
 }
+
+// The contained form tests all keywords in one walk over the value: it finds what trying each
+// keyword on its own finds, at the start, in the middle and at the end of long and short
+// values, for keywords of one character, keywords sharing their first two characters, and
+// keywords longer than what is left of the value.
+TEST(MatchHelperMatch, ContainedFormFindsWhatEachKeywordFindsAlone)
+{
+    const QString keywords =
+        QStringLiteral("\"DATE\",\"DATUM\",\"DA\",\"量\",\"TRANSACTION AMOUNT\",\"PAYMENT_S\",\"X\",\"ZZZZZZZZ\",\"\"");
+    const QStringList items = {"DATE", "DATUM", "DA", QStringLiteral("量"), "TRANSACTIONAMOUNT", "PAYMENT_S", "X",
+                               "ZZZZZZZZ"};
+    const auto alone = [&items](const QString &value) {
+        const QString normalised = TMatchHelper::NormalizeValue(value);
+        return std::any_of(items.cbegin(), items.cend(),
+                           [&normalised](const QString &item) { return normalised.contains(item); });
+    };
+    const QStringList pieces = {"d", "A", "te", "TUM", "tran", "saction ", "amount", "Payment s", QStringLiteral("量"),
+                                "x", "zzzz", "q", "b", " ", "-", "#"};
+    quint32 seed = 26;
+    for (int n = 0; n < 4000; ++n) {
+        seed = seed * 1103515245u + 12345u;
+        const int count = int((seed >> 16) % 9);
+        QString text;
+        for (int k = 0; k < count; ++k) {
+            seed = seed * 1103515245u + 12345u;
+            text += pieces.at(int((seed >> 16) % pieces.size()));
+        }
+        EXPECT_EQ(TMatchHelper::Match(text, keywords, false, false), alone(text)) << text.toStdString();
+    }
+    // A long cell of letters with one keyword at its start, middle or end, or none.
+    const QString letters = QString(200000, u'Q');
+    const struct {
+        QString value;
+        bool found;
+    } cases[] = {
+        {letters, false},
+        {QStringLiteral("datum") + letters, true},
+        {letters + QStringLiteral("Trans-action amount") + letters, true},
+        {letters + QStringLiteral("zzzzzzz"), false},  // one character short
+        {letters + QStringLiteral("zzzzzzzz"), true},
+        {letters + QStringLiteral("量"), true},
+        {letters + QStringLiteral("D"), false},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(TMatchHelper::Match(c.value, keywords, false, false), c.found) << c.value.right(30).toStdString();
+        EXPECT_FALSE(TMatchHelper::Match(c.value, keywords, true, false));  // no keyword is as long
+    }
+}

@@ -408,6 +408,44 @@ TEST(EncodingTest, TextBeyondTheLimitIsTooLarge)
     EXPECT_EQ(TextFileResultReason(TextFileResult::CannotRead), QStringLiteral("the file cannot be read"));
 }
 
+// The line count is bounded as the bytes are: a file of nothing but line breaks holds a line
+// per byte or two, each an entry of the list. Up to the limit it is read; one line more and it
+// is refused, in every way of reading (cut while decoding, or decoded whole and then cut).
+TEST(EncodingTest, MoreLinesThanTheLimitAreTooMany)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const struct {
+        const char *what;
+        QByteArray breaks;  // one line break
+        qsizetype lines;
+        int codePage;
+        TextFileResult result;
+    } cases[] = {
+        {"LF up to the limit", "\n", kTextFileMaxLines, CP_UTF8, TextFileResult::Ok},
+        {"LF one more", "\n", kTextFileMaxLines + 1, CP_UTF8, TextFileResult::TooManyLines},
+        {"CR LF one more, Windows-1252", "\r\n", kTextFileMaxLines + 1, 1252, TextFileResult::TooManyLines},
+        {"CR one more, decoded whole", "\r", kTextFileMaxLines + 1, 1250, TextFileResult::TooManyLines},
+    };
+    for (const auto &c : cases) {
+        const QString path = dir.filePath(QStringLiteral("breaks.csv"));
+        {
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            ASSERT_TRUE(f.write(c.breaks.repeated(c.lines)) == c.breaks.size() * c.lines);
+        }
+        QStringList lines{QStringLiteral("kept")};
+        EXPECT_EQ(ReadTextFile(path, c.codePage, lines), c.result) << c.what;
+        if (c.result == TextFileResult::Ok) {
+            EXPECT_EQ(lines.size(), c.lines) << c.what;
+            EXPECT_TRUE(lines.first().isEmpty() && lines.last().isEmpty()) << c.what;
+        } else {
+            EXPECT_EQ(lines, QStringList{QStringLiteral("kept")}) << c.what;
+        }
+    }
+    EXPECT_EQ(TextFileResultReason(TextFileResult::TooManyLines), QStringLiteral("the file holds more than 16777216 lines"));
+}
+
 namespace {
 
 // Every save of the scope writes into a device that is always full.
