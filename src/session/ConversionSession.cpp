@@ -734,8 +734,8 @@ QString TConversionSession::WriteQIFRecords(const TParsedTransactionRefList &lis
             const QString key = rtl::UpperCaseLocale(T->SecurityName());
             if (!securityNames.contains(key)) {
                 securityNames.insert(key);
-                securityLines << QStringLiteral("!Type:Security") << u'N' + T->SecurityName()
-                              << u'S' + T->Ticker() << QStringLiteral("^");
+                securityLines << QStringLiteral("!Type:Security") << u'N' + rtl::BlankControls(T->SecurityName())
+                              << u'S' + rtl::BlankControls(T->Ticker()) << QStringLiteral("^");
             }
         }
         if (text.size() >= kPieceSize) {
