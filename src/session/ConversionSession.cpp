@@ -270,6 +270,9 @@ TLoadResult TConversionSession::ReadStatementFile(const QString &aFileName, cons
     case TStatementReadStatus::NotText:
         result.Reason = QStringLiteral("not a text file (it holds binary data)");
         break;
+    case TStatementReadStatus::TooLarge:
+        result.Reason = rtl::TextFileResultReason(rtl::TextFileResult::TooLarge);
+        break;
     }
     if (!result.Reason.isEmpty()) {
         result.Message = kLoadMessage;
