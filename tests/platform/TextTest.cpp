@@ -141,7 +141,10 @@ TEST(TextTest, BlankControlsReplacesControlsAndLineSeparatorsOneForOne)
         {"cr\rlf\nvt\vff\f", "cr lf vt ff ", "cr lf vt ff "},
         {"tab\there", "tab here", "tab\there"},
         {QString::fromUtf8("del\x7f" "x"), "del x", "del x"},
-        {QString::fromUtf8("nel\u0085" "c1\u009f" "x"), "nel c1 x", "nel c1 x"},
+        // C1 controls stay: they are what the bytes 0x81, 0x8D, 0x8F, 0x90 and 0x9D of a
+        // Windows-1252 text decode to.
+        {QString::fromUtf8("c1\u0090\u009d" "x"), QString::fromUtf8("c1\u0090\u009d" "x"),
+         QString::fromUtf8("c1\u0090\u009d" "x")},
         {QString::fromUtf8("line\u2028para\u2029" "end"), "line para end", "line para end"},
         {QString(QChar(0)) + "nul", " nul", " nul"},
         // Printable characters around the control ranges stay.

@@ -26,7 +26,7 @@ struct TOutputCase {
 };
 
 // The statement: one control character or separator in each payee and memo (SOH, ESC, DEL,
-// VT, FF, U+2028, U+2029, TAB, US, NEL, BEL).
+// VT, FF, U+2028, U+2029, TAB, US, SO, BEL).
 const QString kStatement = QStringLiteral("app/controls.csv");
 
 class OutputsReadBackTest : public ::testing::Test {
