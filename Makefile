@@ -8,7 +8,7 @@ FUZZ_BUILD_DIR ?= build-fuzz
 # Seconds each fuzz target runs under `make fuzz`.
 FUZZ_SECONDS ?= 60
 
-.PHONY: deps build run test bench bench-compare fuzz clean screenshot install
+.PHONY: deps build run test bench bench-compare fuzz fuzz-build clean screenshot install
 
 deps:
 	@bash scripts/install-deps.sh
@@ -20,10 +20,13 @@ build: deps
 run: build
 	./$(BUILD_DIR)/bin/moxwell
 
+# The tests, then the fuzz targets built with clang (built only, not run), so that a change
+# that breaks them fails here and not at the next `make fuzz`.
 test: deps
 	cmake -S . -B $(TEST_BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DMOXWELL_SANITIZE=ON
 	cmake --build $(TEST_BUILD_DIR) -j $(JOBS)
 	cd $(TEST_BUILD_DIR) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
+	@$(MAKE) --no-print-directory fuzz-build
 
 bench: deps
 	cmake -S . -B $(BENCH_BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DMOXWELL_BENCH=ON -DMOXWELL_TESTS=OFF
@@ -43,11 +46,13 @@ install: build
 
 # Builds the libFuzzer targets with clang (address and undefined-behaviour sanitizers) and runs
 # each for FUZZ_SECONDS; fails on any crash, leak, timeout or out-of-memory.
-fuzz:
-	@bash scripts/install-deps.sh --fuzz
+fuzz: fuzz-build
+	bash fuzz/run.sh $(FUZZ_BUILD_DIR) $(FUZZ_SECONDS)
+
+# The three fuzz targets alone, in $(FUZZ_BUILD_DIR); `make test` ends with it.
+fuzz-build: deps
 	cmake -S . -B $(FUZZ_BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ -DMOXWELL_FUZZ=ON -DMOXWELL_TESTS=OFF
 	cmake --build $(FUZZ_BUILD_DIR) -j $(JOBS) --target fuzz_text fuzz_workbook fuzz_recognisers
-	bash fuzz/run.sh $(FUZZ_BUILD_DIR) $(FUZZ_SECONDS)
 
 screenshot: build
 	bash scripts/screenshot.sh

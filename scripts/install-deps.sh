@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build, the tests (python3 reads CSV output back) and the
-# screenshot script need.
+# Installs the Debian packages the build, the tests (python3 reads CSV output back; `make test`
+# also builds the fuzz targets with clang) and the screenshot script need.
 # Asks dpkg first and only runs apt-get when something is missing.
-#   --fuzz   also the clang tool chain that `make fuzz` needs (libFuzzer, sanitizers, symbolizer)
+#   --fuzz   accepted for older calls: the clang tool chain is among the packages anyway
 #   --bench  also ledger, the yardstick that `make bench-compare` measures the converter against
 set -eu
 PACKAGES=(
@@ -14,12 +14,13 @@ PACKAGES=(
   libqt6svg6 desktop-file-utils
   # Real OFX and QIF readers that the format tests check the writers against.
   ofx python3 python3-ofxparse perl libfinance-qif-perl
+  # The fuzz targets: clang with libFuzzer and the sanitizers, and the symbolizer.
+  clang libclang-rt-dev llvm
 )
-FUZZ_PACKAGES=(clang libclang-rt-dev llvm)
 BENCH_PACKAGES=(ledger)
 for arg in "$@"; do
   case "$arg" in
-    --fuzz) PACKAGES+=("${FUZZ_PACKAGES[@]}") ;;
+    --fuzz) ;;
     --bench) PACKAGES+=("${BENCH_PACKAGES[@]}") ;;
     *) echo "Unknown option: $arg" >&2; exit 2 ;;
   esac

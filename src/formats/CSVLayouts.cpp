@@ -19,6 +19,38 @@ const QString POSHAmountPattern = QStringLiteral("0.00;-0.00");
 
 const QString RecordEnd = QStringLiteral("\r\n");
 
+// A text cell of a layout: its control characters and line separators blanked, so that the
+// record stays one line and the file stays text to every reader, and a "'" put in front when
+// it begins as a spreadsheet formula does ("=", "+", "-", "@", TAB or CR), so that a
+// spreadsheet opening the file shows the text instead of running it. Dates and amounts are
+// never text cells.
+QString TextCell(const QString &s)
+{
+    const bool formula = !s.isEmpty()
+                         && (s[0] == u'=' || s[0] == u'+' || s[0] == u'-' || s[0] == u'@' || s[0] == u'\t'
+                             || s[0] == u'\r');
+    QString cell = rtl::BlankControls(s);
+    if (formula)
+        cell.prepend(u'\'');
+    return cell;
+}
+
+// An amount cell: "." as the decimal point and no grouping, whatever the locale, as the
+// programs these layouts feed read it.
+QString AmountCell(const QString &pattern, double value)
+{
+    return rtl::FormatFloat(pattern, value, u'.', QChar());
+}
+
+// The QB and POSH description: the notes (memo and second reference), with the mapped payee
+// in the place of a memo that is empty, as it is for every transaction read from QIF or OFX.
+QString NotesDescription(const TParsedTransaction &T)
+{
+    if (!rtl::Trim(T.Memo()).isEmpty())
+        return T.Notes();
+    return rtl::Trim(T.MappedPayee() + u' ' + T.Reference2());
+}
+
 // The Mint category: the mapped category without surrounding blanks.
 QString MintCategory(const TParsedTransaction &T) { return rtl::Trim(T.MappedCategory()); }
 
@@ -42,8 +74,8 @@ rtl::TStringList TParsedTransactionView::QBHeader()
 
 rtl::TStringList TParsedTransactionView::QBRow(const TParsedTransaction &T)
 {
-    return {rtl::FormatDateTime(QBDatePattern, T.Date()), T.Notes(),
-            rtl::FormatFloat(FOutputAmountFormat, T.OutputAmount())};
+    return {rtl::FormatDateTime(QBDatePattern, T.Date()), TextCell(NotesDescription(T)),
+            AmountCell(FOutputAmountFormat, T.OutputAmount())};
 }
 
 rtl::TStringList TParsedTransactionView::MintHeader()
@@ -56,16 +88,16 @@ rtl::TStringList TParsedTransactionView::MintHeader()
 rtl::TStringList TParsedTransactionView::MintRow(const TParsedTransaction &T)
 {
     const double amount = T.OutputAmount();
-    const QString description = MintCleanup(MintDescription(T));
+    const QString description = TextCell(MintCleanup(MintDescription(T)));
     return {rtl::FormatDateTime(MintDatePattern, T.Date()),
             description,
             description,
-            rtl::FormatFloat(FOutputAmountFormat, std::fabs(amount)),
+            AmountCell(FOutputAmountFormat, std::fabs(amount)),
             amount > 0 ? QStringLiteral("credit") : QStringLiteral("debit"),
-            MintCleanup(MintCategory(T)),
-            MintCleanup(T.AccountName()),
-            MintCleanup(T.RawClass()),
-            MintCleanup(T.Notes())};
+            TextCell(MintCleanup(MintCategory(T))),
+            TextCell(MintCleanup(T.AccountName())),
+            TextCell(MintCleanup(T.RawClass())),
+            TextCell(MintCleanup(T.Notes()))};
 }
 
 rtl::TStringList TParsedTransactionView::XeroHeader()
@@ -82,11 +114,11 @@ rtl::TStringList TParsedTransactionView::XeroRow(const TParsedTransaction &T)
 rtl::TStringList TParsedTransactionView::XeroRow(const TParsedTransaction &T, const QString &datePattern)
 {
     return {rtl::FormatDateTime(datePattern, T.Date()),
-            rtl::FormatFloat(FOutputAmountFormat, T.OutputAmount()),
-            T.MappedPayee(),
-            T.Memo(),
-            T.Reference2(),
-            T.CheckNum()};
+            AmountCell(FOutputAmountFormat, T.OutputAmount()),
+            TextCell(T.MappedPayee()),
+            TextCell(T.Memo()),
+            TextCell(T.Reference2()),
+            TextCell(T.CheckNum())};
 }
 
 rtl::TStringList TParsedTransactionView::POSHHeader()
@@ -96,8 +128,8 @@ rtl::TStringList TParsedTransactionView::POSHHeader()
 
 rtl::TStringList TParsedTransactionView::POSHRow(const TParsedTransaction &T)
 {
-    return {rtl::FormatDateTime(POSHDatePattern, T.Date()), rtl::FormatFloat(POSHAmountPattern, T.OutputAmount()),
-            T.Notes()};
+    return {rtl::FormatDateTime(POSHDatePattern, T.Date()), AmountCell(POSHAmountPattern, T.OutputAmount()),
+            TextCell(NotesDescription(T))};
 }
 
 QString TParsedTransactionView::MintCleanup(const QString &s)

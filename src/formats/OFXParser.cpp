@@ -62,9 +62,22 @@ bool IsFormattableDate(rtl::TDateTime d)
     return y >= 1 && y <= 9999;
 }
 
+// Amounts and quantities are written with "." and without grouping, whatever the locale:
+// that is the form OFX gives its numbers.
+QString FormatNumber(const QString &pattern, double value)
+{
+    return rtl::FormatFloat(pattern, value, u'.', QChar());
+}
+
 QString FormatAmount(double value)
 {
-    return rtl::FormatFloat(kAmountPattern, value);
+    return FormatNumber(kAmountPattern, value);
+}
+
+// A value of the security list: its control characters blanked, then escaped.
+QString SecurityValue(const QString &s)
+{
+    return EscapeOFXString(rtl::BlankControls(s));
 }
 
 // Removes "<br>" in any letter case, then every ">" and every "<".
@@ -315,7 +328,9 @@ void TOFXParser::SetZoneOffsetSource(TZoneOffsetSource source) { g_zoneOffsetSou
 
 void TOFXParser::AddOFXTag(QStringList &OFXLines, const QString &OFXTag, const QString &value, bool CloseThisTag)
 {
-    const QString v = rtl::Trim(value);
+    // A control character or a line separator inside a value would end its element early or
+    // make the document binary data to a reader: each becomes a blank.
+    const QString v = rtl::Trim(rtl::BlankControls(value));
     if (v.isEmpty())
         return;
     QString line = OFXTag + EscapeOFXString(v);
@@ -606,9 +621,10 @@ void TOFXParser::AddStatementTransaction(QStringList &OFXLines, TParsedTransacti
     const QString amountText = FormatAmount(amount);
     TransactionItemToOFX(OFXLines, QStringLiteral("<TRNAMT>"), amountText);
 
-    // Payee and memo.
-    QString payee = RemoveMarkup(T.MappedPayee());
-    QString memo = RemoveMarkup(T.Memo());
+    // Payee and memo, their control characters and line separators blanked first (before the
+    // ASCII reduction would make a separator a "?").
+    QString payee = RemoveMarkup(rtl::BlankControls(T.MappedPayee()));
+    QString memo = RemoveMarkup(rtl::BlankControls(T.Memo()));
     T.SetCheckNum(RemoveMarkup(T.CheckNum()));
     if (OFXEncoding == QLatin1String("Western")) {
         payee = NormalizeASCII(rtl::LeftStr(rtl::Trim(payee), 255));
@@ -666,7 +682,7 @@ void TOFXParser::AddInvestmentTransaction(QStringList &OFXLines, const TParsedTr
 
     OFXLines.append(QStringLiteral("<INVTRAN>"));
     const double units = std::fabs(T.Quantity());
-    const QString unitsText = rtl::FormatFloat(kUnitsPattern, buy ? units : -units);
+    const QString unitsText = FormatNumber(kUnitsPattern, buy ? units : -units);
     const double total = std::fabs(T.Amount());
     const QString totalText = FormatAmount(buy ? -total : total);
     const QString date = OFXDateToStr(T.Date(), QString());
@@ -691,7 +707,7 @@ void TOFXParser::AddInvestmentTransaction(QStringList &OFXLines, const TParsedTr
     OFXLines.append(QStringLiteral("</SECID>"));
 
     AddOFXTag(OFXLines, QStringLiteral("<UNITS>"), unitsText, false);
-    AddOFXTag(OFXLines, QStringLiteral("<UNITPRICE>"), rtl::FormatFloat(kUnitsPattern, std::fabs(T.Price())), false);
+    AddOFXTag(OFXLines, QStringLiteral("<UNITPRICE>"), FormatNumber(kUnitsPattern, std::fabs(T.Price())), false);
     AddOFXTag(OFXLines, QStringLiteral("<COMMISSION>"), FormatAmount(std::fabs(T.Commission())), false);
     AddOFXTag(OFXLines, QStringLiteral("<TOTAL>"), totalText, false);
     AddOFXTag(OFXLines, QStringLiteral("<SUBACCTSEC>"), QStringLiteral("CASH"), false);
@@ -711,11 +727,11 @@ void TOFXParser::OFXSecurities(QStringList &OFXLines, const std::vector<const TS
         if (!E)
             continue;
         OFXLines << QStringLiteral("<MFINFO>") << QStringLiteral("<SECINFO>") << QStringLiteral("<SECID>")
-                 << QStringLiteral("<UNIQUEID>") + EscapeOFXString(E->ID)
-                 << QStringLiteral("<UNIQUEIDTYPE>") + EscapeOFXString(E->TypeID) << QStringLiteral("</SECID>")
-                 << QStringLiteral("<SECNAME>") + EscapeOFXString(rtl::LeftStr(E->Name, 255));
+                 << QStringLiteral("<UNIQUEID>") + SecurityValue(E->ID)
+                 << QStringLiteral("<UNIQUEIDTYPE>") + SecurityValue(E->TypeID) << QStringLiteral("</SECID>")
+                 << QStringLiteral("<SECNAME>") + SecurityValue(rtl::LeftStr(E->Name, 255));
         if (!E->Ticker.isEmpty())
-            OFXLines << QStringLiteral("<TICKER>") + EscapeOFXString(E->Ticker);
+            OFXLines << QStringLiteral("<TICKER>") + SecurityValue(E->Ticker);
         OFXLines << QStringLiteral("</SECINFO>") << QStringLiteral("<MFTYPE>OTHER") << QStringLiteral("</MFINFO>");
     }
     OFXLines << QStringLiteral("</SECLIST>") << QStringLiteral("</SECLISTMSGSRSV1>");

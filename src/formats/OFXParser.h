@@ -11,8 +11,10 @@
 //   AddOFXFooter
 // WriteOFXDocument (StatementFiles.h) assembles a whole document this way.
 //
-// Every value written between tags is escaped ("&", "<", ">"); the reader turns "&amp;" back
-// into "&" and resolves no other entity and no DTD.
+// Every value written between tags has its control characters and line separators blanked
+// (rtl::BlankControls) and is escaped ("&", "<", ">"); the reader turns "&amp;" back into "&"
+// and resolves no other entity and no DTD. Amounts and quantities are written with "." and
+// no grouping, whatever the locale.
 //
 // All state (settings, version index variables, the identifier counter) is process-wide.
 
@@ -139,8 +141,9 @@ public:
     static void AddAccountHeader(QStringList &OFXLines, const TParsedAccount &A);
     static void AddAccountFooter(QStringList &OFXLines, const TParsedAccount &A);
     static void AddOFXFooter(QStringList &OFXLines);
-    // One element line: the tag ("<CODE>"), the trimmed and escaped value, and its closing
-    // tag when CloseThisTag or the close-all setting is on. A blank value writes nothing.
+    // One element line: the tag ("<CODE>"), the value with its controls blanked, trimmed and
+    // escaped, and its closing tag when CloseThisTag or the close-all setting is on. A blank
+    // value writes nothing.
     static void AddOFXTag(QStringList &OFXLines, const QString &OFXTag, const QString &value, bool CloseThisTag);
     // Date-time text: an empty format means 'yyyyMMDDHHNNSS".000"'; the chosen version may
     // override it, and most versions add the zone suffix ("[-5]").
@@ -182,7 +185,7 @@ public:
     // Reads the file (UTF-8; when that gives no line or is not valid UTF-8, the ANSI code page
     // of the format settings, a byte-order mark deciding when present; then UTF-8 with
     // replacement characters) and calls ParseStrings. Returns the number of transactions read,
-    // or -1 when the file cannot be read.
+    // or -1 when the file cannot be read or holds more than rtl::kTextFileMaxBytes.
     static int ParseFile(const QString &filename, const TLoadCallback &LoadCallback,
                          const TImportItemCallback &ViewCallback, TOFXDocumentInfo *Info = nullptr);
     // Reads the lines: one account per statement, one transaction per transaction aggregate,

@@ -13,7 +13,8 @@
 // shared title list the main window keeps.
 //
 // Numbers are written with the decimal and thousands separators of the process-wide format
-// settings (rtl::FormatSettings()), dates with the settings' month names; patterns follow
+// settings (rtl::FormatSettings()), except in the CSV layouts (see below), dates with the
+// settings' month names; patterns follow
 // rtl::FormatFloat and rtl::FormatDateTime, the formatters the grid and the QIF writer use.
 
 #include <QByteArray>
@@ -89,9 +90,14 @@ public:
     static rtl::TStringList DateAmountColumns();
 
     // --- Fixed CSV layouts: header row, and one row per transaction (one cell per title) ---
+    //
+    // In every layout, amounts are written with "." as the decimal point and without
+    // grouping, whatever the locale. Every text cell has its control characters and line
+    // separators blanked (rtl::BlankControls), and one that begins as a spreadsheet formula
+    // does ("=", "+", "-", "@", TAB or CR) gets a "'" in front; dates and amounts never change.
 
-    // "Date", "Description", "Amount": the date as MM/DD/YYYY, T.Notes, the output amount
-    // with OutputAmountFormat.
+    // "Date", "Description", "Amount": the date as MM/DD/YYYY, T.Notes (the mapped payee in
+    // the place of an empty memo), the output amount with OutputAmountFormat.
     static rtl::TStringList QBHeader();
     static rtl::TStringList QBRow(const TParsedTransaction &T);
     // "Date", "Description", "Original Description", "Amount", "Transaction Type",
@@ -106,7 +112,8 @@ public:
     static rtl::TStringList XeroHeader();
     static rtl::TStringList XeroRow(const TParsedTransaction &T);
     // "tran_date", "tran_amount", "description": the date as DD/MM/YYYY, the output amount
-    // with the fixed pattern 0.00;-0.00, T.Notes.
+    // with the fixed pattern 0.00;-0.00, T.Notes (the mapped payee in the place of an empty
+    // memo).
     static rtl::TStringList POSHHeader();
     static rtl::TStringList POSHRow(const TParsedTransaction &T);
 
@@ -138,7 +145,8 @@ public:
     // outputDateFormat is the date format of the Xero layout, as the output-date box shows it
     // ("DD/MM/YYYY", "YYYY-MM-DD", ...; a normalised pattern such as 'DD"/"MM"/"YYYY' is taken
     // as well); empty keeps OutputDateFormat(). The other layouts have fixed date patterns.
-    // Amounts use OutputAmountFormat() (POSH its fixed pattern). Changes no state.
+    // Amounts use OutputAmountFormat() (POSH its fixed pattern), with "." and no grouping.
+    // Changes no state.
     static QByteArray CSVDocument(const TParsedTransactionRefList &transactions, TCSVLayout layout,
                                   const QString &outputDateFormat);
     static QByteArray CSVDocument(const TParsedTransactionList &transactions, TCSVLayout layout,

@@ -169,7 +169,7 @@ QStringList &TQIFParser::QIFAccountInfo(const TParsedAccount *A, QStringList &QI
                                         quint8 QIFTarget, int AccountCount)
 {
     QIFLines.clear();
-    const QString name = A ? A->FinalAccountName() : QString();
+    const QString name = rtl::BlankControls(A ? A->FinalAccountName() : QString());
     const QString typeWord = QIFAccountType(A ? A->FinalAccountRawType() : QString());
 
     const bool wantBlock =
@@ -197,7 +197,7 @@ QStringList &TQIFParser::QIFAccountListInfo(const QList<TAccountEntry> &AccList,
         const TParsedAccount *account = entry.second;
         if (!account)
             continue;
-        QIFLines.insert(next++, QStringLiteral("N") + account->FinalAccountName());
+        QIFLines.insert(next++, QStringLiteral("N") + rtl::BlankControls(account->FinalAccountName()));
         QIFLines.insert(next++, QStringLiteral("T") + QIFAccountType(account->FinalAccountRawType()));
         QIFLines.insert(next++, QStringLiteral("^"));
     }
@@ -333,7 +333,9 @@ void TQIFRecordWriter::AppendRecord(TParsedTransaction &T, QString &text)
         if (value.isEmpty())
             return;
         text += code;
+        const qsizetype at = text.size();
         text += value;
+        rtl::BlankControlsInPlace(text, at);
         text += u'\n';
     });
     text += QStringLiteral("^\n");
@@ -344,7 +346,7 @@ void TQIFRecordWriter::RecordLines(TParsedTransaction &T, QStringList &QIFLines)
     QIFLines.clear();
     Write(T, [&QIFLines](QChar code, QStringView value) {
         if (!value.isEmpty())
-            QIFLines.append(code + value.toString());
+            QIFLines.append(code + rtl::BlankControls(value.toString()));
     });
     QIFLines.append(QStringLiteral("^"));
 }

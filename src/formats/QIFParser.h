@@ -18,7 +18,8 @@
 // Writes the QIF records of one file. What stays the same from record to record (the
 // number patterns, the date pattern of the target, the target's rules and the writer's
 // settings) is worked out once, when the writer is made; a record's lines are exactly those
-// of TQIFParser::TransactionToQIF with the same arguments and settings.
+// of TQIFParser::TransactionToQIF with the same arguments and settings (values with their
+// control characters blanked).
 class TQIFRecordWriter {
 public:
     TQIFRecordWriter(bool QIFDecimalComma, int AmountDecimals, int SharesDecimals, bool AlwaysMarkCleared,
@@ -136,7 +137,9 @@ public:
 
     // Clears QIFLines, fills it with the QIF record of T and returns it. The numbers of the
     // record are written with "," (QIFDecimalComma) or "." as decimal separator; the
-    // process-wide format settings are not changed. T.Reference loses every "+".
+    // process-wide format settings are not changed. T.Reference loses every "+". Every
+    // control character and line or paragraph separator of a value becomes a blank
+    // (rtl::BlankControls): one field stays one line, for any reader.
     static QStringList &TransactionToQIF(TParsedTransaction &T, QStringList &QIFLines, bool QIFDecimalComma,
                                          int AmountDecimals, int SharesDecimals, bool AlwaysMarkCleared,
                                          quint8 QIFTarget);
@@ -160,7 +163,8 @@ public:
 
     // Loads the file (UTF-8; when that gives no line or is not valid UTF-8, the ANSI code page
     // of the format settings, a byte-order mark deciding when present) and calls ParseStrings.
-    // Returns the number of transactions handed over, or -1 when the file cannot be read.
+    // Returns the number of transactions handed over, or -1 when the file cannot be read or
+    // holds more than rtl::kTextFileMaxBytes.
     static int ParseFile(const QString &filename, const TLoadCallback &LoadCallback,
                          const TImportItemCallback &ViewCallback,
                          const TImportCategoryItemCallback &ViewCategoryCallback,

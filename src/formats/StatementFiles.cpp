@@ -59,27 +59,54 @@ bool IsBinaryData(const QByteArray &bytes)
 
 } // namespace
 
-bool LoadStatementFileLines(const QString &FileName, QStringList &Lines, bool utf8Again)
+namespace {
+
+enum class TBytesRead { Ok, CannotRead, TooLarge };
+
+// The whole file, when it holds no more than the text statements' limit
+// (rtl::kTextFileMaxBytes). A regular file's size tells at once; a file whose size is not
+// known beforehand (a pipe) is read in pieces and refused just past the limit, so that a
+// refused file never costs more than the limit in memory.
+TBytesRead ReadStatementBytes(const QString &FileName, QByteArray &bytes)
 {
     QFile file(FileName);
     if (!file.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return false;
+        return TBytesRead::CannotRead;
+    if (file.size() > rtl::kTextFileMaxBytes)
+        return TBytesRead::TooLarge;
+    constexpr qint64 kPiece = 1 << 20;
+    bytes.clear();
+    if (file.size() > 0)
+        bytes.reserve(qsizetype(file.size()));
+    for (;;) {
+        const qsizetype start = bytes.size();
+        bytes.resize(start + qsizetype(kPiece));
+        const qint64 got = file.read(bytes.data() + start, kPiece);
+        if (got < 0 || file.error() != QFileDevice::NoError)
+            return TBytesRead::CannotRead;
+        bytes.resize(start + qsizetype(got));
+        if (bytes.size() > rtl::kTextFileMaxBytes)
+            return TBytesRead::TooLarge;
+        if (got == 0)
+            return TBytesRead::Ok;
+    }
+}
 
-    Lines.clear();
+// The lines of a statement file's bytes, as LoadStatementFileLines describes them.
+QStringList StatementLines(const QByteArray &bytes, bool utf8Again)
+{
     {
-        QByteArray body = bytes;
+        QByteArrayView body(bytes);
         if (body.startsWith("\xEF\xBB\xBF"))
-            body.remove(0, 3);
+            body = body.sliced(3);
         QStringDecoder decoder(QStringConverter::Utf8);
         const QString text = decoder.decode(body);
-        if (!decoder.hasError())
-            Lines = rtl::SplitLines(CutAtNul(text));
+        if (!decoder.hasError()) {
+            QStringList lines = rtl::SplitLines(CutAtNul(text));
+            if (!lines.isEmpty())
+                return lines;
+        }
     }
-    if (!Lines.isEmpty())
-        return true;
 
     int codePage = rtl::FormatSettings().AnsiCodePage;
     if (bytes.startsWith("\xEF\xBB\xBF"))
@@ -88,10 +115,20 @@ bool LoadStatementFileLines(const QString &FileName, QStringList &Lines, bool ut
         codePage = rtl::CP_UTF16LE;
     else if (bytes.startsWith("\xFE\xFF"))
         codePage = 1201;
-    Lines = rtl::SplitLines(rtl::DecodeText(bytes, codePage));
-    if (!Lines.isEmpty() || !utf8Again)
-        return true;
-    Lines = rtl::SplitLines(rtl::DecodeText(bytes, rtl::CP_UTF8));
+    QStringList lines = rtl::SplitLines(rtl::DecodeText(bytes, codePage));
+    if (!lines.isEmpty() || !utf8Again)
+        return lines;
+    return rtl::SplitLines(rtl::DecodeText(bytes, rtl::CP_UTF8));
+}
+
+} // namespace
+
+bool LoadStatementFileLines(const QString &FileName, QStringList &Lines, bool utf8Again)
+{
+    QByteArray bytes;
+    if (ReadStatementBytes(FileName, bytes) != TBytesRead::Ok)
+        return false;
+    Lines = StatementLines(bytes, utf8Again);
     return true;
 }
 
@@ -113,14 +150,25 @@ TStatementReadResult ReadStatementFile(const QString &FileName, TParsedTransacti
     if (kind == TStatementFileKind::None)
         return result;
 
+    // The file is read once: its bytes are checked for binary data, then decoded into the
+    // lines the reader takes.
+    QStringList lines;
     {
-        QFile file(FileName);
-        if (!file.open(QIODevice::ReadOnly))
+        QByteArray bytes;
+        switch (ReadStatementBytes(FileName, bytes)) {
+        case TBytesRead::Ok:
+            break;
+        case TBytesRead::CannotRead:
             return result;
-        if (IsBinaryData(file.readAll())) {
+        case TBytesRead::TooLarge:
+            result.Status = TStatementReadStatus::TooLarge;
+            return result;
+        }
+        if (IsBinaryData(bytes)) {
             result.Status = TStatementReadStatus::NotText;
             return result;
         }
+        lines = StatementLines(bytes, kind == TStatementFileKind::OFX);
     }
 
     const TParsedAccountList accountsBefore = ParsedAccounts();
@@ -137,11 +185,11 @@ TStatementReadResult ReadStatementFile(const QString &FileName, TParsedTransacti
     TOFXDocumentInfo info;
     if (kind == TStatementFileKind::QIF) {
         const TLoadCallback goOn = [](int, int) { return true; };
-        read = TQIFParser::ParseFile(FileName, goOn, take, TImportCategoryItemCallback(),
-                                     TImportMemorizedItemCallback(), TImportResetCallback(), QIFDateOrder,
-                                     QIFCurrency, &undated);
+        read = TQIFParser::ParseStrings(lines, FileName, goOn, take, TImportCategoryItemCallback(),
+                                        TImportMemorizedItemCallback(), TImportResetCallback(), QIFDateOrder,
+                                        QIFCurrency, &undated);
     } else {
-        read = TOFXParser::ParseFile(FileName, TLoadCallback(), take, &info);
+        read = TOFXParser::ParseStrings(lines, FileName, TLoadCallback(), take, &info);
         undated = info.UndatedLeftOut;
     }
 

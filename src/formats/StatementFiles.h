@@ -23,6 +23,7 @@ enum class TStatementReadStatus {
     CannotRead,      // missing, unreadable, or not a .qif/.ofx/.qfx file
     Incomplete,      // an OFX/QFX document that ends before its closing "</OFX>" (cut off)
     NotText,         // binary data: NUL bytes or control characters no statement text holds
+    TooLarge,        // more bytes than a text statement may hold (rtl::kTextFileMaxBytes)
 };
 
 struct TStatementReadResult {
@@ -37,7 +38,8 @@ struct TStatementReadResult {
 // of its statement section (accounts join the process-wide account list, as those of a scanned
 // statement do). QIFDateOrder ("m/d/y", "d/m/y" or "y/m/d"; empty: the current preferred
 // order) and QIFCurrency (the currency of every account created) serve QIF files only.
-// Categories and memorised transactions of a QIF file are not kept.
+// Categories and memorised transactions of a QIF file are not kept. The file is read once,
+// and refused unread beyond the text statements' limit, rtl::kTextFileMaxBytes.
 // On any status but Read the list is left as it was.
 TStatementReadResult ReadStatementFile(const QString &FileName, TParsedTransactionList &Transactions,
                                        const QString &QIFDateOrder = QString(),
@@ -47,7 +49,8 @@ TStatementReadResult ReadStatementFile(const QString &FileName, TParsedTransacti
 // not valid UTF-8 counts as no line), then, when that gave no line, in the ANSI code page of the
 // format settings (a UTF-8 or UTF-16 byte-order mark deciding when present), and when
 // `utf8Again` and that too gave no line, as UTF-8 with replacement characters. A NUL ends the
-// text. False when the file cannot be opened or read.
+// text. False when the file cannot be opened or read, or holds more than
+// rtl::kTextFileMaxBytes.
 bool LoadStatementFileLines(const QString &FileName, QStringList &Lines, bool utf8Again);
 
 // ---------------------------------------------------------------------------------------

@@ -18,8 +18,9 @@ namespace rtl {
 namespace {
 
 // Windows-1252 bytes 0x80..0x9F. The five bytes the code page leaves undefined map to the
-// C1 control of the same number, as Windows does.
-const char16_t kCp1252High[32] = {
+// C1 control of the same number, as Windows does. A constant expression: the table of all
+// 256 bytes below is built from it at compile time.
+constexpr char16_t kCp1252High[32] = {
     0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
     0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
     0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,

@@ -283,6 +283,41 @@ QString ReplaceUntilGone(const QString &s, const QString &from, const QString &t
 
 bool IsAsciiLetter(QChar c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); }
 
+namespace {
+
+inline bool IsBlanked(char16_t c, bool keepTab) { return IsControlOrSeparator(c) && !(keepTab && c == u'\t'); }
+
+} // namespace
+
+QString BlankControls(const QString &s, bool keepTab)
+{
+    const qsizetype n = s.size();
+    const QChar *p = s.constData();
+    qsizetype i = 0;
+    while (i < n && !IsBlanked(p[i].unicode(), keepTab))
+        ++i;
+    if (i == n)
+        return s;
+    QString result = s;
+    BlankControlsInPlace(result, i, keepTab);
+    return result;
+}
+
+void BlankControlsInPlace(QString &s, qsizetype from, bool keepTab)
+{
+    const qsizetype n = s.size();
+    qsizetype i = from < 0 ? 0 : from;
+    const QChar *p = s.constData();
+    while (i < n && !IsBlanked(p[i].unicode(), keepTab))
+        ++i;
+    if (i == n)
+        return;
+    QChar *out = s.data();
+    for (; i < n; ++i)
+        if (IsBlanked(out[i].unicode(), keepTab))
+            out[i] = u' ';
+}
+
 bool IsAllDigits(const QString &s)
 {
     if (s.isEmpty())

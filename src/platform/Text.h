@@ -66,6 +66,21 @@ QString ReplaceFirst(const QString &s, const QString &from, const QString &to, b
 // Replaces until no occurrence remains (guarded against a "to" that contains "from").
 QString ReplaceUntilGone(const QString &s, const QString &from, const QString &to, bool ignoreCase = false);
 
+// A character that no value of an output file may hold: a C0 control (TAB, CR, LF, VT and
+// FF among them), DEL, or the line and paragraph separators U+2028 and U+2029. Readers of the
+// outputs end a line or a field at some of these, and take a file that holds the others for
+// binary data. (C1 controls stay: a UTF-8 statement read as Windows-1252 holds some, and they
+// give its bytes back unchanged in a Western output.)
+inline bool IsControlOrSeparator(char16_t c)
+{
+    return c < 0x20 || c == 0x7F || c == 0x2028 || c == 0x2029;
+}
+// The value with each such character replaced by one blank (TAB kept when `keepTab`, for a
+// format whose values may hold it); the length stays. A value without any is returned as it is.
+QString BlankControls(const QString &s, bool keepTab = false);
+// The same on s itself, from the index `from` on.
+void BlankControlsInPlace(QString &s, qsizetype from = 0, bool keepTab = false);
+
 // Decimal digit 0-9 only (not other Unicode digits).
 inline bool IsDigit(QChar c) { return c >= u'0' && c <= u'9'; }
 bool IsAsciiLetter(QChar c);

@@ -304,6 +304,9 @@ TLoadResult TConversionSession::ReadStatementFile(const QString &aFileName, cons
     case TStatementReadStatus::NotText:
         result.Reason = QStringLiteral("not a text file (it holds binary data)");
         break;
+    case TStatementReadStatus::TooLarge:
+        result.Reason = rtl::TextFileResultReason(rtl::TextFileResult::TooLarge);
+        break;
     }
     if (!result.Reason.isEmpty()) {
         result.Message = kLoadMessage;
@@ -795,8 +798,8 @@ QString TConversionSession::WriteQIFRecords(const TParsedTransactionRefList &lis
             const QString key = rtl::UpperCaseLocale(T->SecurityName());
             if (!securityNames.contains(key)) {
                 securityNames.insert(key);
-                securityLines << QStringLiteral("!Type:Security") << u'N' + T->SecurityName()
-                              << u'S' + T->Ticker() << QStringLiteral("^");
+                securityLines << QStringLiteral("!Type:Security") << u'N' + rtl::BlankControls(T->SecurityName())
+                              << u'S' + rtl::BlankControls(T->Ticker()) << QStringLiteral("^");
             }
         }
         if (text.size() >= kPieceSize) {

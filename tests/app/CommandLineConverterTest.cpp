@@ -401,7 +401,8 @@ TEST(ConvertTool, TenMegabyteOneLineInputsNeitherHangNorCrash)
 TEST(ConvertTool, TextStatementBeyondTheSizeLimitIsRefusedWithItsReason)
 {
     QTemporaryDir dir;
-    const QString path = dir.filePath("huge.csv");
+    // The same bytes under each name a text or statement reader takes (renamed, not copied).
+    QString path = dir.filePath("huge.csv");
     {
         QFile f(path);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
@@ -411,9 +412,16 @@ TEST(ConvertTool, TextStatementBeyondTheSizeLimitIsRefusedWithItsReason)
             ASSERT_EQ(f.write(rows), rows.size());
     }
     const QString out = WriteFile(dir.filePath("out.QIF"), "old bytes");
-    ExpectOneLineFailure(RunTool({"-o", out, path}), "huge.csv: " + rtl::TextFileResultReason(rtl::TextFileResult::TooLarge).toUtf8(),
-                         "too large");
-    EXPECT_EQ(ReadFile(out), "old bytes");
+    for (const QString name : {"huge.csv", "huge.qif", "huge.OFX", "huge.qfx"}) {
+        if (dir.filePath(name) != path) {
+            ASSERT_TRUE(QFile::rename(path, dir.filePath(name)));
+            path = dir.filePath(name);
+        }
+        ExpectOneLineFailure(RunTool({"-o", out, path}),
+                             name.toUtf8() + ": " + rtl::TextFileResultReason(rtl::TextFileResult::TooLarge).toUtf8(),
+                             name.toStdString());
+        EXPECT_EQ(ReadFile(out), "old bytes") << name.toStdString();
+    }
 }
 
 // Only a regular file, or a link to one, is written over: an existing FIFO, device or folder in

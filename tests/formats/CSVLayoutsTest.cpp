@@ -31,8 +31,9 @@ using qiftest::AddPart;
 using qiftest::MakeAccount;
 
 // The same statement rendered in every layout: a bank row, a card refund, an investment buy,
-// a split, a check, a categorised row, a transfer, an empty payee (with a memo over two lines),
-// a payee and memo holding commas and quotes, and a row with neither payee nor memo.
+// a split, a check, a categorised row, a transfer, an empty payee (with a memo over two lines,
+// written as one), a payee and memo holding commas and quotes, and a row with neither payee nor
+// memo. The split and the transfer have no memo: QB and POSH describe them by their payee.
 class CSVLayoutsTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -130,11 +131,11 @@ TEST_F(CSVLayoutsTest, QB)
                        "03/05/2018,coffee,-12.34",
                        "11/23/2018,Crème €2 off R-77,1234.50",
                        "01/02/2019,Buy 10 sh,-1505.00",
-                       "02/14/2019,,-100.00",
+                       "02/14/2019,Costco,-100.00",
                        "03/01/2019,March rent,-950.00",
                        "04/10/2019,lunch,-25.00",
-                       "05/31/2019,,-200.00",
-                       "06/07/2019,\"ATM withdrawal\nMain St\",-60.00",
+                       "05/31/2019,Transfer to Savings,-200.00",
+                       "06/07/2019,ATM withdrawal Main St,-60.00",
                        "12/24/2019,\"gift, \"\"thanks\"\"\",45.50",
                        "07/01/2020,,0.00",
                    });
@@ -152,8 +153,8 @@ TEST_F(CSVLayoutsTest, Mint)
                        "3/01/2019,Landlord,Landlord,950.00,debit,,Checking,,March rent",
                        "4/10/2019,Bistro Nam,Bistro Nam,25.00,debit,Dining,Visa,Business,lunch",
                        "5/31/2019,Transfer to Savings,Transfer to Savings,200.00,debit,Transfer,Checking,,",
-                       "6/07/2019,\"ATM withdrawal\nMain St\",\"ATM withdrawal\nMain St\",60.00,debit,,Checking,,"
-                       "\"ATM withdrawal\nMain St\"",
+                       "6/07/2019,ATM withdrawal Main St,ATM withdrawal Main St,60.00,debit,,Checking,,"
+                       "ATM withdrawal Main St",
                        "12/24/2019,\"Smith, \"\"Jr\"\" & Co\",\"Smith, \"\"Jr\"\" & Co\",45.50,credit,,Checking,,"
                        "\"gift, \"\"thanks\"\"\"",
                        "7/01/2020,Fees,Fees,0.00,debit,Fees,Visa,,",
@@ -172,7 +173,7 @@ TEST_F(CSVLayoutsTest, XeroDateFollowsTheOutputDateFormat)
                        "01/03/2019,-950.00,Landlord,March rent,,1042",
                        "10/04/2019,-25.00,Bistro Ñam,lunch,,",
                        "31/05/2019,-200.00,Transfer to Savings,,,",
-                       "07/06/2019,-60.00,,\"ATM withdrawal\nMain St\",,",
+                       "07/06/2019,-60.00,,ATM withdrawal Main St,,",
                        "24/12/2019,45.50,\"Smith, \"\"Jr\"\" & Co\",\"gift, \"\"thanks\"\"\",,",
                        "01/07/2020,0.00,,,,",
                    });
@@ -199,11 +200,11 @@ TEST_F(CSVLayoutsTest, POSH)
                        "05/03/2018,-12.34,coffee",
                        "23/11/2018,1234.50,Crème €2 off R-77",
                        "02/01/2019,-1505.00,Buy 10 sh",
-                       "14/02/2019,-100.00,",
+                       "14/02/2019,-100.00,Costco",
                        "01/03/2019,-950.00,March rent",
                        "10/04/2019,-25.00,lunch",
-                       "31/05/2019,-200.00,",
-                       "07/06/2019,-60.00,\"ATM withdrawal\nMain St\"",
+                       "31/05/2019,-200.00,Transfer to Savings",
+                       "07/06/2019,-60.00,ATM withdrawal Main St",
                        "24/12/2019,45.50,\"gift, \"\"thanks\"\"\"",
                        "01/07/2020,0.00,",
                    });
@@ -211,12 +212,13 @@ TEST_F(CSVLayoutsTest, POSH)
 
 TEST_F(CSVLayoutsTest, AmountPatternsAndSplitParts)
 {
-    // QB, Mint and Xero follow the output amount pattern; POSH keeps its own.
+    // QB, Mint and Xero follow the output amount pattern, but never group thousands; POSH
+    // keeps its own.
     View::SetOutputAmountFormat(",0.000;-,0.000");
     TParsedTransaction &card = *transactions[1];
-    EXPECT_EQ(View::QBRow(card).at(2), QString("1,234.500"));
-    EXPECT_EQ(View::MintRow(card).at(3), QString("1,234.500"));
-    EXPECT_EQ(View::XeroRow(card).at(1), QString("1,234.500"));
+    EXPECT_EQ(View::QBRow(card).at(2), QString("1234.500"));
+    EXPECT_EQ(View::MintRow(card).at(3), QString("1234.500"));
+    EXPECT_EQ(View::XeroRow(card).at(1), QString("1234.500"));
     EXPECT_EQ(View::POSHRow(card).at(1), QString("1234.50"));
 
     // A split part on its own is written with its own amount.
@@ -291,6 +293,83 @@ TEST(CSVLayouts, MintDescriptionAndType)
     EXPECT_EQ(View::MintRow(T).mid(1, 2), QStringList({"note", "note"}));
     T.SetMemo("");
     EXPECT_EQ(View::MintRow(T).mid(1, 2), QStringList({"Dining", "Dining"}));
+}
+
+// A text cell that a spreadsheet would take for a formula gets a "'" in front, in every text
+// cell of every layout; dates and amounts (a negative amount too) never change. Cells the
+// layouts trim (descriptions, notes, the Mint category) lose leading blanks, TAB and CR first.
+TEST(CSVLayouts, FormulaLikeTextCellsAreQuotedWithAnApostrophe)
+{
+    View::Initialize();
+    const struct {
+        QString text;
+        QString asIs;     // a cell taken as it stands
+        QString trimmed;  // a cell the layout trims first
+    } cases[] = {
+        {"=HYPERLINK(\"http://x\")", "'=HYPERLINK(\"http://x\")", "'=HYPERLINK(\"http://x\")"},
+        {"+1+2", "'+1+2", "'+1+2"},
+        {"-2+3", "'-2+3", "'-2+3"},
+        {"@SUM(A1)", "'@SUM(A1)", "'@SUM(A1)"},
+        {"\t=1", "' =1", "'=1"},
+        {"\r=1", "' =1", "'=1"},
+        {" =1", " =1", "'=1"},
+        {"a=b-c", "a=b-c", "a=b-c"},
+        {"'quoted", "'quoted", "'quoted"},
+        {"", "", ""},
+    };
+    for (const auto &c : cases) {
+        TParsedAccount account("statement.csv");
+        account.SetAccountName(c.text);
+        TParsedTransaction T(&account);
+        T.SetDate(rtl::EncodeDate(2018, 3, 5));
+        T.SetAmount(-12.34);
+        T.SetPayee(c.text);
+        T.SetMemo(c.text);
+        T.SetMappedCategory(c.text);
+        T.SetRawClass(c.text);
+        T.SetCheckNum(c.text);
+        const std::string what = c.text.toStdString();
+
+        const QStringList qb = View::QBRow(T);
+        EXPECT_EQ(qb, QStringList({"03/05/2018", c.trimmed, "-12.34"})) << what;
+        const QStringList mint = View::MintRow(T);
+        EXPECT_EQ(mint.mid(0, 6), QStringList({"3/05/2018", c.trimmed, c.trimmed, "12.34", "debit", c.trimmed})) << what;
+        EXPECT_EQ(mint.mid(6), QStringList({c.asIs, c.asIs, c.trimmed})) << what;
+        EXPECT_EQ(View::XeroRow(T), QStringList({"03/05/2018", "-12.34", c.asIs, c.asIs, "", c.asIs})) << what;
+        EXPECT_EQ(View::POSHRow(T), QStringList({"05/03/2018", "-12.34", c.trimmed})) << what;
+    }
+}
+
+// QB and POSH describe a transaction by its notes (memo and second reference); without a memo,
+// as every transaction read from QIF or OFX, the mapped payee stands in its place.
+TEST(CSVLayouts, QBAndPOSHDescriptionFallsBackToThePayee)
+{
+    View::Initialize();
+    const struct {
+        QString payee;
+        QString memo;
+        QString reference2;
+        QString description;
+    } cases[] = {
+        {"ACME", "coffee", "", "coffee"},
+        {"ACME", "coffee", "R-7", "coffee R-7"},
+        {"ACME", "", "", "ACME"},
+        {" ACME ", " ", "", "ACME"},
+        {"ACME", "", "R-7", "ACME R-7"},
+        {"", "", "R-7", "R-7"},
+        {"", "", "", ""},
+    };
+    for (const auto &c : cases) {
+        TParsedTransaction T;
+        T.SetDate(rtl::EncodeDate(2018, 3, 5));
+        T.SetAmount(-1);
+        T.SetPayee(c.payee);
+        T.SetMemo(c.memo);
+        T.SetReference2(c.reference2);
+        const std::string what = (c.payee + "|" + c.memo + "|" + c.reference2).toStdString();
+        EXPECT_EQ(View::QBRow(T).at(1), c.description) << what;
+        EXPECT_EQ(View::POSHRow(T).at(2), c.description) << what;
+    }
 }
 
 TEST(CSVLayouts, HeadersAndLayoutNames)
@@ -410,21 +489,29 @@ TEST_F(CSVReadBackTest, EveryLayoutReadsBackCellForCell)
     ExpectReadBack(Layout::Xero, View::XeroHeader(), [](const TParsedTransaction &T) { return View::XeroRow(T); });
     ExpectReadBack(Layout::POSH, View::POSHHeader(), View::POSHRow);
 
-    // The cells that hold a separator, quotes or a line break come back whole.
+    // The cells that hold a separator or quotes come back whole; a line break became a blank.
     const QStringList mint = View::MintRow(*transactions[8]);
     EXPECT_EQ(mint.at(1), QString("Smith, \"Jr\" & Co"));
     EXPECT_EQ(mint.at(8), QString("gift, \"thanks\""));
-    EXPECT_EQ(View::QBRow(*transactions[7]).at(1), QString("ATM withdrawal\nMain St"));
+    EXPECT_EQ(View::QBRow(*transactions[7]).at(1), QString("ATM withdrawal Main St"));
 }
 
-TEST_F(CSVReadBackTest, DecimalCommaAmountsStayOneField)
+// The programs these layouts feed read a decimal point: under a decimal-comma locale every
+// layout still writes "." and no grouping.
+TEST_F(CSVReadBackTest, DecimalCommaLocaleStillWritesPoints)
 {
     ASSERT_FALSE(Python().isEmpty()) << "python3 is missing: run scripts/install-deps.sh";
     rtl::TFormatSettings german = rtl::TFormatSettings::EnglishUS();
     german.DecimalSeparator = u',';
     german.ThousandSeparator = u'.';
     rtl::ScopedFormatSettings scoped(german);
-    EXPECT_EQ(View::POSHRow(*transactions[1]).at(1), QString("1234,50"));
+    View::SetOutputAmountFormat(",0.00;-,0.00");
+    TParsedTransaction &card = *transactions[1];
+    EXPECT_EQ(View::QBRow(card).at(2), QString("1234.50"));
+    EXPECT_EQ(View::MintRow(card).at(3), QString("1234.50"));
+    EXPECT_EQ(View::XeroRow(card).at(1), QString("1234.50"));
+    EXPECT_EQ(View::POSHRow(card).at(1), QString("1234.50"));
+    EXPECT_EQ(View::POSHRow(*transactions[0]).at(1), QString("-12.34"));
     ExpectReadBack(Layout::POSH, View::POSHHeader(), View::POSHRow);
     ExpectReadBack(Layout::Mint, View::MintHeader(), View::MintRow);
 }

@@ -104,7 +104,10 @@ TEST_F(OFXWriterTest, SingleTagLineTrimsSkipsBlanksAndEscapes)
     TOFXParser::AddOFXTag(lines, "<NAME>", "   ", false);
     TOFXParser::AddOFXTag(lines, "<NAME>", "  A&B <C>  ", false);
     TOFXParser::AddOFXTag(lines, "<MEMO>", "x", true);
-    EXPECT_EQ(lines, QStringList({"<NAME>A&amp;B &lt;C&gt;", "<MEMO>x</MEMO>"}));
+    // Control characters and line separators become blanks, so a value stays on its line.
+    TOFXParser::AddOFXTag(lines, "<MEMO>", QString::fromUtf8("\x01" "a\x1b" "b\x7f" "c\u2028" "d\u2029" "e\tf\r\n"),
+                          false);
+    EXPECT_EQ(lines, QStringList({"<NAME>A&amp;B &lt;C&gt;", "<MEMO>x</MEMO>", "<MEMO>a b c d e f"}));
     EXPECT_EQ(EscapeOFXString("a&amp;b<>"), "a&amp;amp;b&lt;&gt;");
     EXPECT_EQ(ConvertSpecialCharacters("A &AMP; B &amp;amp; &lt;"), "A & B &amp; &lt;");
 }
@@ -527,6 +530,44 @@ TEST_F(OFXWriterTest, SecurityListEscapesEveryValue)
                                   "<UNIQUEID>1&lt;2", "<UNIQUEIDTYPE>INTERNAL", "</SECID>", "<SECNAME>X",
                                   "<TICKER>T&amp;T", "</SECINFO>", "<MFTYPE>OTHER", "</MFINFO>", "</SECLIST>",
                                   "</SECLISTMSGSRSV1>"}));
+}
+
+// OFX numbers are written with "." and without grouping under any locale; values of the
+// security list lose their control characters too.
+TEST_F(OFXWriterTest, NumbersUnderADecimalCommaLocaleKeepThePoint)
+{
+    rtl::TFormatSettings german = rtl::TFormatSettings::EnglishUS();
+    german.DecimalSeparator = u',';
+    german.ThousandSeparator = u'.';
+    rtl::ScopedFormatSettings scoped(german);
+
+    auto A = Account(ACCOUNT_TYPE_CHEQUING);
+    auto T = Payment(A.get(), -1234.5);
+    EXPECT_EQ(ValueOf(Transaction(*T), "<TRNAMT>"), "-1234.50");
+    A->SetBalance(98765.25);
+    EXPECT_EQ(ValueOf(Lines([&](QStringList &l) { TOFXParser::AddAccountFooter(l, *A); }), "<BALAMT>"), "98765.25");
+
+    auto I = Account(ACCOUNT_TYPE_INVESTMENT);
+    auto trade = Payment(I.get(), -12345.5, "Broker", "");
+    trade->SetInvestmentAction("Buy");
+    trade->SetQuantity(1234.5);
+    trade->SetPrice(10.0001);
+    trade->SetCommission(1.5);
+    const QStringList buy = Lines([&](QStringList &l) { TOFXParser::AddInvestmentTransaction(l, *trade); });
+    EXPECT_EQ(ValueOf(buy, "<UNITS>"), "1234.5000");
+    EXPECT_EQ(ValueOf(buy, "<UNITPRICE>"), "10.0001");
+    EXPECT_EQ(ValueOf(buy, "<COMMISSION>"), "1.50");
+    EXPECT_EQ(ValueOf(buy, "<TOTAL>"), "-12345.50");
+
+    TSecurity hostile;
+    hostile.ID = QString::fromUtf8("12\x01" "3");
+    hostile.TypeID = "CUSIP";
+    hostile.Name = QString::fromUtf8("A\u2028B\x0b" "C");
+    hostile.Ticker = "T\rX";
+    const QStringList list = Lines([&](QStringList &l) { TOFXParser::OFXSecurities(l, {&hostile}); });
+    EXPECT_TRUE(list.contains("<UNIQUEID>12 3"));
+    EXPECT_TRUE(list.contains("<SECNAME>A B C"));
+    EXPECT_TRUE(list.contains("<TICKER>T X"));
 }
 
 TEST_F(OFXWriterTest, SecurityRegisteredByIdentifierKeepsIt)

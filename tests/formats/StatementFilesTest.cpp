@@ -8,7 +8,13 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <atomic>
 #include <random>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "formats/OFXParser.h"
 #include "formats/StatementFiles.h"
@@ -195,6 +201,68 @@ TEST_F(StatementFilesTest, BinaryJunkIsNotText)
     EXPECT_EQ(ReadStatementFile(WriteFile(dir, "printable.ofx", "<OFX>" + printable), list).Status,
               TStatementReadStatus::Incomplete);
     EXPECT_EQ(list.Count(), 1);
+}
+
+// QIF, OFX and QFX statements get the text statements' limit: a larger file is refused before
+// it is read (a sparse file: its size alone tells).
+TEST_F(StatementFilesTest, FileBeyondTheTextLimitIsRefusedUnread)
+{
+    QTemporaryDir dir;
+    TParsedTransactionList list;
+    for (const QString &name : QStringList{"big.qif", "big.ofx", "big.QFX"}) {
+        QFile file(dir.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(file.write("!Type:Bank\nD03/05/2018\nT-1\n^\n") > 0);
+        ASSERT_TRUE(file.resize(rtl::kTextFileMaxBytes + 1));
+        file.close();
+        EXPECT_EQ(ReadStatementFile(file.fileName(), list).Status, TStatementReadStatus::TooLarge) << name.toStdString();
+        QStringList lines{"kept"};
+        EXPECT_FALSE(LoadStatementFileLines(file.fileName(), lines, true)) << name.toStdString();
+    }
+    EXPECT_EQ(list.Count(), 0);
+    EXPECT_TRUE(ParsedAccounts().empty());
+}
+
+// The file is read once: a statement that comes through a pipe, which gives its bytes a single
+// time, is read whole. (A second read would find the pipe empty: the writer below lets every
+// later opening through at once, with no bytes.)
+TEST_F(StatementFilesTest, StatementIsReadOnceSoAPipeGivesEveryRecord)
+{
+    QTemporaryDir dir;
+    const QByteArray qif = "!Type:Bank\nD03/05/2018\nT-12.34\nPACME\n^\nD03/06/2018\nT40.00\nPRefund\n^\n";
+    const QByteArray ofx = "<OFX><STMTRS><BANKTRANLIST><STMTTRN><DTPOSTED>20180305<TRNAMT>-12.34<NAME>ACME</STMTTRN>"
+                           "<STMTTRN><DTPOSTED>20180306<TRNAMT>40.00<NAME>Refund</STMTTRN></BANKTRANLIST></STMTRS></OFX>\n";
+    const struct {
+        const char *name;
+        QByteArray bytes;
+    } cases[] = {{"piped.qif", qif}, {"piped.ofx", ofx}};
+    for (const auto &c : cases) {
+        const QByteArray path = QFile::encodeName(dir.filePath(QString::fromLatin1(c.name)));
+        ASSERT_EQ(::mkfifo(path.constData(), 0600), 0);
+        std::atomic<bool> done{false};
+        std::thread writer([&] {
+            const int fd = ::open(path.constData(), O_WRONLY);
+            if (fd >= 0) {
+                const bool written = ::write(fd, c.bytes.constData(), size_t(c.bytes.size())) == c.bytes.size();
+                EXPECT_TRUE(written);
+                ::close(fd);
+            }
+            while (!done.load()) {
+                const int again = ::open(path.constData(), O_WRONLY | O_NONBLOCK);
+                if (again >= 0)
+                    ::close(again);
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+        });
+        TParsedTransactionList list;
+        const TStatementReadResult read = ReadStatementFile(QString::fromLatin1(path), list);
+        done = true;
+        writer.join();
+        EXPECT_EQ(read.Status, TStatementReadStatus::Read) << c.name;
+        ASSERT_EQ(list.Count(), 2) << c.name;
+        EXPECT_DOUBLE_EQ(list[0]->Amount(), -12.34) << c.name;
+        EXPECT_EQ(list[1]->Payee(), "Refund") << c.name;
+    }
 }
 
 TEST_F(StatementFilesTest, TenMegabyteOneLineDocumentIsRead)

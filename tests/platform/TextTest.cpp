@@ -128,6 +128,38 @@ struct SplitCase {
     QStringList items;
 };
 
+TEST(TextTest, BlankControlsReplacesControlsAndLineSeparatorsOneForOne)
+{
+    const struct {
+        QString text;
+        QString blanked;
+        QString keepingTab;
+    } cases[] = {
+        {"plain text", "plain text", "plain text"},
+        {"", "", ""},
+        {QString::fromUtf8("a\x01" "b\x1b" "c\x1f" "d"), "a b c d", "a b c d"},
+        {"cr\rlf\nvt\vff\f", "cr lf vt ff ", "cr lf vt ff "},
+        {"tab\there", "tab here", "tab\there"},
+        {QString::fromUtf8("del\x7f" "x"), "del x", "del x"},
+        // C1 controls stay: they are what the bytes 0x81, 0x8D, 0x8F, 0x90 and 0x9D of a
+        // Windows-1252 text decode to.
+        {QString::fromUtf8("c1\u0090\u009d" "x"), QString::fromUtf8("c1\u0090\u009d" "x"),
+         QString::fromUtf8("c1\u0090\u009d" "x")},
+        {QString::fromUtf8("line\u2028para\u2029" "end"), "line para end", "line para end"},
+        {QString(QChar(0)) + "nul", " nul", " nul"},
+        // Printable characters around the control ranges stay.
+        {QString::fromUtf8("~\u00a0\u00e9\u2027\u202a\u20ac"), QString::fromUtf8("~\u00a0\u00e9\u2027\u202a\u20ac"),
+         QString::fromUtf8("~\u00a0\u00e9\u2027\u202a\u20ac")},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(rtl::BlankControls(c.text), c.blanked) << c.text.toStdString();
+        EXPECT_EQ(rtl::BlankControls(c.text, true), c.keepingTab) << c.text.toStdString();
+        QString inPlace = "keep\x01" + c.text;
+        rtl::BlankControlsInPlace(inPlace, 5);
+        EXPECT_EQ(inPlace, "keep\x01" + c.blanked) << c.text.toStdString();
+    }
+}
+
 TEST(StringListTest, SplitDelimitedTextFollowsTheRunTimeRules)
 {
     const SplitCase cases[] = {
