@@ -384,6 +384,8 @@ void ExtendRow(QStringList &row, qsizetype width)
         row.append(QString());
 }
 
+} // namespace
+
 // An amount cell of a row: the conversion's value when its size is within the amount limit.
 // The conversion bounds only the signed value from above; a row's amount that is turned
 // positive (debit and credit columns, a credit flag) must not exceed the limit either.
@@ -411,8 +413,6 @@ int FlagCellType(const QString &typeCell)
         return 2;
     return 0;
 }
-
-} // namespace
 
 // ---- layout record ----------------------------------------------------------------------
 
@@ -2045,6 +2045,8 @@ QString SingleAmountField(const TCSVConfig &config)
     return config.AmountInField == config.AmountOutField ? config.AmountInField : QString();
 }
 
+} // namespace
+
 // Whether the sign written in the single amount column wins over the flag column: only when
 // the column writes both signs and, over the rows whose flag says debit or credit, the signs
 // agree with the flags (negative with debit, positive with credit) on more rows than they
@@ -2079,13 +2081,19 @@ bool WrittenSignWins(const QStringList &lines, const TCSVConfig &config)
     return negative && positive && agree > disagree;
 }
 
-} // namespace
-
 bool RowToTransaction(const rtl::TStringList &header, const QStringList &row, const TCSVConfig &config,
                       const QString &fileName, TParsedTransaction *T, int *dateOrderIndex)
 {
     TRoleColumns columns(header);
     return RowToTransactionSigned(header, row, config, fileName, T, dateOrderIndex, false, columns);
+}
+
+bool IsBalanceOrTotalLine(const QString &rawMemo, bool hasDateOrAmount)
+{
+    const QString memo = TMatchHelper::NormalizeValue(rawMemo);
+    if (!hasDateOrAmount && TMatchHelper::MatchNormalized(memo, kBalanceTotalWords, false, true))
+        return true;
+    return TMatchHelper::MatchNormalized(memo, kBalanceLineWords, true, false);
 }
 
 int ScanCSV(QStringList &lines, const TCSVConfig &config, rtl::TStringList *header,
@@ -2177,10 +2185,7 @@ int ScanCSV(QStringList &lines, const TCSVConfig &config, rtl::TStringList *head
         // A balance or total line: its memo begins with one of the words and the row has
         // neither a date nor an amount, or its whole memo is one of the words, whatever the
         // row holds ("Opening balance" with the balance as its amount).
-        const QString memo = TMatchHelper::NormalizeValue(T->RawMemo());
-        if (T->Date() == 0 && T->Amount() == 0 && TMatchHelper::MatchNormalized(memo, kBalanceTotalWords, false, true))
-            continue;
-        if (TMatchHelper::MatchNormalized(memo, kBalanceLineWords, true, false))
+        if (IsBalanceOrTotalLine(T->RawMemo(), T->Date() != 0 || T->Amount() != 0))
             continue;
         TParsedTransaction *kept = T.get();
         ++count;
