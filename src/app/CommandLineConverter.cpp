@@ -23,6 +23,7 @@
 #include <memory>
 
 #include "import/CSVParser.h"
+#include "import/ReadingCheck.h"
 #include "platform/FormatSettings.h"
 #include "session/ConversionChoices.h"
 #include "session/ConversionSession.h"
@@ -348,8 +349,13 @@ int Run(const Options &o, TConversionSession &session)
             return 1;
         }
     }
-    if (o.layout)
+    if (o.layout) {
         PrintLayout(session.Conf());
+        // What the rows showed about the reading, and what replaced the detected one.
+        if (!session.Lines().isEmpty())
+            for (const QString &line : ReadingCheckReport(session.ReadingCheckResult()))
+                std::printf("%s\n", line.toUtf8().constData());
+    }
     if (session.Transactions().IsEmpty()) {
         const QString notStatements = QStringLiteral("not a statement file (.csv, .txt, .xls, .xlsx, .xlsm, .qif, .ofx or .qfx)");
         if (read.isEmpty())

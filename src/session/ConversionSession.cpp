@@ -130,6 +130,8 @@ void TConversionSession::Release()
     lines.clear();
     FCSVHeader.clear();
     FLinesLabel.clear();
+    FReadingCheck = TReadingCheck();
+    FNegateAmounts = false;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -200,6 +202,10 @@ TLoadResult TConversionSession::LoadStatement(const QString &aFileName, TStateme
         if (steps.LinesPrepared)
             steps.LinesPrepared(lines);
         conf = DetectCSVConfig(lines, TDateHelper::GetDateFormatByIndex(options.DateOrder));
+        // The data rows check the detected reading before anything is read from them.
+        FReadingCheck = CheckReading(lines, conf);
+        conf = FReadingCheck.Chosen.Config;
+        FNegateAmounts = FReadingCheck.Chosen.NegateAmounts;
         // A workbook drops whatever the files before it added, just before its own scan.
         if (workbook) {
             EmptyList();
@@ -236,7 +242,23 @@ void TConversionSession::FinishLoad(int n, const TInputOptions &options, const T
 
 int TConversionSession::ScanLoadedLines(const TCSVRowCallback &rowCallback, const QString &label)
 {
-    return ScanCSV(lines, conf, &FCSVHeader, &transactions, TCSVHeaderCallback(), rowCallback, label);
+    const int before = transactions.Count();
+    const int n = ScanCSV(lines, conf, &FCSVHeader, &transactions, TCSVHeaderCallback(), rowCallback, label);
+    ApplyReadingSign(before);
+    return n;
+}
+
+void TConversionSession::ApplyReadingSign(int from)
+{
+    if (!FNegateAmounts)
+        return;
+    for (int k = from; k < transactions.Count(); ++k) {
+        TParsedTransaction *T = transactions.Items(k);
+        const double in = T->AmountIn();
+        const double out = T->AmountOut();
+        T->SetAmountIn(out);
+        T->SetAmountOut(in);
+    }
 }
 
 bool TConversionSession::IsReaderStatement(const QString &fileName)
@@ -279,6 +301,8 @@ TLoadResult TConversionSession::ReadStatementFile(const QString &aFileName, cons
     lines.clear();
     FCSVHeader.clear();
     conf = TCSVConfig();
+    FReadingCheck = TReadingCheck();
+    FNegateAmounts = false;
     FLinesLabel.clear();
     result.Added = transactions.Count() - before;
     if (result.Added > 0 && steps.Loaded)
@@ -312,6 +336,7 @@ int TConversionSession::Rescan(const TInputOptions &options)
     conf.CDateFormat = TDateHelper::GetDateFormatByIndex(options.DateOrder);
     const int n =
         ScanCSV(lines, conf, &FCSVHeader, &transactions, TCSVHeaderCallback(), TCSVRowCallback(), FLinesLabel);
+    ApplyReadingSign(0);
     if (n > 0) {
         PostParse(options.PayeeFromMemo);
         // The dates were read again from their text: the year the user chose goes back in.
@@ -329,8 +354,13 @@ QString TConversionSession::MappedColumn(int column) const
 
 void TConversionSession::SetMappedColumn(int column, const QString &header)
 {
-    if (const auto field = MappingField(column))
+    if (const auto field = MappingField(column)) {
         conf.*field = header;
+        // The user's amount columns are read as he maps them, with the signs they write.
+        if (field == &TCSVConfig::AmountField || field == &TCSVConfig::AmountInField
+            || field == &TCSVConfig::AmountOutField || field == &TCSVConfig::ColumnTypeField)
+            FNegateAmounts = false;
+    }
 }
 
 bool TConversionSession::AdjustYear(int newyear)

@@ -10,6 +10,7 @@
 
 #include <iostream>
 
+#include "import/ReadingCheck.h"
 #include "platform/Spreadsheet.h"
 
 using namespace moxtest;
@@ -140,7 +141,6 @@ const QMap<QString, QString> kSignFlipped = {
 // leaves this table when a general rule reads it right; one that is right never enters it.
 const QMap<QString, QString> kNotYetRight = {
     {QStringLiteral("71_absa-cheque_za.csv"), QStringLiteral("record-type lines before the header; dates without a year")},
-    {QStringLiteral("73_seb_ee.csv"), QStringLiteral("header not found; (D/C) column and the amount misread")},
     {QStringLiteral("79_nordea-personal_fi.txt"), QStringLiteral("preamble line taken as the header; every amount 0.00")},
 };
 
@@ -168,7 +168,13 @@ TEST_F(Corpus, EveryStatementLoadsAndIsComparedWithExpected)
         TImported r;
         r.lines = lines;
         r.config = DetectCSVConfig(r.lines, TDateHelper::LocaleDateFormat());
+        // As the conversion reads a statement: the data rows check the detected reading.
+        const TReadingCheck check = CheckReading(r.lines, r.config);
+        r.config = check.Chosen.Config;
         r.count = ScanCSV(r.lines, r.config, &r.header, &list, {}, {}, file.name);
+        if (check.Chosen.NegateAmounts)
+            for (TParsedTransaction *t : list)
+                t->SetAmount(-t->Amount());
         ++loaded;
         EXPECT_EQ(r.count, list.Count()) << file.name.toStdString();
         for (int i = 0; i < list.Count(); ++i) {
@@ -177,6 +183,9 @@ TEST_F(Corpus, EveryStatementLoadsAndIsComparedWithExpected)
                 << file.name.toStdString();
         }
 
+        if (qEnvironmentVariableIsSet("MOXWELL_CORPUS_DUMP"))
+            for (const QString &line : ReadingCheckReport(check))
+                out << "    " << file.name << " | " << line << "\n";
         if (qEnvironmentVariableIsSet("MOXWELL_CORPUS_DUMP"))
             for (TParsedTransaction *t : list)
                 out << "    " << file.name << " | " << t->RawDate() << " | " << Ymd(t->Date()) << " | "
@@ -222,7 +231,8 @@ TEST_F(Corpus, EveryStatementLoadsAndIsComparedWithExpected)
         out << "  [sep '" << (r.config.CFieldSeparator == u'\t' ? QStringLiteral("TAB") : QString(r.config.CFieldSeparator))
             << "' start " << r.config.StartLine << (r.config.CHasHeader ? " header" : " no-header") << " date '"
             << r.config.DateField << "' amt '" << r.config.AmountField << "' in '" << r.config.AmountInField
-            << "' out '" << r.config.AmountOutField << "' type '" << r.config.ColumnTypeField << "']\n";
+            << "' out '" << r.config.AmountOutField << "' type '" << r.config.ColumnTypeField << "']"
+            << (check.Replaced ? QStringLiteral(" [checked: ") + check.Chosen.Change + u']' : QString()) << "\n";
     }
     out.flush();
     std::cout << report.toStdString();
