@@ -1,7 +1,6 @@
 #include "import/ReadingCheck.h"
 
 #include <QHash>
-#include <QRegularExpression>
 
 #include <algorithm>
 #include <functional>
@@ -95,12 +94,20 @@ void ForEachScanRow(const QStringList &lines, const TCSVConfig &config, qsizetyp
     }
 }
 
+bool HasLetter(const QString &s)
+{
+    for (const QChar c : s)
+        if (c.isLetter())
+            return true;
+    return false;
+}
+
 // A cell that reads as a non-zero amount the way the content step reads amounts.
 bool MoneyCell(const QString &cell, double &value, bool &decimals)
 {
-    const QString v = rtl::UpperCaseAscii(rtl::Trim(cell));
-    if (!HasDigitOneToNine(v))
+    if (!HasDigitOneToNine(cell))
         return false;
+    const QString v = rtl::UpperCaseAscii(rtl::Trim(cell));
     const QString cleaned = TAmountHelper::AmountCleanup(v);
     if (!TAmountHelper::TryConvertAmount(cleaned, value, true) || value == 0 || qAbs(value) > TAmountHelper::MaxAmount)
         return false;
@@ -222,7 +229,7 @@ TSurvey Survey(const QStringList &lines, const TCSVConfig &config)
                 if (TDateHelper::ConvertDate(rtl::Trim(cell), d, format, 0))
                     ++k.dates;
             }
-            if (FlagCellType(cell) != 0 && cell.contains(QRegularExpression(QStringLiteral("[A-Za-z]"))))
+            if (cell.size() <= 12 && HasLetter(cell) && FlagCellType(cell) != 0)
                 ++k.flags;
         }
         s.moneyStart.push_back(int(s.moneyColumns.size()));
