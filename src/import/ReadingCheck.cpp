@@ -731,13 +731,19 @@ std::vector<TReading> Alternatives(const QStringList &lines, const TReading &bas
             });
         }
     }
+    // A pair whose two columns are filled on the same rows: one of them alone, when it
+    // holds money.
     if (pair)
-        for (const QString &m : {b.AmountOutField, b.AmountInField})
+        for (const QString &m : {b.AmountOutField, b.AmountInField}) {
+            const int col = survey.header.IndexOf(m);
+            if (col < 0 || !survey.MoneyColumn(col))
+                continue;
             add(QStringLiteral("amounts from column ") + m, [m](TReading &r) {
                 r.Config.AmountField = m;
                 r.Config.AmountInField.clear();
                 r.Config.AmountOutField.clear();
             });
+        }
     for (const QString &m : money)
         add(QStringLiteral("amounts from column ") + m, [m](TReading &r) {
             r.Config.AmountField = m;

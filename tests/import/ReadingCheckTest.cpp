@@ -87,6 +87,10 @@ const TCase kMended[] = {
      "Date,Text,Amount,Balance\n04/01/2024,Fuel,45.10,1434.90\n03/01/2024,Shop,20.00,1480.00\n"
      "02/01/2024,Rent,500.00,1500.00\n",
      "d/m/y", "2024-01-04 -45.10 | 2024-01-03 -20.00 | 2024-01-02 -500.00", "every amount turned round"},
+    {"quantity and price are no money in and out: the pair is filled on every row",
+     "04/01/2024,Buy,Acme Corp,ACME,10,1.5,-15.00\n04/02/2024,Buy,ACME CORP,ACM2,5,2,-10.00\n"
+     "04/03/2024,Buy,Other Fund,,1,1,-1.00\n",
+     "m/d/y", "2024-04-01 -15.00 | 2024-04-02 -10.00 | 2024-04-03 -1.00", "amounts from column Field7"},
     {"dates found in another column when the named one holds none",
      "Date,Booked,Text,Amount\nweek 1,02/01/2024,Rent,-500.00\nweek 1,03/01/2024,Shop,-20.00\n"
      "week 2,09/01/2024,Salary,2000.00\nweek 2,10/01/2024,Fuel,-45.10\n",
