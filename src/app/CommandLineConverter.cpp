@@ -29,6 +29,7 @@
 #include <unistd.h>
 
 #include "import/CSVParser.h"
+#include "import/ReadingCheck.h"
 #include "platform/FormatSettings.h"
 #include "session/ConversionChoices.h"
 #include "session/ConversionSession.h"
@@ -429,8 +430,13 @@ int Run(const Options &o, TConversionSession &session)
             return 1;
         }
     }
-    if (o.layout)
+    if (o.layout) {
         PrintLayout(session.Conf());
+        // What the rows showed about the reading, and what replaced the detected one.
+        if (!session.Lines().isEmpty())
+            for (const QString &line : ReadingCheckReport(session.ReadingCheckResult()))
+                std::printf("%s\n", line.toUtf8().constData());
+    }
     // A warning, not a failure: the rows that have a date are still written.
     if (const QString undated = session.UndatedRowsMessage(); !undated.isEmpty())
         Print(stderr, QStringLiteral("moxwell-convert: ") + undated + u'\n');

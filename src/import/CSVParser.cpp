@@ -400,6 +400,8 @@ void ExtendRow(QStringList &row, qsizetype width)
         row.append(QString());
 }
 
+} // namespace
+
 // An amount cell of a row: the conversion's value when its size is within the amount limit.
 // The conversion bounds only the signed value from above; a row's amount that is turned
 // positive (debit and credit columns, a credit flag) must not exceed the limit either.
@@ -427,8 +429,6 @@ int FlagCellType(const QString &typeCell)
         return 2;
     return 0;
 }
-
-} // namespace
 
 // ---- layout record ----------------------------------------------------------------------
 
@@ -2380,6 +2380,8 @@ QString SingleAmountField(const TCSVConfig &config)
     return config.AmountInField == config.AmountOutField ? config.AmountInField : QString();
 }
 
+} // namespace
+
 // Whether the sign written in the single amount column wins over the flag column: only when
 // the column writes both signs and, over the rows whose flag says debit or credit, the signs
 // agree with the flags (negative with debit, positive with credit) on more rows than they
@@ -2413,6 +2415,8 @@ bool WrittenSignWins(const QStringList &lines, const TCSVConfig &config)
     });
     return negative && positive && agree > disagree;
 }
+
+namespace {
 
 // The debit or credit mark written after an amount: 1 for "...DR", 2 for "...CR" (any
 // letter case, a blank allowed before the mark), 0 for none.
@@ -2520,6 +2524,14 @@ bool RowToTransaction(const rtl::TStringList &header, const QStringList &row, co
 {
     TRoleColumns columns(header);
     return RowToTransactionSigned(header, row, config, fileName, T, dateOrderIndex, false, columns);
+}
+
+bool IsBalanceOrTotalLine(const QString &rawMemo, bool hasDateOrAmount)
+{
+    const QString memo = TMatchHelper::NormalizeValue(rawMemo);
+    if (!hasDateOrAmount && TMatchHelper::MatchNormalized(memo, kBalanceTotalWords, false, true))
+        return true;
+    return TMatchHelper::MatchNormalized(memo, kBalanceLineWords, true, false);
 }
 
 int ScanCSV(QStringList &lines, const TCSVConfig &config, rtl::TStringList *header,
@@ -2631,10 +2643,7 @@ int ScanCSV(QStringList &lines, const TCSVConfig &config, rtl::TStringList *head
         // A balance or total line: its memo begins with one of the words and the row has
         // neither a date nor an amount, or its whole memo is one of the words, whatever the
         // row holds ("Opening balance" with the balance as its amount).
-        const QString memo = TMatchHelper::NormalizeValue(T->RawMemo());
-        if (T->Date() == 0 && T->Amount() == 0 && TMatchHelper::MatchNormalized(memo, kBalanceTotalWords, false, true))
-            continue;
-        if (TMatchHelper::MatchNormalized(memo, kBalanceLineWords, true, false))
+        if (IsBalanceOrTotalLine(T->RawMemo(), T->Date() != 0 || T->Amount() != 0))
             continue;
         TParsedTransaction *kept = T.get();
         ++count;

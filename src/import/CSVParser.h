@@ -164,6 +164,10 @@ bool GuessColumnsByContent(const QStringList &lines, TCSVConfig &config);
 // read in (TDateHelper::ConvertDate), or -1 when the row has no date cell or it is no date.
 bool RowToTransaction(const rtl::TStringList &header, const QStringList &row, const TCSVConfig &config,
                       const QString &fileName, TParsedTransaction *T, int *dateOrderIndex = nullptr);
+// A balance or total line, which the scan leaves out: its memo begins with one of the
+// balance and total words and the row has neither a date nor an amount, or its whole memo
+// is one of the words, whatever the row holds.
+bool IsBalanceOrTotalLine(const QString &rawMemo, bool hasDateOrAmount);
 // Scans the data rows of `lines` into `transactions` (appended; may be null) and returns the
 // number appended. `header` receives the header names (a private list when null). A row
 // whose date cell cannot be read is left out; `undatedLeftOut`, when given, receives how
@@ -171,3 +175,13 @@ bool RowToTransaction(const rtl::TStringList &header, const QStringList &row, co
 int ScanCSV(QStringList &lines, const TCSVConfig &config, rtl::TStringList *header,
             TParsedTransactionList *transactions, const TCSVHeaderCallback &headerCallback,
             const TCSVRowCallback &rowCallback, const QString &fileName, int *undatedLeftOut = nullptr);
+
+// ---- pieces of the row conversion that the reading check shares ------------------------
+// An amount cell of a row: true with its value when it converts and lies within the
+// amount limit.
+bool TryConvertRowAmount(const QString &cell, double &value);
+// What a flag cell says: 1 debit, 2 credit, 0 neither (decided from the amount's sign).
+int FlagCellType(const QString &typeCell);
+// Whether the sign written in the single amount column wins over the flag column (the
+// column writes both signs and they agree with the flags on most rows). One pass.
+bool WrittenSignWins(const QStringList &lines, const TCSVConfig &config);

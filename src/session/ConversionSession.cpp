@@ -150,6 +150,8 @@ void TConversionSession::Release()
     lines.clear();
     FCSVHeader.clear();
     FLinesLabel.clear();
+    FReadingCheck = TReadingCheck();
+    FNegateAmounts = false;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -220,6 +222,10 @@ TLoadResult TConversionSession::LoadStatement(const QString &aFileName, TStateme
         if (steps.LinesPrepared)
             steps.LinesPrepared(lines);
         conf = DetectCSVConfig(lines, TDateHelper::GetDateFormatByIndex(options.DateOrder));
+        // The data rows check the detected reading before anything is read from them.
+        FReadingCheck = CheckReading(lines, conf);
+        conf = FReadingCheck.Chosen.Config;
+        FNegateAmounts = FReadingCheck.Chosen.NegateAmounts;
         // A workbook drops whatever the files before it added, just before its own scan.
         if (workbook) {
             EmptyList();
@@ -256,9 +262,11 @@ void TConversionSession::FinishLoad(int n, const TInputOptions &options, const T
 
 int TConversionSession::ScanLoadedLines(const TCSVRowCallback &rowCallback, const QString &label)
 {
+    const int before = transactions.Count();
     int undated = 0;
     const int n = ScanCSV(lines, conf, &FCSVHeader, &transactions, TCSVHeaderCallback(), rowCallback, label, &undated);
     FUndatedRowsLeftOut += undated;
+    ApplyReadingSign(before);
     return n;
 }
 
@@ -269,6 +277,19 @@ QString TConversionSession::UndatedRowsMessage() const
     if (FUndatedRowsLeftOut == 1)
         return QStringLiteral("1 row without a readable date was left out");
     return QString::number(FUndatedRowsLeftOut) + QStringLiteral(" rows without a readable date were left out");
+}
+
+void TConversionSession::ApplyReadingSign(int from)
+{
+    if (!FNegateAmounts)
+        return;
+    for (int k = from; k < transactions.Count(); ++k) {
+        TParsedTransaction *T = transactions.Items(k);
+        const double in = T->AmountIn();
+        const double out = T->AmountOut();
+        T->SetAmountIn(out);
+        T->SetAmountOut(in);
+    }
 }
 
 bool TConversionSession::IsReaderStatement(const QString &fileName)
@@ -316,6 +337,8 @@ TLoadResult TConversionSession::ReadStatementFile(const QString &aFileName, cons
     lines.clear();
     FCSVHeader.clear();
     conf = TCSVConfig();
+    FReadingCheck = TReadingCheck();
+    FNegateAmounts = false;
     FLinesLabel.clear();
     result.Added = transactions.Count() - before;
     if (result.Added > 0 && steps.Loaded)
@@ -351,6 +374,7 @@ int TConversionSession::Rescan(const TInputOptions &options)
     const int n = ScanCSV(lines, conf, &FCSVHeader, &transactions, TCSVHeaderCallback(), TCSVRowCallback(),
                           FLinesLabel, &undated);
     FUndatedRowsLeftOut = undated;
+    ApplyReadingSign(0);
     if (n > 0) {
         PostParse(options.PayeeFromMemo);
         // The dates were read again from their text: the year the user chose goes back in.
@@ -375,6 +399,10 @@ void TConversionSession::SetMappedColumn(int column, const QString &header)
     // A payee column chosen by hand is the payee of every row.
     if (field == &TCSVConfig::NameField)
         conf.PayerField.clear();
+    // The user's amount columns are read as he maps them, with the signs they write.
+    if (field == &TCSVConfig::AmountField || field == &TCSVConfig::AmountInField
+        || field == &TCSVConfig::AmountOutField || field == &TCSVConfig::ColumnTypeField)
+        FNegateAmounts = false;
 }
 
 bool TConversionSession::AdjustYear(int newyear)

@@ -33,6 +33,7 @@
 #include <vector>
 
 #include "import/CSVParser.h"
+#include "import/ReadingCheck.h"
 #include "model/ParsedTransaction.h"
 #include "platform/StringList.h"
 #include "session/ConversionChoices.h"
@@ -183,9 +184,12 @@ public:
     // a workbook's load, a re-scan) because their date could not be read: they are never
     // written with a date of our making. The QIF and OFX/QFX readers' records count too.
     int UndatedRowsLeftOut() const { return FUndatedRowsLeftOut; }
-    // What to tell about them: "N rows without a readable date were left out" ("1 row ... was"); empty when
-    // there were none.
+    // What to tell about them: "N rows without a readable date were left out" ("1 row ... was");
+    // empty when there were none.
     QString UndatedRowsMessage() const;
+    // The check of the detected reading of the text or workbook loaded last: its evidence
+    // and, when the data disproved the detected reading, the reading that replaced it.
+    const TReadingCheck &ReadingCheckResult() const { return FReadingCheck; }
     // A file that the QIF or the OFX/QFX statement reader reads: ".qif", ".ofx" or ".qfx" in
     // any letter case.
     static bool IsReaderStatement(const QString &fileName);
@@ -274,6 +278,9 @@ public:
 
 private:
     void FinishLoad(int n, const TInputOptions &options, const TLoadSteps &steps);
+    // Turns round the amounts of the transactions from position `from` on, when the checked
+    // reading says so.
+    void ApplyReadingSign(int from);
     // Writes the records of BuildQIFText, handing their text to `records` in pieces that end
     // at a line feed, and returns the text that goes before them (account list, securities).
     static QString WriteQIFRecords(const TParsedTransactionRefList &list, quint8 target,
@@ -293,6 +300,10 @@ private:
     std::vector<TParsedAccount *> mappedAccounts;
     std::function<void()> FListEmptying;
     QString FLinesLabel;
+    // The check of the held lines' reading; its sign holds for their re-scans until the
+    // user maps an amount column himself.
+    TReadingCheck FReadingCheck;
+    bool FNegateAmounts = false;
     // The year the user put into the loaded dates, kept for their re-scans.
     std::optional<int> FChosenYear;
     // See UndatedRowsLeftOut.

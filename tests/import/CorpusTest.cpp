@@ -10,6 +10,7 @@
 
 #include <iostream>
 
+#include "import/ReadingCheck.h"
 #include "platform/Spreadsheet.h"
 
 using namespace moxtest;
@@ -166,7 +167,13 @@ TEST_F(Corpus, EveryStatementLoadsAndIsComparedWithExpected)
         TImported r;
         r.lines = lines;
         r.config = DetectCSVConfig(r.lines, TDateHelper::LocaleDateFormat());
+        // As the conversion reads a statement: the data rows check the detected reading.
+        const TReadingCheck check = CheckReading(r.lines, r.config);
+        r.config = check.Chosen.Config;
         r.count = ScanCSV(r.lines, r.config, &r.header, &list, {}, {}, file.name);
+        if (check.Chosen.NegateAmounts)
+            for (TParsedTransaction *t : list)
+                t->SetAmount(-t->Amount());
         ++loaded;
         EXPECT_EQ(r.count, list.Count()) << file.name.toStdString();
         for (int i = 0; i < list.Count(); ++i) {
@@ -175,6 +182,9 @@ TEST_F(Corpus, EveryStatementLoadsAndIsComparedWithExpected)
                 << file.name.toStdString();
         }
 
+        if (qEnvironmentVariableIsSet("MOXWELL_CORPUS_DUMP"))
+            for (const QString &line : ReadingCheckReport(check))
+                out << "    " << file.name << " | " << line << "\n";
         if (qEnvironmentVariableIsSet("MOXWELL_CORPUS_DUMP"))
             for (TParsedTransaction *t : list)
                 out << "    " << file.name << " | " << t->RawDate() << " | " << Ymd(t->Date()) << " | "
@@ -220,7 +230,8 @@ TEST_F(Corpus, EveryStatementLoadsAndIsComparedWithExpected)
         out << "  [sep '" << (r.config.CFieldSeparator == u'\t' ? QStringLiteral("TAB") : QString(r.config.CFieldSeparator))
             << "' start " << r.config.StartLine << (r.config.CHasHeader ? " header" : " no-header") << " date '"
             << r.config.DateField << "' amt '" << r.config.AmountField << "' in '" << r.config.AmountInField
-            << "' out '" << r.config.AmountOutField << "' type '" << r.config.ColumnTypeField << "']\n";
+            << "' out '" << r.config.AmountOutField << "' type '" << r.config.ColumnTypeField << "']"
+            << (check.Replaced ? QStringLiteral(" [checked: ") + check.Chosen.Change + u']' : QString()) << "\n";
     }
     out.flush();
     std::cout << report.toStdString();

@@ -10,6 +10,7 @@
 
 #include <memory>
 
+#include "formats/ParsedTransactionView.h"
 #include "model/ParsedTransactionColumnNames.h"
 #include "platform/DateTime.h"
 #include "platform/FormatSettings.h"
@@ -404,4 +405,39 @@ TEST_F(ConversionSessionTest, UndatedRecordsOfReadStatementsAreLeftOutAndCounted
         EXPECT_GT(T->Date(), rtl::EncodeDate(2000, 1, 1));
     ASSERT_GT(Load(QStringLiteral("accounts.csv")).Added, 0);
     EXPECT_EQ(session->UndatedRowsLeftOut(), 0);
+
+// A load checks the detected reading against the rows before the scan: unsigned amounts
+// whose running balance falls by each of them are money out. Re-scans keep the checked
+// reading; once the user maps the amount column himself, it is read as he mapped it.
+TEST_F(ConversionSessionTest, ALoadChecksTheReadingAndTheUsersMappingWins)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("unsigned.csv"));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("Date,Text,Amount,Balance\n2024-01-02,Rent,500.00,1500.00\n2024-01-03,Shop,20.00,1480.00\n"
+            "2024-01-04,Fuel,45.10,1434.90\n");
+    f.close();
+    auto amounts = [this] {
+        QStringList out;
+        for (TParsedTransaction *t : session->Transactions())
+            out << QString::number(t->Amount(), 'f', 2);
+        return out;
+    };
+    session->ClearTransactions();
+    const TLoadResult result =
+        session->LoadStatement(path, TConversionSession::StatementKind(path), TInputOptions(), TLoadSteps());
+    EXPECT_EQ(result.Added, 3);
+    EXPECT_TRUE(session->ReadingCheckResult().Replaced);
+    EXPECT_EQ(session->ReadingCheckResult().Chosen.Change, QStringLiteral("every amount turned round"));
+    EXPECT_EQ(amounts(), (QStringList{QStringLiteral("-500.00"), QStringLiteral("-20.00"), QStringLiteral("-45.10")}));
+
+    EXPECT_EQ(session->Rescan(TInputOptions()), 3);
+    EXPECT_EQ(amounts(), (QStringList{QStringLiteral("-500.00"), QStringLiteral("-20.00"), QStringLiteral("-45.10")}));
+
+    TParsedTransactionView::Header();  // numbers the grid's columns, as the window does
+    session->SetMappedColumn(AmountColumnIndex, QStringLiteral("Amount"));
+    EXPECT_EQ(session->Rescan(TInputOptions()), 3);
+    EXPECT_EQ(amounts(), (QStringList{QStringLiteral("500.00"), QStringLiteral("20.00"), QStringLiteral("45.10")}));
 }

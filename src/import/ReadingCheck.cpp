@@ -1,0 +1,990 @@
+#include "import/ReadingCheck.h"
+
+#include <QHash>
+
+#include <algorithm>
+#include <functional>
+#include <map>
+#include <optional>
+#include <utility>
+
+#include "model/AmountHelper.h"
+#include "model/DateHelper.h"
+#include "platform/Clock.h"
+#include "platform/DateTime.h"
+#include "platform/Text.h"
+
+namespace {
+
+// A statement spans days to a few years; dates spread over decades are misread.
+constexpr double kGoodSpanDays = 5 * 366;
+constexpr double kFailSpanDays = 10 * 366;
+// Columns whose cells are tested as dates, at most this many cells each.
+constexpr int kDateTestsPerColumn = 30;
+// At most this many alternatives of one kind (date columns, amount columns, flag columns).
+constexpr int kColumnsPerKind = 8;
+
+// The date helper's state that reading cells changes, put back when the check ends.
+class TDateStateKeeper {
+public:
+    TDateStateKeeper()
+        : dots_(TDateHelper::IsDotConsideredAsSeparator()), confirmed_(TDateHelper::ConfirmedDateFormat()),
+          preferred_(TDateHelper::PreferredDateFormat())
+    {
+    }
+    ~TDateStateKeeper()
+    {
+        if (TDateHelper::IsDotConsideredAsSeparator() != dots_)
+            TDateHelper::ConsiderDotAsSeparator(dots_);
+        if (TDateHelper::PreferredDateFormat() != preferred_)
+            TDateHelper::SetPreferredDateFormat(preferred_);
+        TDateHelper::SetConfirmedDateFormat(confirmed_);
+    }
+    TDateStateKeeper(const TDateStateKeeper &) = delete;
+    TDateStateKeeper &operator=(const TDateStateKeeper &) = delete;
+
+private:
+    bool dots_;
+    QString confirmed_;
+    QString preferred_;
+};
+
+bool AllEmpty(const QStringList &cells)
+{
+    for (const QString &c : cells)
+        if (!c.isEmpty())
+            return false;
+    return true;
+}
+
+bool HasDigitOneToNine(const QString &s)
+{
+    for (const QChar c : s)
+        if (c >= u'1' && c <= u'9')
+            return true;
+    return false;
+}
+
+// Calls fn(row) for every row that the scan converts: from the first data row, lines
+// holding the separator, rows with a non-empty cell, as wide as the header at least; a
+// last line with "TOTAL:" in a table that starts below the second line ends the rows.
+template <typename Fn>
+void ForEachScanRow(const QStringList &lines, const TCSVConfig &config, qsizetype width, Fn fn)
+{
+    QStringList row;
+    const int n = int(lines.size());
+    const int first = FirstDataRow(config);
+    const QChar separator = config.CFieldSeparator;
+    for (int i = first; i < n; ++i) {
+        if (!lines[i].contains(separator))
+            continue;
+        ParseCSVLine(lines[i], row, separator);
+        while (row.size() < width)
+            row.append(QString());
+        if (AllEmpty(row))
+            continue;
+        if (i == n - 1 && first > 1) {
+            bool total = false;
+            for (const QString &c : row)
+                total = total || rtl::UpperCaseAscii(c).contains(QStringLiteral("TOTAL:"));
+            if (total)
+                break;
+        }
+        fn(row);
+    }
+}
+
+bool HasLetter(const QString &s)
+{
+    for (const QChar c : s)
+        if (c.isLetter())
+            return true;
+    return false;
+}
+
+// A cell that reads as a non-zero amount the way the content step reads amounts.
+bool MoneyCell(const QString &cell, double &value, bool &decimals)
+{
+    if (!HasDigitOneToNine(cell))
+        return false;
+    const QString v = rtl::UpperCaseAscii(rtl::Trim(cell));
+    const QString cleaned = TAmountHelper::AmountCleanup(v);
+    if (!TAmountHelper::TryConvertAmount(cleaned, value, true) || value == 0 || qAbs(value) > TAmountHelper::MaxAmount)
+        return false;
+    const int len = int(cleaned.size());
+    decimals = (cleaned.indexOf(u'.') + 1 == len - 2 || cleaned.indexOf(u',') + 1 == len - 2) && len > 2;
+    return true;
+}
+
+// What the columns of a statement hold, from one pass over its data rows.
+struct TSurvey {
+    struct TColumn {
+        int filled = 0;
+        int amounts = 0;    // non-zero amounts
+        int decimals = 0;   // of them written with two decimals
+        int negatives = 0;
+        int dateTests = 0;
+        int dates = 0;
+        int flags = 0;      // cells that say debit or credit
+        bool varied = false;
+        double first = 0;
+    };
+    rtl::TStringList header;
+    std::vector<TColumn> columns;
+    // Per data row, the columns that hold a non-zero amount: moneyColumns[moneyStart[r] ..
+    // moneyStart[r + 1]).
+    std::vector<int> moneyColumns;
+    std::vector<qint64> moneyCents;  // the amounts, in hundredths, beside their columns
+    std::vector<int> moneyStart{0};
+    int rows = 0;
+
+    bool DateColumn(int c) const
+    {
+        const TColumn &k = columns[size_t(c)];
+        return k.dateTests >= 2 && k.dates * 10 >= k.dateTests * 8;
+    }
+    // Amounts on most filled rows, some with decimals or a sign, not one value, no dates.
+    bool MoneyColumn(int c) const
+    {
+        const TColumn &k = columns[size_t(c)];
+        return k.amounts > 0 && k.amounts * 10 >= k.filled * 8 && (k.decimals > 0 || k.negatives > 0) && k.varied
+            && !DateColumn(c);
+    }
+    bool FlagColumn(int c) const
+    {
+        const TColumn &k = columns[size_t(c)];
+        return k.flags >= 2 && k.flags * 10 >= k.filled * 9;
+    }
+};
+
+// Columns that hold a running balance: from one row to the next that holds a value in the
+// column, the value changes by an amount that another column holds on one of the two rows
+// (money in and money out columns write it without a sign), on nearly every such step.
+std::vector<char> BalanceColumns(const TSurvey &s)
+{
+    const size_t n = s.columns.size();
+    std::vector<char> balance(n, 0);
+    std::vector<int> steps(n, 0), matched(n, 0);
+    std::vector<qint64> last(n, 0);
+    std::vector<int> lastRow(n, -1);
+    auto holds = [&](int r, int except, qint64 v) {
+        for (int m = s.moneyStart[size_t(r)]; m < s.moneyStart[size_t(r) + 1]; ++m)
+            if (s.moneyColumns[size_t(m)] != except && qAbs(s.moneyCents[size_t(m)]) == v)
+                return true;
+        return false;
+    };
+    for (int r = 0; r < s.rows; ++r) {
+        for (int m = s.moneyStart[size_t(r)]; m < s.moneyStart[size_t(r) + 1]; ++m) {
+            const int c = s.moneyColumns[size_t(m)];
+            const qint64 v = s.moneyCents[size_t(m)];
+            if (lastRow[size_t(c)] == r - 1 && r > 0) {
+                const qint64 change = qAbs(v - last[size_t(c)]);
+                ++steps[size_t(c)];
+                if (change != 0 && (holds(r, c, change) || holds(r - 1, c, change)))
+                    ++matched[size_t(c)];
+            }
+            last[size_t(c)] = v;
+            lastRow[size_t(c)] = r;
+        }
+    }
+    for (size_t c = 0; c < n; ++c)
+        balance[c] = steps[c] >= 1 && matched[c] * 10 >= steps[c] * 9;
+    return balance;
+}
+
+TSurvey Survey(const QStringList &lines, const TCSVConfig &config)
+{
+    TSurvey s;
+    GetHeader(lines, s.header, config);
+    s.columns.assign(size_t(s.header.size()), TSurvey::TColumn());
+    const QString format = TDateHelper::GetCurrentDateFormat();
+    ForEachScanRow(lines, config, s.header.size(), [&](const QStringList &row) {
+        ++s.rows;
+        const int m = int(qMin(row.size(), s.header.size()));
+        for (int c = 0; c < m; ++c) {
+            const QString &cell = row[c];
+            if (cell.isEmpty())
+                continue;
+            TSurvey::TColumn &k = s.columns[size_t(c)];
+            ++k.filled;
+            double value = 0;
+            bool decimals = false;
+            if (MoneyCell(cell, value, decimals)) {
+                if (k.amounts == 0)
+                    k.first = value;
+                else if (value != k.first)
+                    k.varied = true;
+                ++k.amounts;
+                k.decimals += decimals ? 1 : 0;
+                k.negatives += value < 0 ? 1 : 0;
+                s.moneyColumns.push_back(c);
+                s.moneyCents.push_back(qRound64(value * 100));
+            } else if (k.dateTests < kDateTestsPerColumn && HasDigitOneToNine(cell)) {
+                ++k.dateTests;
+                // Dots count as date separators while a column is tested, as when the scan
+                // starts (splitting a line may have turned them off).
+                if (!TDateHelper::IsDotConsideredAsSeparator())
+                    TDateHelper::ConsiderDotAsSeparator(true);
+                rtl::TDate d = 0;
+                if (TDateHelper::ConvertDate(rtl::Trim(cell), d, format, 0))
+                    ++k.dates;
+            }
+            if (cell.size() <= 12 && HasLetter(cell) && FlagCellType(cell) != 0)
+                ++k.flags;
+        }
+        s.moneyStart.push_back(int(s.moneyColumns.size()));
+    });
+    return s;
+}
+
+// What the rows show under one reading: the raw counts the evidence lines judge.
+struct TFacts {
+    int rows = 0;          // data rows
+    int kept = 0;          // rows the scan keeps
+    bool dateColumn = false;
+    int dated = 0;         // kept rows with a readable date
+    double firstDate = 0;
+    double lastDate = 0;
+    int stepsUp = 0;       // consecutive dated rows getting later
+    int stepsDown = 0;     // ... earlier
+    int amounts = 0;       // kept rows with a non-zero amount
+    bool oneValue = false; // every non-zero amount the same, on three rows or more
+    int zeroBeside = 0;    // rows with no amount while a money column the reading leaves out holds one
+    QString zeroBesideColumn;
+    int dropped = 0;       // rows left out that hold an amount
+    bool pair = false;     // money in and money out read from two columns
+    int pairRows = 0;      // rows with money in or out
+    int pairBoth = 0;      // rows with both
+    bool balance = false;  // a balance column is read
+    int balanceSteps = 0;  // consecutive kept rows with a balance each
+    int balanceAgree = 0;  // steps where the balance moves by the amount (best way round)
+    bool balanceMoves = false;  // a running balance changes at least once
+    quint64 fingerprint = 0;
+};
+
+QString Percent(int part, int whole)
+{
+    return whole > 0 ? QString::number(qRound(100.0 * part / whole)) + u'%' : QStringLiteral("-");
+}
+
+// ---- the evidence table -------------------------------------------------------------------
+// One line per thing the rows show; each gives a verdict, a score and its words. A new rule
+// is one more line here.
+
+struct TEvidenceRule {
+    const char *name;
+    // False when the line says nothing about this reading (it is left out).
+    bool (*applies)(const TFacts &);
+    TEvidence (*judge)(const TFacts &);
+};
+
+TEvidence Line(TVerdict v, double score, const QString &text)
+{
+    TEvidence e;
+    e.Verdict = v;
+    e.Score = score;
+    e.Text = text;
+    return e;
+}
+
+TVerdict ByShare(double share, double good, double fail)
+{
+    return share >= good ? TVerdict::Good : share < fail ? TVerdict::Fail : TVerdict::Weak;
+}
+
+const TEvidenceRule kEvidence[] = {
+    {"dates", [](const TFacts &f) { return f.rows > 0; },
+     [](const TFacts &f) {
+         if (!f.dateColumn)
+             return Line(TVerdict::Fail, 0, QStringLiteral("no date column: every row would be dated today"));
+         const double share = double(f.dated) / f.rows;
+         return Line(ByShare(share, 0.9, 0.5), share,
+                     QStringLiteral("%1 of %2 rows have a readable date (%3)").arg(f.dated).arg(f.rows).arg(Percent(f.dated, f.rows)));
+     }},
+    {"date span", [](const TFacts &f) { return f.dated >= 2; },
+     [](const TFacts &f) {
+         const double days = f.lastDate - f.firstDate;
+         const TVerdict v = days <= kGoodSpanDays ? TVerdict::Good : days > kFailSpanDays ? TVerdict::Fail : TVerdict::Weak;
+         return Line(v, days <= kGoodSpanDays ? 1.0 : 0.0,
+                     QStringLiteral("%1 to %2 (%3 days)")
+                         .arg(rtl::FormatDateTime(QStringLiteral("yyyy-mm-dd"), f.firstDate),
+                              rtl::FormatDateTime(QStringLiteral("yyyy-mm-dd"), f.lastDate))
+                         .arg(qRound64(days)));
+     }},
+    // The order the rows run in never fails a reading on its own (a statement may be sorted
+    // by something else); it tells readings apart.
+    {"date order", [](const TFacts &f) { return f.stepsUp + f.stepsDown > 0; },
+     [](const TFacts &f) {
+         const int steps = f.stepsUp + f.stepsDown;
+         const int with = qMax(f.stepsUp, f.stepsDown);
+         const double share = double(with) / steps;
+         return Line(share >= 0.9 ? TVerdict::Good : TVerdict::Weak, share,
+                     QStringLiteral("%1 of %2 changes of date run %3").arg(with).arg(steps).arg(
+                         f.stepsUp >= f.stepsDown ? QStringLiteral("oldest first") : QStringLiteral("newest first")));
+     }},
+    {"amounts", [](const TFacts &f) { return f.rows > 0; },
+     [](const TFacts &f) {
+         const double share = double(f.amounts) / f.rows;
+         return Line(ByShare(share, 0.8, 0.5), share,
+                     QStringLiteral("%1 of %2 rows have a non-zero amount (%3)").arg(f.amounts).arg(f.rows).arg(Percent(f.amounts, f.rows)));
+     }},
+    {"one value", [](const TFacts &f) { return f.amounts >= 3; },
+     [](const TFacts &f) {
+         return f.oneValue ? Line(TVerdict::Fail, 0, QStringLiteral("every amount is the same value: a code, not amounts"))
+                           : Line(TVerdict::Good, 1, QStringLiteral("the amounts vary"));
+     }},
+    {"amount beside", [](const TFacts &f) { return f.rows > 0; },
+     [](const TFacts &f) {
+         const double share = double(f.zeroBeside) / f.rows;
+         const TVerdict v = f.zeroBeside == 0 || share <= 0.05 ? TVerdict::Good
+                          : (share >= 0.2 && f.zeroBeside >= 2) ? TVerdict::Fail : TVerdict::Weak;
+         if (f.zeroBeside == 0)
+             return Line(v, 1, QStringLiteral("no row without an amount holds one in another column"));
+         return Line(v, 1 - share,
+                     QStringLiteral("%1 rows without an amount hold one in column %2").arg(f.zeroBeside).arg(f.zeroBesideColumn));
+     }},
+    {"money in/out", [](const TFacts &f) { return f.pair && f.pairRows > 0; },
+     [](const TFacts &f) {
+         const double share = double(f.pairBoth) / f.pairRows;
+         const TVerdict v = share <= 0.05 ? TVerdict::Good : share > 0.2 ? TVerdict::Fail : TVerdict::Weak;
+         return Line(v, 1 - share,
+                     QStringLiteral("%1 of %2 rows fill both columns").arg(f.pairBoth).arg(f.pairRows));
+     }},
+    {"running balance", [](const TFacts &f) { return f.balance && f.balanceSteps > 0 && f.balanceMoves; },
+     [](const TFacts &f) {
+         const double share = double(f.balanceAgree) / f.balanceSteps;
+         return Line(ByShare(share, 0.9, 0.5), share,
+                     QStringLiteral("the balance moves by the amount on %1 of %2 steps (%3)")
+                         .arg(f.balanceAgree).arg(f.balanceSteps).arg(Percent(f.balanceAgree, f.balanceSteps)));
+     }},
+    {"rows left out", [](const TFacts &f) { return f.rows > 0; },
+     [](const TFacts &f) {
+         const double share = double(f.dropped) / f.rows;
+         return Line(f.dropped == 0 ? TVerdict::Good : TVerdict::Weak, 1 - share,
+                     QStringLiteral("%1 rows holding an amount are left out").arg(f.dropped));
+     }},
+};
+
+std::vector<TEvidence> Judge(const TFacts &f)
+{
+    std::vector<TEvidence> out;
+    for (const TEvidenceRule &rule : kEvidence) {
+        if (!rule.applies(f))
+            continue;
+        TEvidence e = rule.judge(f);
+        e.Name = QString::fromLatin1(rule.name);
+        out.push_back(std::move(e));
+    }
+    return out;
+}
+
+// ---- reading the rows under one reading ---------------------------------------------------
+
+// The columns of a layout's roles, by position in the header (-1 for none).
+struct TRoleColumns {
+    int date = -1, amount = -1, in = -1, out = -1, flag = -1, balance = -1, memo = -1;
+};
+
+class TReader {
+public:
+    TReader(const QStringList &lines, const TSurvey &survey) : lines_(lines), survey_(survey) {}
+    // The running balance that the content found, read as the balance of a reading that
+    // names none.
+    void SetFoundBalance(int column) { foundBalance_ = column; }
+
+    TFacts Read(const TReading &reading);
+
+private:
+    int Column(const QString &field) const { return field.isEmpty() ? -1 : survey_.header.IndexOf(field); }
+    // Dates of the rows for one date column and order, worked out once.
+    const std::vector<double> &Dates(const TCSVConfig &config, int dateColumn);
+    bool SignWins(const TCSVConfig &config);
+
+    const QStringList &lines_;
+    const TSurvey &survey_;
+    std::map<std::pair<int, QString>, std::vector<double>> dates_;
+    std::map<std::pair<QString, QString>, bool> signWins_;
+    int foundBalance_ = -1;
+};
+
+const std::vector<double> &TReader::Dates(const TCSVConfig &config, int dateColumn)
+{
+    const auto key = std::make_pair(dateColumn, config.CDateFormat);
+    if (auto it = dates_.find(key); it != dates_.end())
+        return it->second;
+    std::vector<double> &dates = dates_[key];
+    if (dateColumn < 0)
+        return dates;
+    // As the scan reads dates: dots count as date separators until the date column shows a
+    // date written with "/" or "-"; a date that can be read only in another order proves that
+    // order, and then every date is read again in it.
+    int rowsOrder = TDateHelper::GetDefaultDateFormats().IndexOf(
+        config.CDateFormat.isEmpty() ? TDateHelper::PreferredDateFormat() : config.CDateFormat);
+    if (rowsOrder < 0)
+        rowsOrder = 0;
+    QString proven;
+    bool dots = true;
+    std::vector<QString> raw;
+    ForEachScanRow(lines_, config, survey_.header.size(), [&](const QStringList &row) {
+        const QString cell = dateColumn < row.size() ? rtl::Trim(row[dateColumn]) : QString();
+        if (dots && (cell.contains(u'/') || cell.contains(u'-')) && TDateHelper::IsDate(cell, false))
+            dots = false;
+        if (TDateHelper::IsDotConsideredAsSeparator() != dots)
+            TDateHelper::ConsiderDotAsSeparator(dots);
+        TDateHelper::SetConfirmedDateFormat(QString());
+        rtl::TDate d = 0;
+        int order = -1;
+        if (!TDateHelper::ConvertDate(cell, d, config.CDateFormat, 0, &order))
+            d = 0;
+        if (!TDateHelper::ConfirmedDateFormat().isEmpty())
+            proven = TDateHelper::ConfirmedDateFormat();
+        if (order >= 0 && order != rowsOrder)
+            proven = TDateHelper::GetDateFormatByIndex(order);
+        dates.push_back(d);
+        raw.push_back(cell);
+    });
+    if (!proven.isEmpty() && TDateHelper::GetDateFormatIndex(proven) != rowsOrder) {
+        if (TDateHelper::IsDotConsideredAsSeparator() != dots)
+            TDateHelper::ConsiderDotAsSeparator(dots);
+        for (size_t r = 0; r < raw.size(); ++r) {
+            rtl::TDate d = 0;
+            if (TDateHelper::ConvertDate(raw[r], d, proven, 0))
+                dates[r] = d;
+        }
+    }
+    return dates;
+}
+
+bool TReader::SignWins(const TCSVConfig &config)
+{
+    const auto key = std::make_pair(config.AmountField, config.ColumnTypeField);
+    if (auto it = signWins_.find(key); it != signWins_.end())
+        return it->second;
+    return signWins_[key] = WrittenSignWins(lines_, config);
+}
+
+qint64 Cents(double v) { return qRound64(v * 100); }
+
+TFacts TReader::Read(const TReading &reading)
+{
+    const TCSVConfig &c = reading.Config;
+    TRoleColumns k;
+    k.date = Column(c.DateField);
+    k.flag = Column(c.ColumnTypeField);
+    k.balance = c.BalanceField.isEmpty() ? foundBalance_ : Column(c.BalanceField);
+    if (k.balance >= 0 && (k.balance == Column(c.AmountField) || k.balance == Column(c.AmountInField)
+                           || k.balance == Column(c.AmountOutField)))
+        k.balance = -1;
+    k.memo = Column(c.MemoField);
+    const bool single = !c.AmountField.isEmpty() || c.AmountInField == c.AmountOutField;
+    if (!c.AmountField.isEmpty())
+        k.amount = Column(c.AmountField);
+    else if (single)
+        k.amount = Column(c.AmountInField);
+    else {
+        k.in = Column(c.AmountInField);
+        k.out = Column(c.AmountOutField);
+    }
+    const bool signWins = single && k.flag >= 0 && SignWins(c);
+    const std::vector<double> &dates = Dates(c, k.date);
+    const double today = rtl::Today();
+
+    struct TRow {
+        double amount = 0;
+        double balance = 0;
+        bool hasBalance = false;
+        bool kept = false;
+        bool untyped = true;
+    };
+    std::vector<TRow> rows;
+    TFacts f;
+    f.dateColumn = k.date >= 0;
+    f.pair = !single;
+    f.balance = k.balance >= 0;
+    QString debitMarker, creditMarker;
+    auto cell = [](const QStringList &row, int col) { return col >= 0 && col < row.size() ? rtl::Trim(row[col]) : QString(); };
+    size_t r = 0;
+    ForEachScanRow(lines_, c, survey_.header.size(), [&](const QStringList &row) {
+        TRow x;
+        const double date = k.date >= 0 ? (r < dates.size() ? dates[r] : 0) : today;
+        ++r;
+        // The amount as the row conversion reads it.
+        const QString typeCell = cell(row, k.flag);
+        int type = typeCell.isEmpty() ? 0 : FlagCellType(typeCell);
+        double value = 0;
+        bool hasIn = false, hasOut = false;
+        if (single) {
+            if (TryConvertRowAmount(cell(row, k.amount), value)) {
+                if (!signWins && type == 1)
+                    value = -qAbs(value);
+                else if (!signWins && type == 2 && !c.AmountField.isEmpty())
+                    value = qAbs(value);
+                x.amount = value;
+            }
+        } else {
+            double in = 0, out = 0;
+            if (TryConvertRowAmount(cell(row, k.in), in))
+                hasIn = qAbs(in) != 0;
+            if (TryConvertRowAmount(cell(row, k.out), out))
+                hasOut = qAbs(out) != 0;
+            x.amount = qAbs(in) - qAbs(out);
+        }
+        if (!typeCell.isEmpty() && type == 0)
+            type = x.amount < 0 ? 1 : 2;
+        x.untyped = typeCell.isEmpty();
+        if (k.balance >= 0) {
+            double b = 0;
+            x.hasBalance = TryConvertRowAmount(cell(row, k.balance), b);
+            x.balance = b;
+        }
+        x.kept = (date != 0 || x.amount != 0)
+            && !IsBalanceOrTotalLine(k.memo >= 0 ? cell(row, k.memo) : QString(), date != 0 || x.amount != 0);
+        if (x.kept) {
+            if (type == 1 && debitMarker.isEmpty() && !typeCell.isEmpty())
+                debitMarker = typeCell;
+            if (type == 2 && creditMarker.isEmpty() && !typeCell.isEmpty())
+                creditMarker = typeCell;
+            if (!single) {
+                f.pairRows += (hasIn || hasOut) ? 1 : 0;
+                f.pairBoth += (hasIn && hasOut) ? 1 : 0;
+            }
+        }
+        rows.push_back(x);
+    });
+    f.rows = int(rows.size());
+    // Statements that mark only their credits: the scan turns the untyped amounts round.
+    const bool creditOnly = debitMarker.isEmpty() && !creditMarker.isEmpty();
+
+    // The columns the reading reads; a money column among the others beside a row without
+    // an amount tells of an amount the reading misses.
+    QStringList taken;
+    GetConfigStrings(c, taken);
+    std::vector<char> other(survey_.columns.size(), 0);
+    for (int col = 0; col < int(other.size()); ++col)
+        other[size_t(col)] = survey_.MoneyColumn(col) && !taken.contains(survey_.header[col], Qt::CaseInsensitive);
+    std::vector<int> beside(other.size(), 0);
+
+    quint64 hash = 1469598103934665603ULL;
+    auto mix = [&hash](qint64 v) {
+        hash ^= quint64(v);
+        hash *= 1099511628211ULL;
+    };
+    double lastDate = 0;
+    bool haveLast = false;
+    const TRow *prev = nullptr;
+    int agree[4] = {0, 0, 0, 0};  // oldest first after, before; newest first after, before
+    bool firstAmount = true;
+    double onlyValue = 0;
+    f.oneValue = true;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        TRow &x = rows[i];
+        if (creditOnly && x.untyped)
+            x.amount = -x.amount;
+        if (reading.NegateAmounts)
+            x.amount = -x.amount;
+        const double date = k.date >= 0 ? (i < dates.size() ? dates[i] : 0) : today;
+        if (x.amount == 0 || !x.kept) {
+            const int from = survey_.moneyStart[i];
+            const int to = survey_.moneyStart[i + 1];
+            bool holds = false;
+            for (int m = from; m < to; ++m) {
+                const int col = survey_.moneyColumns[size_t(m)];
+                if (other[size_t(col)]) {
+                    if (x.amount == 0)
+                        ++beside[size_t(col)];
+                    holds = true;
+                }
+            }
+            if (!x.kept && holds)
+                ++f.dropped;
+        }
+        mix(x.kept ? 1 : 0);
+        if (!x.kept)
+            continue;
+        ++f.kept;
+        mix(qRound64(date * 1000));
+        mix(Cents(x.amount));
+        if (k.date >= 0 && date != 0) {
+            ++f.dated;
+            if (f.dated == 1 || date < f.firstDate)
+                f.firstDate = date;
+            if (f.dated == 1 || date > f.lastDate)
+                f.lastDate = date;
+            if (haveLast) {
+                const int day = int(date), before = int(lastDate);
+                f.stepsUp += day > before ? 1 : 0;
+                f.stepsDown += day < before ? 1 : 0;
+            }
+            lastDate = date;
+            haveLast = true;
+        }
+        if (x.amount != 0) {
+            ++f.amounts;
+            if (firstAmount)
+                onlyValue = x.amount;
+            else if (Cents(qAbs(x.amount)) != Cents(qAbs(onlyValue)))
+                f.oneValue = false;
+            firstAmount = false;
+        }
+        if (x.hasBalance) {
+            if (prev && prev->hasBalance) {
+                const qint64 change = Cents(x.balance) - Cents(prev->balance);
+                ++f.balanceSteps;
+                f.balanceMoves = f.balanceMoves || change != 0;
+                agree[0] += change == Cents(x.amount) ? 1 : 0;
+                agree[1] += change == Cents(prev->amount) ? 1 : 0;
+                agree[2] += change == -Cents(prev->amount) ? 1 : 0;
+                agree[3] += change == -Cents(x.amount) ? 1 : 0;
+            }
+        }
+        prev = &x;
+    }
+    if (f.amounts < 3)
+        f.oneValue = false;
+    // The balance moves with the amount in the way the dates run: a newest-first statement
+    // moves the other way. Dates that do not run either way leave both ways open.
+    if (f.stepsUp > f.stepsDown)
+        f.balanceAgree = qMax(agree[0], agree[1]);
+    else if (f.stepsDown > f.stepsUp)
+        f.balanceAgree = qMax(agree[2], agree[3]);
+    else
+        f.balanceAgree = *std::max_element(agree, agree + 4);
+    for (size_t col = 0; col < beside.size(); ++col)
+        if (beside[col] > f.zeroBeside) {
+            f.zeroBeside = beside[col];
+            f.zeroBesideColumn = survey_.header[int(col)];
+        }
+    f.fingerprint = hash;
+    return f;
+}
+
+// ---- the alternatives -----------------------------------------------------------------------
+
+QString SingleAmount(const TCSVConfig &c)
+{
+    if (!c.AmountField.isEmpty())
+        return c.AmountField;
+    return c.AmountInField == c.AmountOutField ? c.AmountInField : QString();
+}
+
+// Readings that differ from `base` in one choice each, in the order they are preferred
+// when they are equally good.
+std::vector<TReading> Alternatives(const QStringList &lines, const TReading &base, const TSurvey &survey,
+                                   const std::vector<char> &balanceColumns)
+{
+    std::vector<TReading> out;
+    const TCSVConfig &b = base.Config;
+    auto add = [&](const QString &change, const std::function<void(TReading &)> &edit) {
+        TReading r = base;
+        edit(r);
+        r.Change = base.Change.isEmpty() ? change : base.Change + QStringLiteral("; ") + change;
+        out.push_back(std::move(r));
+    };
+    QStringList taken;
+    GetConfigStrings(b, taken);
+    auto isTaken = [&](int col) { return taken.contains(survey.header[col], Qt::CaseInsensitive); };
+    const int n = int(survey.header.size());
+
+    // Dates: another order, another column.
+    const int order = TDateHelper::GetDateFormatIndex(b.CDateFormat);
+    for (const int o : {2, 1, 0}) {
+        if (o == order)
+            continue;
+        const QString format = TDateHelper::GetDateFormatByIndex(o);
+        add(QStringLiteral("dates read as ") + format, [format](TReading &r) { r.Config.CDateFormat = format; });
+    }
+    int kinds = 0;
+    for (int col = 0; col < n && kinds < kColumnsPerKind; ++col) {
+        const QString name = survey.header[col];
+        if (name.compare(b.DateField, Qt::CaseInsensitive) == 0 || !survey.DateColumn(col))
+            continue;
+        ++kinds;
+        add(QStringLiteral("dates from column ") + name, [name](TReading &r) {
+            if (r.Config.AmountField.compare(name, Qt::CaseInsensitive) == 0)
+                r.Config.AmountField.clear();
+            r.Config.DateField = name;
+        });
+    }
+
+    // Amounts: the money columns that the reading leaves out.
+    std::vector<QString> money;
+    for (int col = 0; col < n && int(money.size()) < kColumnsPerKind; ++col)
+        if (survey.MoneyColumn(col) && !isTaken(col) && !(size_t(col) < balanceColumns.size() && balanceColumns[size_t(col)]))
+            money.push_back(survey.header[col]);
+    const QString single = SingleAmount(b);
+    const bool pair = single.isEmpty() && !b.AmountInField.isEmpty() && !b.AmountOutField.isEmpty();
+    if (pair)
+        add(QStringLiteral("money in and money out swapped"), [](TReading &r) {
+            std::swap(r.Config.AmountInField, r.Config.AmountOutField);
+        });
+    if (!single.isEmpty()) {
+        for (const QString &m : money) {
+            add(QStringLiteral("money out from %1, money in from %2").arg(single, m), [single, m](TReading &r) {
+                r.Config.AmountField.clear();
+                r.Config.AmountOutField = single;
+                r.Config.AmountInField = m;
+            });
+            add(QStringLiteral("money in from %1, money out from %2").arg(single, m), [single, m](TReading &r) {
+                r.Config.AmountField.clear();
+                r.Config.AmountInField = single;
+                r.Config.AmountOutField = m;
+            });
+        }
+    }
+    // A pair whose two columns are filled on the same rows: one of them alone, when it
+    // holds money.
+    if (pair)
+        for (const QString &m : {b.AmountOutField, b.AmountInField}) {
+            const int col = survey.header.IndexOf(m);
+            if (col < 0 || !survey.MoneyColumn(col))
+                continue;
+            add(QStringLiteral("amounts from column ") + m, [m](TReading &r) {
+                r.Config.AmountField = m;
+                r.Config.AmountInField.clear();
+                r.Config.AmountOutField.clear();
+            });
+        }
+    for (const QString &m : money)
+        add(QStringLiteral("amounts from column ") + m, [m](TReading &r) {
+            r.Config.AmountField = m;
+            r.Config.AmountInField.clear();
+            r.Config.AmountOutField.clear();
+        });
+    // The sign: only for a column that writes no sign of its own and no flag column.
+    const int singleColumn = single.isEmpty() ? -1 : survey.header.IndexOf(single);
+    if (singleColumn >= 0 && b.ColumnTypeField.isEmpty() && survey.columns[size_t(singleColumn)].negatives == 0)
+        add(QStringLiteral("every amount turned round"), [](TReading &r) { r.NegateAmounts = !r.NegateAmounts; });
+    // Amount and balance exchanged.
+    if (!single.isEmpty() && !b.BalanceField.isEmpty())
+        add(QStringLiteral("amount and balance swapped"), [single](TReading &r) {
+            const QString balance = r.Config.BalanceField;
+            r.Config.BalanceField = single;
+            r.Config.AmountField = balance;
+            r.Config.AmountInField.clear();
+            r.Config.AmountOutField.clear();
+        });
+
+    // The flag column: another one, or none.
+    if (!single.isEmpty()) {
+        kinds = 0;
+        for (int col = 0; col < n && kinds < kColumnsPerKind; ++col) {
+            if (isTaken(col) || !survey.FlagColumn(col))
+                continue;
+            ++kinds;
+            const QString name = survey.header[col];
+            add(QStringLiteral("debit and credit from column ") + name, [name](TReading &r) { r.Config.ColumnTypeField = name; });
+        }
+    }
+    if (!b.ColumnTypeField.isEmpty())
+        add(QStringLiteral("no debit/credit column"), [](TReading &r) { r.Config.ColumnTypeField.clear(); });
+    Q_UNUSED(lines);
+    return out;
+}
+
+bool Fails(const std::vector<TEvidence> &e)
+{
+    return std::any_of(e.begin(), e.end(), [](const TEvidence &x) { return x.Verdict == TVerdict::Fail; });
+}
+
+int FailCount(const std::vector<TEvidence> &e)
+{
+    return int(std::count_if(e.begin(), e.end(), [](const TEvidence &x) { return x.Verdict == TVerdict::Fail; }));
+}
+
+double ScoreOf(const std::vector<TEvidence> &e)
+{
+    double s = 0;
+    for (const TEvidence &x : e)
+        s += x.Score;
+    return s;
+}
+
+const TEvidence *Find(const std::vector<TEvidence> &e, const QString &name)
+{
+    for (const TEvidence &x : e)
+        if (x.Name == name)
+            return &x;
+    return nullptr;
+}
+
+// A line that passed (or said nothing) under `from` and fails under `to`.
+bool NewFailure(const std::vector<TEvidence> &from, const std::vector<TEvidence> &to)
+{
+    for (const TEvidence &x : to) {
+        if (x.Verdict != TVerdict::Fail)
+            continue;
+        const TEvidence *y = Find(from, x.Name);
+        if (!y || y->Verdict != TVerdict::Fail)
+            return true;
+    }
+    return false;
+}
+
+// Every line that failed the detected reading is clearly good under the alternative, or
+// says nothing about it (a money in/out line for a reading of one amount column).
+bool Mends(const std::vector<TEvidence> &rules, const std::vector<TEvidence> &alt)
+{
+    for (const TEvidence &x : rules) {
+        if (x.Verdict != TVerdict::Fail)
+            continue;
+        const TEvidence *y = Find(alt, x.Name);
+        if (y && y->Verdict != TVerdict::Good)
+            return false;
+    }
+    return true;
+}
+
+// Once the detected reading is replaced, one more choice may still turn a weak line of the
+// replacement good (the date column of a statement whose amounts were misread): taken
+// when no line gets worse and the reading still mends every line the detected one failed.
+void Polish(const QStringList &lines, TReadingCheck &check, TReader &reader, const TSurvey &survey,
+            const std::vector<char> &balanceColumns)
+{
+    auto rank = [](TVerdict v) { return v == TVerdict::Good ? 2 : v == TVerdict::Weak ? 1 : 0; };
+    std::optional<TReading> best;
+    std::vector<TEvidence> bestEvidence;
+    for (const TReading &alt : Alternatives(lines, check.Chosen, survey, balanceColumns)) {
+        ++check.Candidates;
+        std::vector<TEvidence> e = Judge(reader.Read(alt));
+        if (Fails(e) || !Mends(check.RulesEvidence, e))
+            continue;
+        bool worse = false;
+        bool better = false;
+        for (const TEvidence &x : check.Evidence) {
+            const TEvidence *y = Find(e, x.Name);
+            if (!y || rank(y->Verdict) < rank(x.Verdict))
+                worse = true;
+            else if (rank(y->Verdict) > rank(x.Verdict))
+                better = true;
+        }
+        if (worse || !better || ScoreOf(e) <= ScoreOf(check.Evidence) + 1e-9)
+            continue;
+        if (!best || ScoreOf(e) > ScoreOf(bestEvidence) + 1e-9) {
+            best = alt;
+            bestEvidence = std::move(e);
+        }
+    }
+    if (best) {
+        check.Chosen = *best;
+        check.Evidence = std::move(bestEvidence);
+    }
+}
+
+} // namespace
+
+QString VerdictText(TVerdict v)
+{
+    switch (v) {
+    case TVerdict::Good:
+        return QStringLiteral("good");
+    case TVerdict::Weak:
+        return QStringLiteral("weak");
+    case TVerdict::Fail:
+        return QStringLiteral("fail");
+    }
+    return QString();
+}
+
+std::vector<TEvidence> ReadingEvidence(const QStringList &lines, const TReading &reading)
+{
+    TDateStateKeeper keep;
+    const TSurvey survey = Survey(lines, reading.Config);
+    TReader reader(lines, survey);
+    return Judge(reader.Read(reading));
+}
+
+TReadingCheck CheckReading(const QStringList &lines, const TCSVConfig &rules)
+{
+    TReadingCheck check;
+    check.Chosen.Config = rules;
+    if (lines.isEmpty())
+        return check;
+    TDateStateKeeper keep;
+    const TSurvey survey = Survey(lines, rules);
+    TReader reader(lines, survey);
+    // Without a named balance column, a running balance that the rows show is the balance.
+    const std::vector<char> balanceColumns = BalanceColumns(survey);
+    if (rules.BalanceField.isEmpty()) {
+        QStringList taken;
+        GetConfigStrings(rules, taken);
+        int found = -1;
+        int count = 0;
+        for (int c = 0; c < int(balanceColumns.size()); ++c)
+            if (balanceColumns[size_t(c)] && !taken.contains(survey.header[c], Qt::CaseInsensitive)) {
+                found = c;
+                ++count;
+            }
+        if (count == 1)
+            reader.SetFoundBalance(found);
+    }
+    const TFacts rulesFacts = reader.Read(check.Chosen);
+    check.RulesEvidence = Judge(rulesFacts);
+    check.Evidence = check.RulesEvidence;
+    if (survey.rows == 0 || !Fails(check.RulesEvidence))
+        return check;
+
+    // The search: readings one choice away from the detected one; when none mends it but one
+    // fails fewer lines without failing a new one, readings one choice away from that one.
+    TReading base = check.Chosen;
+    std::vector<TEvidence> baseEvidence = check.RulesEvidence;
+    quint64 baseFingerprint = rulesFacts.fingerprint;
+    for (int round = 0; round < 2; ++round) {
+        std::optional<TReading> best;
+        std::vector<TEvidence> bestEvidence;
+        std::optional<TReading> nearer;
+        std::vector<TEvidence> nearerEvidence;
+        quint64 nearerFingerprint = 0;
+        for (const TReading &alt : Alternatives(lines, base, survey, balanceColumns)) {
+            ++check.Candidates;
+            const TFacts facts = reader.Read(alt);
+            if (facts.fingerprint == baseFingerprint || facts.fingerprint == rulesFacts.fingerprint)
+                continue;  // reads every row as the reading it comes from
+            std::vector<TEvidence> e = Judge(facts);
+            if (!Fails(e) && Mends(check.RulesEvidence, e)) {
+                if (!best || ScoreOf(e) > ScoreOf(bestEvidence) + 1e-9) {
+                    best = alt;
+                    bestEvidence = std::move(e);
+                }
+                continue;
+            }
+            if (FailCount(e) < FailCount(baseEvidence) && !NewFailure(baseEvidence, e)
+                && (!nearer || FailCount(e) < FailCount(nearerEvidence)
+                    || (FailCount(e) == FailCount(nearerEvidence) && ScoreOf(e) > ScoreOf(nearerEvidence) + 1e-9))) {
+                nearer = alt;
+                nearerEvidence = std::move(e);
+                nearerFingerprint = facts.fingerprint;
+            }
+        }
+        if (best) {
+            check.Chosen = *best;
+            check.Evidence = std::move(bestEvidence);
+            check.Replaced = true;
+            Polish(lines, check, reader, survey, balanceColumns);
+            return check;
+        }
+        if (!nearer)
+            break;
+        base = *nearer;
+        baseEvidence = std::move(nearerEvidence);
+        baseFingerprint = nearerFingerprint;
+    }
+    return check;
+}
+
+QStringList ReadingCheckReport(const TReadingCheck &check)
+{
+    QStringList out;
+    out << (check.Replaced ? QStringLiteral("reading=replaced: ") + check.Chosen.Change
+                           : QStringLiteral("reading=as detected"));
+    for (const TEvidence &e : check.Evidence)
+        out << QStringLiteral("evidence: %1 %2: %3").arg(e.Name, VerdictText(e.Verdict), e.Text);
+    if (check.Replaced) {
+        QStringList failed;
+        for (const TEvidence &e : check.RulesEvidence)
+            if (e.Verdict == TVerdict::Fail)
+                failed << e.Name + QStringLiteral(": ") + e.Text;
+        out << QStringLiteral("why: the detected reading fails on ") + failed.join(QStringLiteral("; "))
+                   + QStringLiteral(" (%1 alternatives weighed)").arg(check.Candidates);
+    }
+    return out;
+}
