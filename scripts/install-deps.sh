@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build, the tests (python3 reads CSV output back) and the
-# screenshot script need.
+# Installs the Debian packages the build, the tests (python3 reads CSV output back), the
+# screenshot script and the program at run time need.
 # Asks dpkg first and only runs apt-get when something is missing.
 #   --fuzz   also the clang tool chain that `make fuzz` needs (libFuzzer, sanitizers, symbolizer)
 #   --bench  also ledger, the yardstick that `make bench-compare` measures the converter against
@@ -12,6 +12,8 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth
   libqt6svg6 desktop-file-utils
+  # Run time: Help (F1) hands the user guide to the desktop's opener, xdg-open.
+  xdg-utils
   # Real OFX and QIF readers that the format tests check the writers against.
   ofx python3 python3-ofxparse perl libfinance-qif-perl
 )
