@@ -26,6 +26,7 @@
 #include <QSpinBox>
 #include <QSplitter>
 #include <QTabWidget>
+#include <QTextBrowser>
 #include <QTableView>
 #include <QTimer>
 #include <QUrl>
@@ -665,10 +666,14 @@ void TfmMain::closeEvent(QCloseEvent *event)
     }
     bool canClose = true;
     FormCloseQuery(this, canClose);
-    if (canClose)
-        event->accept();
-    else
+    if (!canClose) {
         event->ignore();
+        return;
+    }
+    event->accept();
+    // The guide's own window goes with the program's.
+    if (FGuideViewer)
+        FGuideViewer->close();
 }
 
 void TfmMain::FormCloseQuery(QObject *, bool &CanClose)
@@ -777,14 +782,35 @@ void TfmMain::MenuItem2Click(QObject *)
     if (FBusy)
         return;
     // The user guide is a local page installed with the program; the desktop's opener
-    // shows it in the user's browser.
+    // shows it in the user's browser. A desktop without an opener (no xdg-open) gets the
+    // page in the program's own viewer, so Help always opens.
     const QString page =
         QDir::cleanPath(AppServices().ExecutableFolder() + u'/' + QStringLiteral(MOXWELL_GUIDE_RELPATH));
     if (!QFileInfo(page).isFile()) {
         MesBox(QStringLiteral("The user guide is not installed: ") + page, MB_ICONINFORMATION_FLAG, QString());
         return;
     }
-    BrowseURL(QUrl::fromLocalFile(page).toString());
+    if (!BrowseURL(QUrl::fromLocalFile(page).toString()))
+        ShowGuideViewer(page);
+}
+
+void TfmMain::ShowGuideViewer(const QString &page)
+{
+    if (!FGuideViewer) {
+        // A plain window of its own beside the main window; links inside the guide move
+        // within it.
+        FGuideViewer = new QTextBrowser(this);
+        FGuideViewer->setObjectName(QStringLiteral("GuideViewer"));
+        FGuideViewer->setWindowFlag(Qt::Window);
+        FGuideViewer->setWindowTitle(QStringLiteral("Moxwell user guide"));
+        FGuideViewer->setOpenLinks(true);
+        FGuideViewer->setOpenExternalLinks(false);
+        FGuideViewer->resize(760, 600);
+    }
+    FGuideViewer->setSource(QUrl::fromLocalFile(page));
+    FGuideViewer->show();
+    FGuideViewer->raise();
+    FGuideViewer->activateWindow();
 }
 
 void TfmMain::miExcelToIIFClick(QObject *)

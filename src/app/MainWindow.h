@@ -32,6 +32,7 @@ class QScrollArea;
 class QSpinBox;
 class QSplitter;
 class QTabWidget;
+class QTextBrowser;
 class QTableView;
 class QTimer;
 class QVBoxLayout;
@@ -164,6 +165,8 @@ public:
     // shown; a statement nobody looks at in that tab is never laid out there.
     void FillSourceTab();
     bool SourceTabPending() const { return FSourcePending; }
+    // The program's own window for the user guide, once Help has needed it (else null).
+    QTextBrowser *GuideViewer() const { return FGuideViewer; }
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -194,6 +197,9 @@ private:
     void FinishRescan(int n);
     // The progress label's text, in full in its tip when the label is too narrow.
     void SetProgressText(const QString &text);
+    // Shows the user guide in the program's own viewer: Help's way when the desktop has no
+    // opener for the page.
+    void ShowGuideViewer(const QString &page);
     // Builds the widgets of one account-mapping row.
     void AddAccountMappingRow(const TAccountRow &row);
     void RemoveAccountMappingRows();
@@ -223,6 +229,7 @@ private:
     QStringList FNamesSinceEmptied;
     QStringList FSourceLines;    // the Source tab's lines while the tab has not been shown
     bool FSourcePending = false;
+    QTextBrowser *FGuideViewer = nullptr;  // a window of its own, owned by the main window
 
 public:
     // ---- controls (named after their objectName) ----
