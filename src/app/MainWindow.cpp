@@ -1392,7 +1392,25 @@ void TfmMain::btSaveClick(QObject *)
     if (const QString question = TConversionSession::OverwriteQuestion(chosen, out);
         !question.isEmpty() && MesBox(question, MB_YESNO_FLAG, QString()) != mrYes)
         return;
-    SaveQIFFile(out, list);
+    if (!SaveQIFFile(out, list))
+        return;
+    // Where the file went and what it holds.
+    const int count = int(list.size());
+    SetProgressText(QStringLiteral("Saved %1 %2 to %3")
+                        .arg(count)
+                        .arg(count == 1 ? QStringLiteral("transaction") : QStringLiteral("transactions"),
+                             ExtractFileName(out)));
+    // Characters the file's code page cannot hold were written as "?": the user hears of it,
+    // and of the way to keep them.
+    TOutputOptions qif;
+    qif.Kind = TOutputKind::QIF;
+    if (const QString lost = TConversionSession::CharacterLossText(TConversionSession::CharacterLoss(list, QIFOptions(), qif));
+        !lost.isEmpty())
+        MesBox(lost + QStringLiteral(
+                          ".\n\nThe QIF file is written in the code page of your system's language. To keep "
+                          "these characters, start Moxwell under a language whose code page holds them, or "
+                          "write an OFX file in UTF8 or a CSV file with moxwell-convert."),
+               MB_ICONINFORMATION_FLAG, QString());
 }
 
 bool TfmMain::SaveQIFFile(const QString &aFileName, TParsedTransactionRefList &list)

@@ -226,6 +226,45 @@ QByteArray EncodeText(const QString &text, int codePage)
     return Encode1252(text);
 }
 
+bool CanEncodeText(QStringView text, int codePage)
+{
+    bool ascii = true;
+    for (const QChar c : text)
+        if (c.unicode() >= 0x80) {
+            ascii = false;
+            break;
+        }
+    if (ascii)
+        return true;
+    if (codePage == CP_UTF8 || codePage == CP_UTF16LE || codePage == 1201)
+        return text.isValidUtf16();  // only a lone surrogate has no UTF encoding
+    if (codePage == 1252 || !CodecName(codePage) || !QStringEncoder(CodecName(codePage)).isValid()) {
+        // EncodeText writes Windows-1252 here, one byte a character.
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            const QChar c = text.at(i);
+            if (c.unicode() >= 0x80 && (c.isSurrogate() || Encode1252Char(c.unicode()) == '?'))
+                return false;
+        }
+        return true;
+    }
+    // A character the code page lacks is written as '?'; no code page used here writes the
+    // byte of '?' as a part of another character (their trail bytes start at 0x40), so the
+    // marks in the bytes tell the characters lost.
+    const QString s = text.toString();
+    return EncodeText(s, codePage).count('?') == s.count(u'?');
+}
+
+QString CodePageName(int codePage)
+{
+    switch (codePage) {
+    case CP_UTF8: return QStringLiteral("UTF-8");
+    case CP_UTF16LE: return QStringLiteral("UTF-16LE");
+    case 1201: return QStringLiteral("UTF-16BE");
+    case 28591: return QStringLiteral("ISO-8859-1");
+    default: return QStringLiteral("Windows-%1").arg(codePage);
+    }
+}
+
 bool EncodesPieceByPiece(int codePage)
 {
     return codePage == 1252 || codePage == CP_UTF8 || codePage == CP_UTF16LE;

@@ -28,6 +28,12 @@ qsizetype TextBytesBeforeNul(const char *data, qsizetype size, int codePage);
 // Encodes; a character the code page lacks is written as '?'. No byte-order mark.
 QByteArray EncodeText(const QString &text, int codePage);
 
+// True when EncodeText writes every character of the text as itself in the code page, so
+// that none becomes '?'. A text of plain ASCII is held by every code page.
+bool CanEncodeText(QStringView text, int codePage);
+// The name a user knows a code page by: "Windows-1252", "UTF-8", "UTF-16LE".
+QString CodePageName(int codePage);
+
 // True for the code pages whose characters are encoded one by one (Windows-1252, UTF-8,
 // UTF-16LE): the encoding of a text is then the encodings of its pieces one after the other,
 // as long as no piece ends between the two halves of a surrogate pair. A long text in such a

@@ -650,6 +650,73 @@ TSaveResult TConversionSession::SaveOutputFile(const QString &aFileName, TParsed
     return SaveBytes(aFileName, {bytes});
 }
 
+TCharacterLoss TConversionSession::CharacterLoss(const TParsedTransactionRefList &list, const TQIFOptions &qif,
+                                                 const TOutputOptions &output)
+{
+    TCharacterLoss loss;
+    int codePage = rtl::CP_UTF8;
+    bool asciiOnly = false;
+    bool categoriesAndAccounts = false;
+    switch (output.Kind) {
+    case TOutputKind::QIF:
+        codePage = rtl::FormatSettings().AnsiCodePage;
+        categoriesAndAccounts = true;
+        break;
+    case TOutputKind::OFX:
+    case TOutputKind::QFX: {
+        const QString encoding = output.OFXEncoding.isEmpty()
+                                     ? TConversionChoices::OFXEncodings().at(TConversionChoices::DefaultOFXEncoding)
+                                     : output.OFXEncoding;
+        codePage = OFXEncodingCodePage(encoding);
+        // The Western document writes its payees and memos in ASCII.
+        asciiOnly = rtl::SameText(encoding, TConversionChoices::OFXEncodings().at(0));
+        break;
+    }
+    case TOutputKind::CSV:
+        break;
+    }
+    if (codePage == 0 || (codePage == rtl::CP_UTF8 && !asciiOnly))
+        return loss;
+    loss.CharacterSet = asciiOnly ? QStringLiteral("ASCII") : rtl::CodePageName(codePage);
+    auto lost = [codePage, asciiOnly](const QString &text) {
+        if (!asciiOnly)
+            return !rtl::CanEncodeText(text, codePage);
+        for (const QChar c : text)
+            if (c.unicode() >= 0x80)
+                return true;
+        return false;
+    };
+    // The account sections of the QIF file: one per run of one account in the list's order.
+    int accountCount = 0;
+    for (size_t i = 0; i < list.size(); ++i)
+        accountCount += int(i == 0 || list[i]->Account() != list[i - 1]->Account());
+    const quint8 target = quint8(qif.Target < 0 ? 0 : qif.Target);
+    QSet<const TParsedAccount *> accounts;
+    for (const TParsedTransaction *T : list) {
+        loss.Fields += int(lost(T->MappedPayee())) + int(lost(T->Memo()));
+        if (!categoriesAndAccounts)
+            continue;
+        loss.Fields += int(lost(T->RawJustCategory()));
+        const TParsedAccount *A = T->Account();
+        if (A && !accounts.contains(A)) {
+            accounts.insert(A);
+            if (TQIFParser::WantsAccountBlock(A, target, accountCount))
+                loss.Fields += int(lost(A->FinalAccountName()));
+        }
+    }
+    return loss;
+}
+
+QString TConversionSession::CharacterLossText(const TCharacterLoss &loss)
+{
+    if (loss.Fields <= 0)
+        return QString();
+    return (loss.Fields == 1 ? QStringLiteral("1 field (payee, memo, category or account name) holds characters")
+                             : QStringLiteral("%1 fields (payee, memo, category or account name) hold characters")
+                                   .arg(loss.Fields)) +
+           QStringLiteral(" that %1 cannot hold; they are written as \"?\"").arg(loss.CharacterSet);
+}
+
 TSaveResult TConversionSession::SaveQIFFile(const QString &aFileName, TParsedTransactionRefList &list,
                                             const TQIFOptions &options)
 {

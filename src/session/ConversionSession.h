@@ -124,6 +124,15 @@ struct TAccountRowDefaults {
     std::function<QString(int row)> Name;      // nothing kept: empty
 };
 
+// The texts of a conversion that its output cannot hold.
+struct TCharacterLoss {
+    // Payees, memos, categories and account names (each account's name counted once) that
+    // hold a character the output writes as "?".
+    int Fields = 0;
+    // What the output is written in, as a user knows it ("Windows-1252", "ASCII").
+    QString CharacterSet;
+};
+
 // One account-mapping row as it is built.
 struct TAccountRow {
     int Number = 0;
@@ -257,6 +266,17 @@ public:
     // once it is complete.
     TSaveResult SaveOutputFile(const QString &aFileName, TParsedTransactionRefList &list, const TQIFOptions &qif,
                                const TOutputOptions &output);
+    // Which texts of `list`, as SaveOutputFile left it, the output chosen in `qif` and
+    // `output` cannot hold. A QIF file is written in the ANSI code page of the user's locale
+    // and holds payees, memos, categories and the names of accounts whose sections open
+    // with an account block; an OFX or QFX document holds payees and memos, in its encoding
+    // (the "Western" one writes ASCII only); CSV files are UTF-8 and lose nothing.
+    static TCharacterLoss CharacterLoss(const TParsedTransactionRefList &list, const TQIFOptions &qif,
+                                        const TOutputOptions &output);
+    // The loss in one sentence: "3 fields (payee, memo, category or account name) hold
+    // characters that Windows-1252 cannot hold; they are written as "?"". Empty when
+    // nothing is lost.
+    static QString CharacterLossText(const TCharacterLoss &loss);
 
 private:
     void FinishLoad(int n, const TInputOptions &options, const TLoadSteps &steps);

@@ -88,6 +88,48 @@ TEST(ConvertTool, ConvertsAStatementEndToEnd)
     EXPECT_EQ(ReadFile(dir.filePath("out.QIF")), kBankRecords);
 }
 
+// Characters the output cannot hold are written as "?" (the output keeps its encoding), and
+// one line on stderr says how many fields lost some and how to keep them.
+TEST(ConvertTool, CharactersTheOutputCannotHoldAreReportedInOneWarningLine)
+{
+    QTemporaryDir dir;
+    const struct {
+        QStringList options;
+        const char *file;
+        QByteArray warning;  // empty: none
+    } cases[] = {
+        {{}, "out.QIF",
+         "moxwell-convert: warning: 3 fields (payee, memo, category or account name) hold characters that "
+         "Windows-1252 cannot hold; they are written as \"?\" (a QIF file is written in the code page of the "
+         "locale's language); --to ofx --ofx-encoding UTF8 or a csv output keeps them\n"},
+        {{"--to", "ofx"}, "out.OFX",
+         "moxwell-convert: warning: 4 fields (payee, memo, category or account name) hold characters that ASCII "
+         "cannot hold; they are written as \"?\"; --ofx-encoding UTF8 keeps them\n"},
+        {{"--to", "qfx", "--ofx-encoding", "Polish"}, "out.QFX", "2 fields"},
+        {{"--to", "ofx", "--ofx-encoding", "UTF8"}, "out.OFX", ""},
+        {{"--to", "csv-mint"}, "out.csv", ""},
+    };
+    for (const auto &c : cases) {
+        // Each run in a folder of its own: an existing output of another name is never replaced.
+        const QString folder = dir.filePath(QString::number(&c - cases));
+        ASSERT_TRUE(QDir().mkpath(folder));
+        const QString file = folder + u'/' + QLatin1String(c.file);
+        const TToolRun run =
+            RunTool(c.options + QStringList{"--encoding", "UTF8", "-o", folder + "/out", DataPath("cyrillic.csv")});
+        const std::string what = c.options.join(u' ').toStdString();
+        EXPECT_EQ(run.ExitCode, 0) << what << run.Err.constData();
+        EXPECT_EQ(run.Out, file.toUtf8() + '\n') << what;
+        if (c.warning.isEmpty()) {
+            EXPECT_TRUE(run.Err.isEmpty()) << what << run.Err.constData();
+            continue;
+        }
+        EXPECT_EQ(run.Err.count('\n'), 1) << what << run.Err.constData();
+        EXPECT_TRUE(run.Err.startsWith("moxwell-convert: warning: ")) << what;
+        EXPECT_TRUE(run.Err.contains(c.warning)) << what << run.Err.constData();
+        EXPECT_TRUE(ReadFile(file).contains('?')) << what;
+    }
+}
+
 TEST(ConvertTool, FailuresWriteNothingAndSayWhyInOneLine)
 {
     QTemporaryDir dir;

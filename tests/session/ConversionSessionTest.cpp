@@ -247,3 +247,84 @@ TEST_F(ConversionSessionTest, OutputChoicesNameTheirFilesAndQIFIsWrittenAsBefore
     EXPECT_EQ(failed.Message, QStringLiteral("Cannot save to this file"));
     EXPECT_EQ(failed.Reason, QStringLiteral("cannot write the file"));
 }
+
+// What each output cannot hold of a statement in Cyrillic and accented Latin letters: the
+// QIF file in the locale's ANSI code page, OFX in its encoding (ASCII for "Western"), CSV in
+// UTF-8.
+TEST_F(ConversionSessionTest, CharacterLossCountsTheFieldsAnOutputCannotHold)
+{
+    const QString path = moxtest::DataPath(QStringLiteral("app/cyrillic.csv"));
+    TInputOptions utf8;
+    utf8.Encoding = QStringLiteral("UTF8");
+    session->ClearTransactions();
+    ASSERT_EQ(session->LoadStatement(path, TStatementKind::Text, utf8, TLoadSteps()).Added, 3);
+    session->UpdateAccountMapping(TAccountRowDefaults());
+    const TParsedTransactionRefList list = session->PrepareTransactionList();
+    ASSERT_EQ(session->Transactions().First()->Payee(), QStringLiteral("Магазин Пятёрочка"));
+
+    auto output = [](TOutputKind kind, const QString &encoding = QString()) {
+        TOutputOptions o;
+        o.Kind = kind;
+        o.OFXEncoding = encoding;
+        return o;
+    };
+    auto ansi = [](int codePage) {
+        rtl::TFormatSettings settings = rtl::TFormatSettings::EnglishUS();
+        settings.AnsiCodePage = codePage;
+        return settings;
+    };
+    const struct {
+        const char *what;
+        int codePage;  // the locale's ANSI code page
+        TOutputOptions output;
+        int fields;
+        const char *characterSet;
+    } cases[] = {
+        // The first row's payee, memo and category.
+        {"QIF, Windows-1252", 1252, output(TOutputKind::QIF), 3, "Windows-1252"},
+        // The second row's payee and memo (é, ü).
+        {"QIF, Windows-1251", 1251, output(TOutputKind::QIF), 2, "Windows-1251"},
+        // Payees and memos of both rows; no category in OFX.
+        {"OFX, Western", 1251, output(TOutputKind::OFX), 4, "ASCII"},
+        {"QFX, Western", 1252, output(TOutputKind::QFX, QStringLiteral("western")), 4, "ASCII"},
+        {"OFX, Polish", 1252, output(TOutputKind::OFX, QStringLiteral("Polish")), 2, "Windows-1250"},
+        {"OFX, UTF8", 1252, output(TOutputKind::OFX, QStringLiteral("UTF8")), 0, ""},
+        {"CSV", 1252, output(TOutputKind::CSV), 0, ""},
+    };
+    for (const auto &c : cases) {
+        rtl::ScopedFormatSettings locale(ansi(c.codePage));
+        const TCharacterLoss loss = TConversionSession::CharacterLoss(list, TQIFOptions(), c.output);
+        EXPECT_EQ(loss.Fields, c.fields) << c.what;
+        EXPECT_EQ(loss.CharacterSet, QLatin1String(c.characterSet)) << c.what;
+    }
+
+    // An account name counts where the file writes it (in an account block), once however
+    // many transactions the account holds.
+    session->MappedAccounts().front()->SetTargetAccountName(QStringLiteral("Счёт"));
+    TQIFOptions blocks;
+    blocks.Target = TConversionChoices::QIFTargets().indexOf(QStringLiteral("Quicken 2017 Win"));
+    EXPECT_EQ(TConversionSession::CharacterLoss(list, TQIFOptions(), output(TOutputKind::QIF)).Fields, 3);
+    EXPECT_EQ(TConversionSession::CharacterLoss(list, blocks, output(TOutputKind::QIF)).Fields, 4);
+    EXPECT_EQ(TConversionSession::CharacterLossText(TConversionSession::CharacterLoss(list, blocks, output(TOutputKind::QIF))),
+              QStringLiteral("4 fields (payee, memo, category or account name) hold characters that Windows-1252 "
+                             "cannot hold; they are written as \"?\""));
+    TCharacterLoss one;
+    one.Fields = 1;
+    one.CharacterSet = QStringLiteral("ASCII");
+    EXPECT_EQ(TConversionSession::CharacterLossText(one),
+              QStringLiteral("1 field (payee, memo, category or account name) holds characters that ASCII cannot "
+                             "hold; they are written as \"?\""));
+    EXPECT_TRUE(TConversionSession::CharacterLossText(TCharacterLoss()).isEmpty());
+
+    // What the count says is what the file holds: the QIF file's "?" marks.
+    QTemporaryDir dir;
+    TParsedTransactionRefList written = session->PrepareTransactionList();
+    ASSERT_TRUE(session->SaveQIFFile(dir.filePath(QStringLiteral("c.QIF")), written, blocks).Saved);
+    QFile qif(dir.filePath(QStringLiteral("c.QIF")));
+    ASSERT_TRUE(qif.open(QIODevice::ReadOnly));
+    const QByteArray bytes = qif.readAll();
+    EXPECT_TRUE(bytes.contains("P??????? ?????????\n")) << bytes.constData();
+    EXPECT_TRUE(bytes.contains("L????????\n")) << bytes.constData();
+    EXPECT_TRUE(bytes.contains("MCaf\xE9 Z\xFCrich\n")) << bytes.constData();
+    EXPECT_TRUE(bytes.contains("!ACCOUNT\nN????\n")) << bytes.constData();
+}
