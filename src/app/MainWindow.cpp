@@ -122,6 +122,9 @@ TfmMain::TfmMain(QWidget *parent) : QMainWindow(parent)
     BuildControls();
     // Whenever the session empties its list, the grid forgets its rows before the
     // transactions go, and the account rows go with them.
+    // The bytes of a text statement stay with the lines, so that a change of input
+    // encoding decodes them again.
+    FSession.SetKeepsFileText(true);
     FSession.SetListEmptyingHandler([this] {
         SetGridRowCount(0);
         RemoveAccountMappingRows();
@@ -952,6 +955,10 @@ bool TfmMain::LoadStatement(const QString &aFileName, TStatementKind kind)
     };
     steps.Loaded = [this] { FinishLoad(); };
     const TLoadResult result = FSession.LoadStatement(aFileName, kind, InputOptions(), steps);
+    // A load that found nothing, or failed, leaves no columns to map: the lists would offer
+    // those of an earlier file.
+    if (result.Added <= 0)
+        ClearMappingDropDowns();
     if (result.Message.isEmpty())
         return true;
     MesBox(result.Message, MB_ICONINFORMATION_FLAG, QString());
@@ -997,7 +1004,32 @@ void TfmMain::PostParse() { FSession.PostParse(DuplicatePayeeMemo->isChecked());
 // ---------------------------------------------------------------------------------------
 // Re-scans on option changes
 
-void TfmMain::cbEncodingChange(QObject *) { ReloadFile(); }
+void TfmMain::cbEncodingChange(QObject *Sender)
+{
+    // A new input encoding reads the held text of a text statement again; the output's
+    // encoding box, and a statement whose text cannot be decoded again, re-scan as before.
+    const QString name = edFileName->text();
+    if (Sender == cbEncoding && !FBusy && !name.isEmpty() &&
+        TConversionSession::StatementKind(name) != TStatementKind::None && FSession.CanRedecode(InputOptions())) {
+        RedecodeFile();
+        return;
+    }
+    ReloadFile();
+}
+
+void TfmMain::RedecodeFile()
+{
+    if (FBusy)
+        return;
+    const int n = FSession.Redecode(InputOptions());
+    SetSourceLines(FSession.Lines());
+    // The lists offer the header as the new text spells it, or nothing when no row came.
+    if (n > 0)
+        UpdateMappingDropDowns();
+    else
+        ClearMappingDropDowns();
+    FinishRescan(n);
+}
 
 void TfmMain::InputDateFormatChange(QObject *) { ReloadFile(); }
 
@@ -1220,6 +1252,16 @@ void TfmMain::UpdateMappingDropDowns()
         if (const QString field = FSession.MappedColumn(Tag(box)); !field.isEmpty())
             box->setCurrentIndex(header.IndexOf(field));
         box->setProperty("MappingAttached", true);
+    }
+}
+
+void TfmMain::ClearMappingDropDowns()
+{
+    for (QComboBox *box : FMappingBoxes) {
+        box->setProperty("MappingAttached", false);
+        box->clear();
+        box->addItem(kDoNotUse);
+        box->setCurrentIndex(0);
     }
 }
 

@@ -97,6 +97,9 @@ public:
     // while the file-name box names a statement), and after "Process as is" or a mapping.
     void ReloadFile();
     void ReloadCSVFile();
+    // A change of input encoding: the held text of the file loaded last decoded again in it
+    // and scanned with the layout and the columns the user set.
+    void RedecodeFile();
     void AdjustYear(int newyear);
 
     // ---- grid ----
@@ -115,6 +118,9 @@ public:
     // ---- column mapping ----
     void CreateMappingControls();
     void UpdateMappingDropDowns();
+    // Back to the state before any load: each list holds "Do not use" alone, and a change
+    // of it runs nothing.
+    void ClearMappingDropDowns();
     void MappingChange(QObject *O);
     void UpdateProfileList();
     QString GetCurrentProfile();

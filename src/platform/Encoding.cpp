@@ -548,8 +548,30 @@ TextFileResult ReadTextFile(const QString &path, int codePage, QStringList &line
     const TextFileResult result = ReadTextBytes(path, codePage, bytes);
     if (result != TextFileResult::Ok)
         return result;
+    if (SplitsWhileDecoding(codePage))
+        return DecodeTextLines(bytes, codePage, lines);
+    // The bytes go as soon as they are decoded, before the text is split.
+    QString text = DecodeText(bytes, codePage);
+    bytes = QByteArray();
+    lines = SplitLines(text);
+    return TextFileResult::Ok;
+}
+
+TextFileResult ReadTextFileBytes(const QString &path, QByteArray &bytes)
+{
+    QByteArray read;
+    const TextFileResult result = ReadTextBytes(path, CP_UTF16LE, read);
+    bytes = result == TextFileResult::Ok ? std::move(read) : QByteArray();
+    return result;
+}
+
+TextFileResult DecodeTextLines(const QByteArray &bytes, int codePage, QStringList &lines)
+{
+    const qsizetype text = TextBytesBeforeNul(bytes.constData(), bytes.size(), codePage);
+    if (text > kTextFileMaxBytes)
+        return TextFileResult::TooLarge;
     if (SplitsWhileDecoding(codePage)) {
-        QByteArrayView body(bytes);
+        QByteArrayView body(bytes.constData(), text);
         if (codePage == CP_UTF8 && body.startsWith("\xEF\xBB\xBF"))
             body = body.sliced(3);
         QStringList read;
@@ -557,9 +579,7 @@ TextFileResult ReadTextFile(const QString &path, int codePage, QStringList &line
         lines = std::move(read);
         return TextFileResult::Ok;
     }
-    QString text = DecodeText(bytes, codePage);
-    bytes = QByteArray();
-    lines = SplitLines(text);
+    lines = SplitLines(DecodeText(bytes, codePage));
     return TextFileResult::Ok;
 }
 

@@ -64,6 +64,16 @@ enum class TextFileResult {
 // refused after reading just past the limit. On any result but Ok, `lines` is left as it was.
 TextFileResult ReadTextFile(const QString &path, int codePage, QStringList &lines);
 
+// The bytes of a text file that any code page can read its text from: up to the first NUL
+// as UTF-16 counts it (two zero bytes at an even offset), past which no code page's text
+// runs. TooLarge when more than kTextFileMaxBytes lie before it; on any result but Ok,
+// `bytes` is left empty.
+TextFileResult ReadTextFileBytes(const QString &path, QByteArray &bytes);
+// The lines of text bytes in a code page, as ReadTextFile gives them for a file of these
+// bytes: the text ends at the code page's first NUL; TooLarge when more than
+// kTextFileMaxBytes lie before it. On any result but Ok, `lines` is left as it was.
+TextFileResult DecodeTextLines(const QByteArray &bytes, int codePage, QStringList &lines);
+
 // ReadTextFile reduced to success: false when the file cannot be read or is too large.
 bool ReadTextFileLines(const QString &path, int codePage, QStringList &lines);
 

@@ -124,9 +124,17 @@ void TConversionSession::EmptyList()
     mappedAccounts.clear();
 }
 
+void TConversionSession::ForgetText()
+{
+    FText = QByteArray();
+    FHoldsText = false;
+    FTextCodePage = 0;
+}
+
 void TConversionSession::Release()
 {
     ClearTransactions();
+    ForgetText();
     lines.clear();
     FCSVHeader.clear();
     FLinesLabel.clear();
@@ -176,6 +184,10 @@ TLoadResult TConversionSession::LoadStatement(const QString &aFileName, TStateme
         // Read the file as lines: a text file in the chosen encoding, a workbook's active
         // sheet as delimited text with the list separator.
         QStringList read;
+        // The bytes a later change of encoding decodes again, when they are kept.
+        QByteArray text;
+        bool kept = false;
+        const int codePage = EncodingCodePage(options.Encoding);
         if (workbook) {
             QString text;
             QString error;
@@ -184,16 +196,36 @@ TLoadResult TConversionSession::LoadStatement(const QString &aFileName, TStateme
                 throw std::runtime_error("spreadsheet");
             }
             read = rtl::SplitLines(text);
-        } else if (const rtl::TextFileResult r = rtl::ReadTextFile(aFileName, EncodingCodePage(options.Encoding), read);
-                   r != rtl::TextFileResult::Ok) {
-            // The window shows its one load message; the reason is for a one-line report.
-            result.Message = kLoadMessage;
-            result.Reason = r == rtl::TextFileResult::TooLarge ? rtl::TextFileResultReason(r) : kCannotRead;
-            return result;
+        } else {
+            rtl::TextFileResult r = rtl::TextFileResult::TooLarge;
+            if (FKeepsText) {
+                r = rtl::ReadTextFileBytes(aFileName, text);
+                if (r == rtl::TextFileResult::Ok)
+                    r = rtl::DecodeTextLines(text, codePage, read);
+                kept = r == rtl::TextFileResult::Ok;
+            }
+            // Without kept bytes, or when the text that some encoding would read runs past
+            // the limit: the lines alone, in the chosen encoding.
+            if (r == rtl::TextFileResult::TooLarge) {
+                text = QByteArray();
+                r = rtl::ReadTextFile(aFileName, codePage, read);
+            }
+            if (r != rtl::TextFileResult::Ok) {
+                // The window shows its one load message; the reason is for a one-line report.
+                result.Message = kLoadMessage;
+                result.Reason = r == rtl::TextFileResult::TooLarge ? rtl::TextFileResultReason(r) : kCannotRead;
+                return result;
+            }
         }
         const QChar sep = PrepareLines(read);
         lines = read;
         read.clear();
+        ForgetText();
+        if (kept) {
+            FText = std::move(text);
+            FHoldsText = true;
+            FTextCodePage = codePage;
+        }
         FLinesLabel = ExtractFileName(aFileName);
         if (rtl::UpperCaseAscii(ExtractFileExt(aFileName)) == QStringLiteral(".TXT"))
             ApplyTxtGapRule(lines, sep);
@@ -277,6 +309,7 @@ TLoadResult TConversionSession::ReadStatementFile(const QString &aFileName, cons
     }
     // The statement readers keep no lines: nothing is left for a re-scan to read.
     lines.clear();
+    ForgetText();
     FCSVHeader.clear();
     conf = TCSVConfig();
     FLinesLabel.clear();
@@ -318,6 +351,55 @@ int TConversionSession::Rescan(const TInputOptions &options)
         if (FChosenYear)
             AdjustYear(*FChosenYear);
     }
+    return n;
+}
+
+bool TConversionSession::CanRedecode(const TInputOptions &options) const
+{
+    return FHoldsText && EncodingCodePage(options.Encoding) != FTextCodePage;
+}
+
+int TConversionSession::Redecode(const TInputOptions &options)
+{
+    const int codePage = EncodingCodePage(options.Encoding);
+    QStringList read;
+    if (!FHoldsText || rtl::DecodeTextLines(FText, codePage, read) != rtl::TextFileResult::Ok)
+        return Rescan(options);
+    // The lines prepared as a load prepares them.
+    const QChar sep = PrepareLines(read);
+    if (rtl::UpperCaseAscii(ExtractFileExt(FLinesLabel)) == QStringLiteral(".TXT"))
+        ApplyTxtGapRule(read, sep);
+    // A text of the same shape (as many lines, as many columns in the header line) keeps
+    // the layout: its separator, start line and header flag, and its columns under the
+    // names the new text gives the header at their positions. A text of another shape (a
+    // UTF-16 file first read in an 8-bit code page) has its layout found afresh.
+    rtl::TStringList before, after;
+    GetHeader(lines, before, conf);
+    GetHeader(read, after, conf);
+    const bool sameShape = read.size() == lines.size() && before.size() == after.size();
+    lines = std::move(read);
+    FTextCodePage = codePage;
+    SetNoBodyDetection(options.ProcessAsIs);
+    const QString dateOrder = TDateHelper::GetDateFormatByIndex(options.DateOrder);
+    if (sameShape)
+        RenameConfigColumns(conf, before, after);
+    else
+        conf = DetectCSVConfig(lines, dateOrder);
+    const TCSVConfig held = conf;
+    int n = Rescan(options);
+    if (n <= 0 && sameShape) {
+        // The held layout reads nothing from the new text: the layout is found afresh. When
+        // that reads nothing either, the held layout stays, for a return to the encoding
+        // it came with.
+        conf = DetectCSVConfig(lines, dateOrder);
+        n = Rescan(options);
+        if (n <= 0) {
+            conf = held;
+            n = Rescan(options);
+        }
+    }
+    if (n > 0)
+        FCSVHeader.insert(0, kDoNotUse);
     return n;
 }
 

@@ -164,6 +164,10 @@ public:
     // Runs just before the session empties its transaction list (a new choice of files, a
     // workbook's load, every re-scan), so that a view lets go of the rows first.
     void SetListEmptyingHandler(std::function<void()> handler) { FListEmptying = std::move(handler); }
+    // Whether a text file's load keeps the file's bytes, so that a change of input encoding
+    // can decode them again (Redecode). Off by default: a run that never changes its
+    // encoding holds only the lines.
+    void SetKeepsFileText(bool keep) { FKeepsText = keep; }
     // A new choice of files: empties the transaction list (freeing the transactions) and the
     // mapped accounts (the accounts stay), and forgets the year AdjustYear put in.
     void ClearTransactions();
@@ -203,6 +207,19 @@ public:
     // when there are any, their memos and payees are set, and a year that AdjustYear put
     // into the dates before is put into the re-read dates again.
     int Rescan(const TInputOptions &options);
+    // Whether Redecode has held bytes to decode in the input encoding of `options` other
+    // than the one the held lines were decoded in: the file loaded last was a text file,
+    // read while the session kept file texts.
+    bool CanRedecode(const TInputOptions &options) const;
+    // A change of input encoding: decodes the held bytes of the text file loaded last again
+    // (the file is not read again), prepares the lines as a load does and scans them as
+    // Rescan does. A text of the same shape (as many lines, as many header columns) keeps
+    // the held layout, its columns named as the new text spells the header at the same
+    // positions, so the roles the user gave them stay; a text of another shape, or one the
+    // held layout reads no transaction from, has its layout detected afresh. Returns the
+    // number of transactions; when there are any, the header list starts with "Do not use"
+    // as after a load. Without bytes to decode, it is Rescan.
+    int Redecode(const TInputOptions &options);
     // The name (without folder) of the file whose lines are held; empty when none are.
     const QString &LinesLabel() const { return FLinesLabel; }
     // The header name of the column that the layout uses for the role of grid column
@@ -292,7 +309,16 @@ private:
     // that fails.
     static TSaveResult SaveBytes(const QString &aFileName, const QByteArrayList &parts);
 
+    // Forgets the bytes of the file loaded last.
+    void ForgetText();
+
     QStringList lines;
+    // The text file loaded last, as read (ReadTextFileBytes), while FHoldsText, and the code
+    // page its held lines were decoded in.
+    QByteArray FText;
+    bool FHoldsText = false;
+    int FTextCodePage = 0;
+    bool FKeepsText = false;
     TCSVConfig conf;
     rtl::TStringList FCSVHeader;
     TParsedTransactionList transactions;

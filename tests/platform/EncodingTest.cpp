@@ -372,6 +372,37 @@ TEST(EncodingTest, ReadingStopsAtTheFirstNul)
     EXPECT_TRUE(lines.isEmpty());
 }
 
+// The bytes kept for decoding again hold the text of every code page; decoded in one, they
+// give the lines that reading the file in it gives.
+TEST(EncodingTest, KeptBytesDecodeToTheLinesOfTheFileInEveryCodePage)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("kept.csv"));
+    const QByteArray contents[] = {
+        QByteArray("\xEF\xBB\xBF" "Date;Caf\xC3\xA9\r\n1;\xE2\x82\xAC\n\n2;x"),
+        QByteArray("a;b\r\n1;2\0\0\0tail\nmore", 21),
+        Bytes({0xFF, 0xFE, 0x41, 0x00, 0x0A, 0x00, 0x00, 0x42, 0x43, 0x00}),  // zero bytes at an odd offset
+        Bytes({0x93, 0xFA, 0x0D, 0x0A, 0xA3, 0xF3, 0x00, 0x96, 0x7B}),
+        QByteArray(),
+    };
+    for (const QByteArray &content : contents) {
+        ASSERT_TRUE(WriteFile(path, content));
+        QByteArray kept("old");
+        ASSERT_EQ(ReadTextFileBytes(path, kept), TextFileResult::Ok);
+        EXPECT_TRUE(content.startsWith(kept));
+        for (int codePage : {1252, int(CP_UTF8), int(CP_UTF16LE), 1250, 932}) {
+            QStringList fromFile, fromBytes{QStringLiteral("old")};
+            ASSERT_EQ(ReadTextFile(path, codePage, fromFile), TextFileResult::Ok);
+            ASSERT_EQ(DecodeTextLines(kept, codePage, fromBytes), TextFileResult::Ok);
+            EXPECT_EQ(fromBytes, fromFile) << codePage << " " << content.toHex().constData();
+        }
+    }
+    QByteArray none("old");
+    EXPECT_EQ(ReadTextFileBytes(dir.filePath(QStringLiteral("missing.csv")), none), TextFileResult::CannotRead);
+    EXPECT_TRUE(none.isEmpty());
+}
+
 TEST(EncodingTest, TextBeyondTheLimitIsTooLarge)
 {
     QTemporaryDir dir;

@@ -10,6 +10,7 @@
 
 #include <memory>
 
+#include "formats/ParsedTransactionView.h"
 #include "model/ParsedTransactionColumnNames.h"
 #include "platform/DateTime.h"
 #include "session/ConversionSession.h"
@@ -327,4 +328,76 @@ TEST_F(ConversionSessionTest, CharacterLossCountsTheFieldsAnOutputCannotHold)
     EXPECT_TRUE(bytes.contains("L????????\n")) << bytes.constData();
     EXPECT_TRUE(bytes.contains("MCaf\xE9 Z\xFCrich\n")) << bytes.constData();
     EXPECT_TRUE(bytes.contains("!ACCOUNT\nN????\n")) << bytes.constData();
+}
+
+// A change of input encoding decodes the bytes held since the load again (the file on disk
+// is not read again) and keeps the layout and the columns the user chose, under the names
+// the new text gives them.
+TEST_F(ConversionSessionTest, RedecodeReadsTheHeldBytesAgainAndKeepsTheUsersColumns)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("umlaut.csv"));
+    ASSERT_TRUE(QFile::copy(moxtest::DataPath(QStringLiteral("app/umlaut.csv")), path));
+    session->SetKeepsFileText(true);
+    // Taking the grid's column titles numbers the column indexes the mapping goes by.
+    ASSERT_NE(TParsedTransactionView::Header(), nullptr);
+    TInputOptions western;  // the first item: "Western (ANSI)", Windows-1252 here
+    TInputOptions utf8;
+    utf8.Encoding = QStringLiteral("UTF8");
+    session->ClearTransactions();
+    ASSERT_EQ(session->LoadStatement(path, TStatementKind::Text, western, TLoadSteps()).Added, 2);
+    // The user's columns: payee from the second column, memo from the third.
+    session->SetMappedColumn(PayeeColumnIndex, QStringLiteral("EmpfÃ¤nger"));
+    session->SetMappedColumn(MemoColumnIndex, QStringLiteral("Zweck"));
+    ASSERT_EQ(session->Rescan(western), 2);
+    EXPECT_EQ(session->Transactions().First()->Payee(), QStringLiteral("BÃ¤ckerei MÃ¼ller"));
+    const TCSVConfig before = session->Conf();
+
+    EXPECT_FALSE(session->CanRedecode(western));
+    EXPECT_TRUE(session->CanRedecode(utf8));
+    QFile::remove(path);  // the held bytes serve
+    EXPECT_EQ(session->Redecode(utf8), 2);
+    EXPECT_EQ(session->Transactions().First()->Payee(), QStringLiteral("Bäckerei Müller"));
+    EXPECT_EQ(session->Transactions().First()->Memo(), QStringLiteral("Brötchen"));
+    EXPECT_EQ(session->MappedColumn(PayeeColumnIndex), QStringLiteral("Empfänger"));
+    EXPECT_EQ(session->MappedColumn(MemoColumnIndex), QStringLiteral("Zweck"));
+    EXPECT_EQ(session->Lines().first(), QStringLiteral("Date,Empfänger,Zweck,Amount"));
+    EXPECT_EQ(session->CSVHeader(), (QStringList{"Do not use", "Date", "Empfänger", "Zweck", "Amount"}));
+    EXPECT_EQ(session->Conf().CFieldSeparator, before.CFieldSeparator);
+    EXPECT_EQ(session->Conf().StartLine, before.StartLine);
+    EXPECT_EQ(session->Conf().AmountField, before.AmountField);
+    EXPECT_FALSE(session->CanRedecode(utf8));
+
+    // And back.
+    EXPECT_EQ(session->Redecode(western), 2);
+    EXPECT_EQ(session->Transactions().First()->Payee(), QStringLiteral("BÃ¤ckerei MÃ¼ller"));
+    EXPECT_EQ(session->MappedColumn(PayeeColumnIndex), QStringLiteral("EmpfÃ¤nger"));
+
+    // A UTF-16 statement read as Western gives nothing; read again as Unicode, its layout is
+    // found afresh and its rows come.
+    TInputOptions unicode;
+    unicode.Encoding = QStringLiteral("Unicode");
+    const QString utf16 = moxtest::DataPath(QStringLiteral("app/utf16.csv"));
+    session->ClearTransactions();
+    const int direct = session->LoadStatement(utf16, TStatementKind::Text, unicode, TLoadSteps()).Added;
+    ASSERT_GT(direct, 0);
+    const QString firstPayee = session->Transactions().First()->Payee();
+    session->ClearTransactions();
+    EXPECT_EQ(session->LoadStatement(utf16, TStatementKind::Text, western, TLoadSteps()).Added, 0);
+    EXPECT_EQ(session->Redecode(unicode), direct);
+    EXPECT_EQ(session->Transactions().First()->Payee(), firstPayee);
+
+    // A session that keeps no file texts (moxwell-convert) re-scans the lines it holds.
+    session->SetKeepsFileText(false);
+    session->ClearTransactions();
+    ASSERT_EQ(session->LoadStatement(moxtest::DataPath(QStringLiteral("app/umlaut.csv")), TStatementKind::Text,
+                                     western, TLoadSteps()).Added, 2);
+    EXPECT_FALSE(session->CanRedecode(utf8));
+    EXPECT_EQ(session->Redecode(utf8), 2);
+    EXPECT_EQ(session->Lines().first(), QStringLiteral("Date,EmpfÃ¤nger,Zweck,Amount"));
+    // Nor do a workbook's lines: they are text already.
+    session->SetKeepsFileText(true);
+    ASSERT_GT(Load(QStringLiteral("sheet.xlsx")).Added, 0);
+    EXPECT_FALSE(session->CanRedecode(utf8));
+    TParsedTransactionView::ReleaseHeader();
 }
