@@ -6,7 +6,9 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTextDocument>
 
 #include <random>
 
@@ -216,6 +218,40 @@ TEST(ConvertTool, HelpListsEveryItemAndUsageErrorsExitWithTwo)
         EXPECT_TRUE(run.Err.contains(e.message)) << run.Err.constData();
         EXPECT_TRUE(run.Out.isEmpty());
     }
+}
+
+// The user guide's section on the tool names every option and every item that --help
+// lists: option lines start with "  -", item lines are indented by eight blanks (an item's
+// description follows two blanks; a list of items is separated by ", "), and a list may
+// close an option's own line after "): ".
+TEST(ConvertTool, GuideNamesEveryOptionAndItemOfTheHelp)
+{
+    const TToolRun help = RunTool({"--help"});
+    ASSERT_EQ(help.ExitCode, 0);
+    QTextDocument document;
+    document.setHtml(QString::fromUtf8(ReadFile(QStringLiteral(MOXWELL_TEST_DATA "/../../data/guide.html"))));
+    const QString guide = document.toPlainText();
+    ASSERT_TRUE(guide.contains(QStringLiteral("moxwell-convert")));
+
+    QStringList names;
+    const QRegularExpression optionName(QStringLiteral("(?:^|[\\s,])(--?[a-z][a-z-]*)"));
+    const QRegularExpression gap(QStringLiteral("\\s{2,}"));
+    for (const QString &line : QString::fromUtf8(help.Out).split(u'\n')) {
+        if (line.startsWith(QStringLiteral("  -"))) {
+            const QString option = line.mid(2).section(gap, 0, 0);
+            for (auto m = optionName.globalMatch(option); m.hasNext();)
+                names << m.next().captured(1);
+            if (const qsizetype tail = line.lastIndexOf(QStringLiteral("): ")); tail > 0)
+                names += line.mid(tail + 3).split(QStringLiteral(", "));
+        } else if (line.startsWith(QString(8, u' ')) && !line.at(8).isSpace()) {
+            names += line.mid(8).section(gap, 0, 0).split(QStringLiteral(", "));
+        }
+    }
+    ASSERT_GT(names.size(), 50);
+    for (const char *name : {"-o", "--to", "csv-xero", "Quicken UK", "Domínio Contábil", "Y/M/D", "Unicode"})
+        EXPECT_TRUE(names.contains(QString::fromUtf8(name))) << name;
+    for (const QString &name : names)
+        EXPECT_TRUE(guide.contains(name)) << "the guide lacks " << name.toStdString();
 }
 
 TEST(ConvertTool, WritesOFXAndQFXDocumentsThatReadBack)
