@@ -62,8 +62,6 @@ constexpr int kFirstStartHeight = 660;
 // What the window frame and the desktop's panels take from the free area, at most.
 constexpr int kFrameAllowanceWidth = 16;
 constexpr int kFrameAllowanceHeight = 64;
-// The left pane's width when nothing is stored (at least its rows' own width).
-constexpr int kLeftPaneWidth = 233;
 // Where the user guide lies, relative to the executable's folder; the build tree keeps a
 // copy in the same place.
 #ifndef MOXWELL_GUIDE_RELPATH
@@ -588,15 +586,10 @@ void TfmMain::FormCreate(QObject *)
     ckProcessAsIs->setChecked(Storage().ReadBoolean(QStringLiteral("nobodydetection"), ckProcessAsIs->isChecked()));
     // Input encoding.
     TFNCUI::SetComboBox(cbEncoding, Storage().ReadString(QStringLiteral("encoding"), QString()));
-    // The left pane is never narrower than its widest row (a label and its box, with room
-    // for the vertical scroll bar), so it never scrolls sideways and focusing a box keeps
-    // its label in sight. Its width is the one the user left, else the design width.
-    FScrollbox1Content->ensurePolished();
-    const int leftMinimum = FScrollbox1Content->minimumSizeHint().width() +
-                            Scrollbox1->verticalScrollBar()->sizeHint().width() + 2 * Scrollbox1->frameWidth();
-    Scrollbox1->setMinimumWidth(leftMinimum);
+    // The left pane's width is the one the user left, else that of its widest row.
+    const int leftPreferred = FitLeftPane();
     const int leftStored = Storage().ReadInteger(QStringLiteral("leftpanewidth"), 0);
-    Splitter1->setSizes({std::max(leftMinimum, leftStored > 0 ? leftStored : kLeftPaneWidth), 1});
+    Splitter1->setSizes({std::max(Scrollbox1->minimumWidth(), leftStored > 0 ? leftStored : leftPreferred), 1});
     // Window size and place: centred at the first-start size unless a width is stored.
     const int w = Storage().ReadInteger(QStringLiteral("formwidth"), 0);
     if (w == 0) {
@@ -622,6 +615,39 @@ void TfmMain::FormCreate(QObject *)
     FirstTime = true;
     connect(edYear, &QSpinBox::valueChanged, this, [this] { edYearChange(edYear); });
     FIdleTimer->start();
+}
+
+int TfmMain::FitLeftPane()
+{
+    // The input boxes ask for room for their longest item, and the mapping labels for the
+    // widest title, in the font and style in force (they may differ from those at creation).
+    for (QComboBox *box : {InputDateFormat, PDFLibrary, cbEncoding})
+        box->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    FScrollbox1Content->ensurePolished();
+    int widest = 0;
+    for (QLabel *label : FMappingLabels)
+        widest = std::max(widest, label->sizeHint().width());
+    for (QLabel *label : FMappingLabels)
+        label->setMinimumWidth(widest + 16);
+    FScrollbox1Layout->invalidate();
+    // The pane is never narrower than its widest row (a label and its box, with room for
+    // the vertical scroll bar), so it never scrolls sideways and focusing a box keeps its
+    // label in sight.
+    const int extra = Scrollbox1->verticalScrollBar()->sizeHint().width() + 2 * Scrollbox1->frameWidth();
+    Scrollbox1->setMinimumWidth(FScrollbox1Content->minimumSizeHint().width() + extra);
+    return FScrollbox1Content->sizeHint().width() + extra;
+}
+
+void TfmMain::changeEvent(QEvent *event)
+{
+    QMainWindow::changeEvent(event);
+    if ((event->type() != QEvent::FontChange && event->type() != QEvent::StyleChange) || !Scrollbox1)
+        return;
+    // A pane narrower than its rows now need widens to show them whole.
+    const int preferred = FitLeftPane();
+    const QList<int> sizes = Splitter1->sizes();
+    if (sizes.size() == 2 && sizes.first() < preferred)
+        Splitter1->setSizes({preferred, std::max(1, sizes.first() + sizes.last() - preferred)});
 }
 
 void TfmMain::AppIdle()
@@ -1208,10 +1234,8 @@ void TfmMain::CreateMappingControls()
 {
     if (!ColumnNames || !FMappingBoxes.empty())
         return;
-    const QFontMetrics fm(Scrollbox1->font());
-    int widest = 0;
-    for (int i = 1; i < ColumnNames->size(); ++i)
-        widest = std::max(widest, fm.horizontalAdvance(ColumnNames->at(i)));
+    // The labels take one width, the widest's, set when the pane is fitted (FitLeftPane):
+    // measured then in the font and style in force.
     for (int i = 1; i < ColumnNames->size(); ++i) {
         auto *row = new QWidget(FScrollbox1Content);
         row->setObjectName(QStringLiteral("MappingRow%1").arg(i));
@@ -1219,8 +1243,9 @@ void TfmMain::CreateMappingControls()
         layout->setContentsMargins(2, 2, 2, 2);
         auto *label = new QLabel(ColumnNames->at(i), row);
         label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        label->setFixedWidth(widest + 20);
+        label->setObjectName(QStringLiteral("MappingLabel%1").arg(i));
         label->setContentsMargins(0, 0, 4, 0);
+        FMappingLabels.push_back(label);
         auto *box = new QComboBox(row);
         box->setObjectName(QStringLiteral("MappingBox%1").arg(i));
         box->addItem(kDoNotUse);

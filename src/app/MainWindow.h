@@ -177,12 +177,18 @@ public:
 protected:
     void closeEvent(QCloseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    // A new font or style fits the left pane again.
+    void changeEvent(QEvent *event) override;
     // The scan of a freshly loaded file: the session's lines with its layout into its
     // transaction and header lists. A seam, so that a failing scan can be staged.
     virtual int ScanLoadedLines(const TCSVRowCallback &rowCallback, const QString &label);
 
 private:
     void BuildControls();
+    // Sizes the left pane's rows in the font and style in force: the mapping labels share
+    // the widest title's width, and the pane's least width is its widest row's. Returns the
+    // width that shows every row whole (labels, and the input boxes' longest items).
+    int FitLeftPane();
     // The text the Source tab shows after a load: the loaded lines.
     void SetSourceLines(const QStringList &source);
     QWidget *MakeOptionPanel(const QString &name, const QString &caption, QWidget *control, QWidget *parent);
@@ -229,6 +235,7 @@ private:
     TFileDialogState FSaveDialog1;
     TTransactionGridModel *FGridModel = nullptr;
     std::vector<QComboBox *> FMappingBoxes;
+    std::vector<QLabel *> FMappingLabels;
     QString ProfilesFolder;
     QString FLastSavedFile;
     // The names of the files of the current batch loaded since the list was last emptied.
