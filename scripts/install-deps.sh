@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build, the tests (python3 reads CSV output back; `make test`
-# also builds the fuzz targets with clang) and the screenshot script need.
+# also builds the fuzz targets with clang), the screenshot script and the program at run time
+# need.
 # Asks dpkg first and only runs apt-get when something is missing.
 #   --fuzz   accepted for older calls: the clang tool chain is among the packages anyway
 #   --bench  also ledger, the yardstick that `make bench-compare` measures the converter against
@@ -12,6 +13,8 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth
   libqt6svg6 desktop-file-utils
+  # Run time: Help (F1) hands the user guide to the desktop's opener, xdg-open.
+  xdg-utils
   # Real OFX and QIF readers that the format tests check the writers against.
   ofx python3 python3-ofxparse perl libfinance-qif-perl
   # The fuzz targets: clang with libFuzzer and the sanitizers, and the symbolizer.

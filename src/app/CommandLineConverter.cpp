@@ -465,6 +465,18 @@ int Run(const Options &o, TConversionSession &session)
         Fail(out + QStringLiteral(": ") + (saved.Reason.isEmpty() ? saved.Message : saved.Reason));
         return 1;
     }
+    // Characters the output cannot hold are written as "?": said in one line, with the way
+    // to keep them.
+    if (const QString lost =
+            TConversionSession::CharacterLossText(TConversionSession::CharacterLoss(list, qif, output));
+        !lost.isEmpty()) {
+        const QString wayOut =
+            output.Kind == TOutputKind::QIF
+                ? QStringLiteral(" (a QIF file is written in the code page of the locale's language); "
+                                 "--to ofx --ofx-encoding UTF8 or a csv output keeps them")
+                : QStringLiteral("; --ofx-encoding UTF8 keeps them");
+        Print(stderr, QStringLiteral("moxwell-convert: warning: ") + lost + wayOut + u'\n');
+    }
     std::printf("%s\n", out.toLocal8Bit().constData());
     return 0;
 }

@@ -26,6 +26,7 @@
 #include <QSpinBox>
 #include <QSplitter>
 #include <QTabWidget>
+#include <QTextBrowser>
 #include <QTableView>
 #include <QTimer>
 #include <QUrl>
@@ -61,8 +62,6 @@ constexpr int kFirstStartHeight = 660;
 // What the window frame and the desktop's panels take from the free area, at most.
 constexpr int kFrameAllowanceWidth = 16;
 constexpr int kFrameAllowanceHeight = 64;
-// The left pane's width when nothing is stored (at least its rows' own width).
-constexpr int kLeftPaneWidth = 233;
 // Where the user guide lies, relative to the executable's folder; the build tree keeps a
 // copy in the same place.
 #ifndef MOXWELL_GUIDE_RELPATH
@@ -121,6 +120,9 @@ TfmMain::TfmMain(QWidget *parent) : QMainWindow(parent)
     BuildControls();
     // Whenever the session empties its list, the grid forgets its rows before the
     // transactions go, and the account rows go with them.
+    // The bytes of a text statement stay with the lines, so that a change of input
+    // encoding decodes them again.
+    FSession.SetKeepsFileText(true);
     FSession.SetListEmptyingHandler([this] {
         SetGridRowCount(0);
         RemoveAccountMappingRows();
@@ -586,15 +588,10 @@ void TfmMain::FormCreate(QObject *)
     ckProcessAsIs->setChecked(Storage().ReadBoolean(QStringLiteral("nobodydetection"), ckProcessAsIs->isChecked()));
     // Input encoding.
     TFNCUI::SetComboBox(cbEncoding, Storage().ReadString(QStringLiteral("encoding"), QString()));
-    // The left pane is never narrower than its widest row (a label and its box, with room
-    // for the vertical scroll bar), so it never scrolls sideways and focusing a box keeps
-    // its label in sight. Its width is the one the user left, else the design width.
-    FScrollbox1Content->ensurePolished();
-    const int leftMinimum = FScrollbox1Content->minimumSizeHint().width() +
-                            Scrollbox1->verticalScrollBar()->sizeHint().width() + 2 * Scrollbox1->frameWidth();
-    Scrollbox1->setMinimumWidth(leftMinimum);
+    // The left pane's width is the one the user left, else that of its widest row.
+    const int leftPreferred = FitLeftPane();
     const int leftStored = Storage().ReadInteger(QStringLiteral("leftpanewidth"), 0);
-    Splitter1->setSizes({std::max(leftMinimum, leftStored > 0 ? leftStored : kLeftPaneWidth), 1});
+    Splitter1->setSizes({std::max(Scrollbox1->minimumWidth(), leftStored > 0 ? leftStored : leftPreferred), 1});
     // Window size and place: centred at the first-start size unless a width is stored.
     const int w = Storage().ReadInteger(QStringLiteral("formwidth"), 0);
     if (w == 0) {
@@ -620,6 +617,39 @@ void TfmMain::FormCreate(QObject *)
     FirstTime = true;
     connect(edYear, &QSpinBox::valueChanged, this, [this] { edYearChange(edYear); });
     FIdleTimer->start();
+}
+
+int TfmMain::FitLeftPane()
+{
+    // The input boxes ask for room for their longest item, and the mapping labels for the
+    // widest title, in the font and style in force (they may differ from those at creation).
+    for (QComboBox *box : {InputDateFormat, PDFLibrary, cbEncoding})
+        box->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    FScrollbox1Content->ensurePolished();
+    int widest = 0;
+    for (QLabel *label : FMappingLabels)
+        widest = std::max(widest, label->sizeHint().width());
+    for (QLabel *label : FMappingLabels)
+        label->setMinimumWidth(widest + 16);
+    FScrollbox1Layout->invalidate();
+    // The pane is never narrower than its widest row (a label and its box, with room for
+    // the vertical scroll bar), so it never scrolls sideways and focusing a box keeps its
+    // label in sight.
+    const int extra = Scrollbox1->verticalScrollBar()->sizeHint().width() + 2 * Scrollbox1->frameWidth();
+    Scrollbox1->setMinimumWidth(FScrollbox1Content->minimumSizeHint().width() + extra);
+    return FScrollbox1Content->sizeHint().width() + extra;
+}
+
+void TfmMain::changeEvent(QEvent *event)
+{
+    QMainWindow::changeEvent(event);
+    if ((event->type() != QEvent::FontChange && event->type() != QEvent::StyleChange) || !Scrollbox1)
+        return;
+    // A pane narrower than its rows now need widens to show them whole.
+    const int preferred = FitLeftPane();
+    const QList<int> sizes = Splitter1->sizes();
+    if (sizes.size() == 2 && sizes.first() < preferred)
+        Splitter1->setSizes({preferred, std::max(1, sizes.first() + sizes.last() - preferred)});
 }
 
 void TfmMain::AppIdle()
@@ -667,10 +697,14 @@ void TfmMain::closeEvent(QCloseEvent *event)
     }
     bool canClose = true;
     FormCloseQuery(this, canClose);
-    if (canClose)
-        event->accept();
-    else
+    if (!canClose) {
         event->ignore();
+        return;
+    }
+    event->accept();
+    // The guide's own window goes with the program's.
+    if (FGuideViewer)
+        FGuideViewer->close();
 }
 
 void TfmMain::FormCloseQuery(QObject *, bool &CanClose)
@@ -779,14 +813,35 @@ void TfmMain::MenuItem2Click(QObject *)
     if (FBusy)
         return;
     // The user guide is a local page installed with the program; the desktop's opener
-    // shows it in the user's browser.
+    // shows it in the user's browser. A desktop without an opener (no xdg-open) gets the
+    // page in the program's own viewer, so Help always opens.
     const QString page =
         QDir::cleanPath(AppServices().ExecutableFolder() + u'/' + QStringLiteral(MOXWELL_GUIDE_RELPATH));
     if (!QFileInfo(page).isFile()) {
         MesBox(QStringLiteral("The user guide is not installed: ") + page, MB_ICONINFORMATION_FLAG, QString());
         return;
     }
-    BrowseURL(QUrl::fromLocalFile(page).toString());
+    if (!BrowseURL(QUrl::fromLocalFile(page).toString()))
+        ShowGuideViewer(page);
+}
+
+void TfmMain::ShowGuideViewer(const QString &page)
+{
+    if (!FGuideViewer) {
+        // A plain window of its own beside the main window; links inside the guide move
+        // within it.
+        FGuideViewer = new QTextBrowser(this);
+        FGuideViewer->setObjectName(QStringLiteral("GuideViewer"));
+        FGuideViewer->setWindowFlag(Qt::Window);
+        FGuideViewer->setWindowTitle(QStringLiteral("Moxwell user guide"));
+        FGuideViewer->setOpenLinks(true);
+        FGuideViewer->setOpenExternalLinks(false);
+        FGuideViewer->resize(760, 600);
+    }
+    FGuideViewer->setSource(QUrl::fromLocalFile(page));
+    FGuideViewer->show();
+    FGuideViewer->raise();
+    FGuideViewer->activateWindow();
 }
 
 void TfmMain::miExcelToIIFClick(QObject *)
@@ -940,6 +995,10 @@ bool TfmMain::LoadStatement(const QString &aFileName, TStatementKind kind)
     };
     steps.Loaded = [this] { FinishLoad(); };
     const TLoadResult result = FSession.LoadStatement(aFileName, kind, InputOptions(), steps);
+    // A load that found nothing, or failed, leaves no columns to map: the lists would offer
+    // those of an earlier file.
+    if (result.Added <= 0)
+        ClearMappingDropDowns();
     if (result.Message.isEmpty())
         return true;
     MesBox(result.Message, MB_ICONINFORMATION_FLAG, QString());
@@ -985,7 +1044,32 @@ void TfmMain::PostParse() { FSession.PostParse(DuplicatePayeeMemo->isChecked());
 // ---------------------------------------------------------------------------------------
 // Re-scans on option changes
 
-void TfmMain::cbEncodingChange(QObject *) { ReloadFile(); }
+void TfmMain::cbEncodingChange(QObject *Sender)
+{
+    // A new input encoding reads the held text of a text statement again; the output's
+    // encoding box, and a statement whose text cannot be decoded again, re-scan as before.
+    const QString name = edFileName->text();
+    if (Sender == cbEncoding && !FBusy && !name.isEmpty() &&
+        TConversionSession::StatementKind(name) != TStatementKind::None && FSession.CanRedecode(InputOptions())) {
+        RedecodeFile();
+        return;
+    }
+    ReloadFile();
+}
+
+void TfmMain::RedecodeFile()
+{
+    if (FBusy)
+        return;
+    const int n = FSession.Redecode(InputOptions());
+    SetSourceLines(FSession.Lines());
+    // The lists offer the header as the new text spells it, or nothing when no row came.
+    if (n > 0)
+        UpdateMappingDropDowns();
+    else
+        ClearMappingDropDowns();
+    FinishRescan(n);
+}
 
 void TfmMain::InputDateFormatChange(QObject *) { ReloadFile(); }
 
@@ -1164,10 +1248,8 @@ void TfmMain::CreateMappingControls()
 {
     if (!ColumnNames || !FMappingBoxes.empty())
         return;
-    const QFontMetrics fm(Scrollbox1->font());
-    int widest = 0;
-    for (int i = 1; i < ColumnNames->size(); ++i)
-        widest = std::max(widest, fm.horizontalAdvance(ColumnNames->at(i)));
+    // The labels take one width, the widest's, set when the pane is fitted (FitLeftPane):
+    // measured then in the font and style in force.
     for (int i = 1; i < ColumnNames->size(); ++i) {
         auto *row = new QWidget(FScrollbox1Content);
         row->setObjectName(QStringLiteral("MappingRow%1").arg(i));
@@ -1175,8 +1257,9 @@ void TfmMain::CreateMappingControls()
         layout->setContentsMargins(2, 2, 2, 2);
         auto *label = new QLabel(ColumnNames->at(i), row);
         label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        label->setFixedWidth(widest + 20);
+        label->setObjectName(QStringLiteral("MappingLabel%1").arg(i));
         label->setContentsMargins(0, 0, 4, 0);
+        FMappingLabels.push_back(label);
         auto *box = new QComboBox(row);
         box->setObjectName(QStringLiteral("MappingBox%1").arg(i));
         box->addItem(kDoNotUse);
@@ -1208,6 +1291,16 @@ void TfmMain::UpdateMappingDropDowns()
         if (const QString field = FSession.MappedColumn(Tag(box)); !field.isEmpty())
             box->setCurrentIndex(header.IndexOf(field));
         box->setProperty("MappingAttached", true);
+    }
+}
+
+void TfmMain::ClearMappingDropDowns()
+{
+    for (QComboBox *box : FMappingBoxes) {
+        box->setProperty("MappingAttached", false);
+        box->clear();
+        box->addItem(kDoNotUse);
+        box->setCurrentIndex(0);
     }
 }
 
@@ -1381,7 +1474,25 @@ void TfmMain::btSaveClick(QObject *)
     if (const QString question = TConversionSession::OverwriteQuestion(chosen, out);
         !question.isEmpty() && MesBox(question, MB_YESNO_FLAG, QString()) != mrYes)
         return;
-    SaveQIFFile(out, list);
+    if (!SaveQIFFile(out, list))
+        return;
+    // Where the file went and what it holds.
+    const int count = int(list.size());
+    SetProgressText(QStringLiteral("Saved %1 %2 to %3")
+                        .arg(count)
+                        .arg(count == 1 ? QStringLiteral("transaction") : QStringLiteral("transactions"),
+                             ExtractFileName(out)));
+    // Characters the file's code page cannot hold were written as "?": the user hears of it,
+    // and of the way to keep them.
+    TOutputOptions qif;
+    qif.Kind = TOutputKind::QIF;
+    if (const QString lost = TConversionSession::CharacterLossText(TConversionSession::CharacterLoss(list, QIFOptions(), qif));
+        !lost.isEmpty())
+        MesBox(lost + QStringLiteral(
+                          ".\n\nThe QIF file is written in the code page of your system's language. To keep "
+                          "these characters, start Moxwell under a language whose code page holds them, or "
+                          "write an OFX file in UTF8 or a CSV file with moxwell-convert."),
+               MB_ICONINFORMATION_FLAG, QString());
 }
 
 bool TfmMain::SaveQIFFile(const QString &aFileName, TParsedTransactionRefList &list)

@@ -32,6 +32,7 @@ class QScrollArea;
 class QSpinBox;
 class QSplitter;
 class QTabWidget;
+class QTextBrowser;
 class QTableView;
 class QTimer;
 class QVBoxLayout;
@@ -96,6 +97,9 @@ public:
     // while the file-name box names a statement), and after "Process as is" or a mapping.
     void ReloadFile();
     void ReloadCSVFile();
+    // A change of input encoding: the held text of the file loaded last decoded again in it
+    // and scanned with the layout and the columns the user set.
+    void RedecodeFile();
     void AdjustYear(int newyear);
 
     // ---- grid ----
@@ -114,6 +118,9 @@ public:
     // ---- column mapping ----
     void CreateMappingControls();
     void UpdateMappingDropDowns();
+    // Back to the state before any load: each list holds "Do not use" alone, and a change
+    // of it runs nothing.
+    void ClearMappingDropDowns();
     void MappingChange(QObject *O);
     void UpdateProfileList();
     QString GetCurrentProfile();
@@ -164,16 +171,24 @@ public:
     // shown; a statement nobody looks at in that tab is never laid out there.
     void FillSourceTab();
     bool SourceTabPending() const { return FSourcePending; }
+    // The program's own window for the user guide, once Help has needed it (else null).
+    QTextBrowser *GuideViewer() const { return FGuideViewer; }
 
 protected:
     void closeEvent(QCloseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    // A new font or style fits the left pane again.
+    void changeEvent(QEvent *event) override;
     // The scan of a freshly loaded file: the session's lines with its layout into its
     // transaction and header lists. A seam, so that a failing scan can be staged.
     virtual int ScanLoadedLines(const TCSVRowCallback &rowCallback, const QString &label);
 
 private:
     void BuildControls();
+    // Sizes the left pane's rows in the font and style in force: the mapping labels share
+    // the widest title's width, and the pane's least width is its widest row's. Returns the
+    // width that shows every row whole (labels, and the input boxes' longest items).
+    int FitLeftPane();
     // The text the Source tab shows after a load: the loaded lines.
     void SetSourceLines(const QStringList &source);
     QWidget *MakeOptionPanel(const QString &name, const QString &caption, QWidget *control, QWidget *parent);
@@ -196,6 +211,9 @@ private:
     void SetProgressText(const QString &text);
     // The progress text followed by the count of rows left out for want of a readable date.
     QString WithUndatedRows(const QString &progress) const;
+    // Shows the user guide in the program's own viewer: Help's way when the desktop has no
+    // opener for the page.
+    void ShowGuideViewer(const QString &page);
     // Builds the widgets of one account-mapping row.
     void AddAccountMappingRow(const TAccountRow &row);
     void RemoveAccountMappingRows();
@@ -224,12 +242,14 @@ private:
     QString FSavePath;
     TTransactionGridModel *FGridModel = nullptr;
     std::vector<QComboBox *> FMappingBoxes;
+    std::vector<QLabel *> FMappingLabels;
     QString ProfilesFolder;
     QString FLastSavedFile;
     // The names of the files of the current batch loaded since the list was last emptied.
     QStringList FNamesSinceEmptied;
     QStringList FSourceLines;    // the Source tab's lines while the tab has not been shown
     bool FSourcePending = false;
+    QTextBrowser *FGuideViewer = nullptr;  // a window of its own, owned by the main window
 
 public:
     // ---- controls (named after their objectName) ----

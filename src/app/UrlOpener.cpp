@@ -2,7 +2,7 @@
 
 #include "app/AppServices.h"
 
-void BrowseURL(const QString &url)
+bool BrowseURL(const QString &url)
 {
-    AppServices().OpenUrl(url);
+    return AppServices().OpenUrl(url);
 }

@@ -3,6 +3,7 @@
 
 #include <QString>
 
-// Opens the address with the desktop's URL opener (never through a shell); a failure
-// goes unreported.
-void BrowseURL(const QString &url);
+// Opens the address with the desktop's URL opener (never through a shell). False when the
+// desktop has no opener that took the address (no xdg-open, no browser), so that the caller
+// can show it another way.
+bool BrowseURL(const QString &url);

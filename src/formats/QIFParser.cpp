@@ -172,14 +172,7 @@ QStringList &TQIFParser::QIFAccountInfo(const TParsedAccount *A, QStringList &QI
     const QString name = rtl::BlankControls(A ? A->FinalAccountName() : QString());
     const QString typeWord = QIFAccountType(A ? A->FinalAccountRawType() : QString());
 
-    const bool wantBlock =
-        IsTarget(QIFTarget, {QIFTargetQuicken2017Win, QIFTargetQuicken2014, QIFTargetBanktivity,
-                             QIFTargetQuickenMac2007, QIFTargetQuickenFrenchOld})
-        || (QIFTarget == QIFTargetQuicken2018Win && AccountCount > 1)
-        || (IsTarget(QIFTarget, {QIFTargetQuicken2015Win, QIFTargetQuickenFrench2015})
-            && typeWord == QLatin1String("Invst"));
-
-    if (wantBlock) {
+    if (WantsAccountBlock(A, QIFTarget, AccountCount)) {
         const QStringList block{QStringLiteral("!ACCOUNT"), QStringLiteral("N") + name,
                                 QStringLiteral("T") + typeWord, QStringLiteral("^")};
         AccountLines.append(block);
@@ -187,6 +180,15 @@ QStringList &TQIFParser::QIFAccountInfo(const TParsedAccount *A, QStringList &QI
     }
     QIFLines.append(QStringLiteral("!Type:") + typeWord);
     return QIFLines;
+}
+
+bool TQIFParser::WantsAccountBlock(const TParsedAccount *A, quint8 QIFTarget, int AccountCount)
+{
+    return IsTarget(QIFTarget, {QIFTargetQuicken2017Win, QIFTargetQuicken2014, QIFTargetBanktivity,
+                                QIFTargetQuickenMac2007, QIFTargetQuickenFrenchOld})
+           || (QIFTarget == QIFTargetQuicken2018Win && AccountCount > 1)
+           || (IsTarget(QIFTarget, {QIFTargetQuicken2015Win, QIFTargetQuickenFrench2015})
+               && QIFAccountType(A ? A->FinalAccountRawType() : QString()) == QLatin1String("Invst"));
 }
 
 QStringList &TQIFParser::QIFAccountListInfo(const QList<TAccountEntry> &AccList, QStringList &QIFLines)

@@ -106,6 +106,8 @@ public:
     // A null A (transactions without account) is a section without name and raw type.
     static QStringList &QIFAccountInfo(const TParsedAccount *A, QStringList &QIFLines, QStringList &AccountLines,
                                        quint8 QIFTarget, int AccountCount);
+    // Whether A's section opens with an "!ACCOUNT" block, which carries the account's name.
+    static bool WantsAccountBlock(const TParsedAccount *A, quint8 QIFTarget, int AccountCount);
     // Puts an AutoSwitch account list in front of the lines already in QIFLines. Entries
     // without an account are skipped.
     using TAccountEntry = std::pair<QString, const TParsedAccount *>;

@@ -461,22 +461,46 @@ int FirstDataRow(const TCSVConfig &config)
     return first;
 }
 
+namespace {
+
+// The role fields of the layout record, in record order.
+constexpr QString TCSVConfig::*kRoleFields[] = {
+    &TCSVConfig::DateField, &TCSVConfig::MemoField, &TCSVConfig::CheckField, &TCSVConfig::AmountField,
+    &TCSVConfig::AmountInField, &TCSVConfig::AmountOutField, &TCSVConfig::ReferenceField,
+    &TCSVConfig::Reference2Field, &TCSVConfig::AccountField, &TCSVConfig::AccountIDField,
+    &TCSVConfig::AccountTypeField, &TCSVConfig::AddressField, &TCSVConfig::CategoryField, &TCSVConfig::TagField,
+    &TCSVConfig::ClassField, &TCSVConfig::IIFTypeField, &TCSVConfig::Memo2Field, &TCSVConfig::ClearedField,
+    &TCSVConfig::ReimbursedField, &TCSVConfig::InvestmentActionField, &TCSVConfig::SecurityNameField,
+    &TCSVConfig::PriceField, &TCSVConfig::QuantityField, &TCSVConfig::CommissionField,
+    &TCSVConfig::AmountTransferredField, &TCSVConfig::CurrencyField, &TCSVConfig::BankIDField,
+    &TCSVConfig::ColumnTypeField, &TCSVConfig::Split1Field, &TCSVConfig::Split2Field, &TCSVConfig::Split3Field,
+    &TCSVConfig::Split4Field, &TCSVConfig::Split5Field, &TCSVConfig::Split6Field, &TCSVConfig::Split7Field,
+    &TCSVConfig::Split8Field, &TCSVConfig::BalanceField, &TCSVConfig::NameField, &TCSVConfig::PayerField,
+    &TCSVConfig::NameTypeField,
+    &TCSVConfig::EntryField, &TCSVConfig::AdjustmentField, &TCSVConfig::BillableField,
+    &TCSVConfig::DescriptionField, &TCSVConfig::NotesField, &TCSVConfig::ParentAccountNameField,
+    &TCSVConfig::ParentAccountIDField, &TCSVConfig::ParentAccountTypeField, &TCSVConfig::ParentClassField,
+    &TCSVConfig::InvItemFIeld, &TCSVConfig::TickerField};
+
+} // namespace
+
 void GetConfigStrings(const TCSVConfig &c, QStringList &list)
 {
-    const QString *fields[] = {
-        &c.DateField, &c.MemoField, &c.CheckField, &c.AmountField, &c.AmountInField, &c.AmountOutField,
-        &c.ReferenceField, &c.Reference2Field, &c.AccountField, &c.AccountIDField, &c.AccountTypeField,
-        &c.AddressField, &c.CategoryField, &c.TagField, &c.ClassField, &c.IIFTypeField, &c.Memo2Field,
-        &c.ClearedField, &c.ReimbursedField, &c.InvestmentActionField, &c.SecurityNameField, &c.PriceField,
-        &c.QuantityField, &c.CommissionField, &c.AmountTransferredField, &c.CurrencyField, &c.BankIDField,
-        &c.ColumnTypeField, &c.Split1Field, &c.Split2Field, &c.Split3Field, &c.Split4Field, &c.Split5Field,
-        &c.Split6Field, &c.Split7Field, &c.Split8Field, &c.BalanceField, &c.NameField, &c.PayerField, &c.NameTypeField,
-        &c.EntryField, &c.AdjustmentField, &c.BillableField, &c.DescriptionField, &c.NotesField,
-        &c.ParentAccountNameField, &c.ParentAccountIDField, &c.ParentAccountTypeField, &c.ParentClassField,
-        &c.InvItemFIeld, &c.TickerField};
-    for (const QString *f : fields)
-        if (!f->isEmpty())
-            list.append(*f);
+    for (const auto field : kRoleFields)
+        if (!(c.*field).isEmpty())
+            list.append(c.*field);
+}
+
+void RenameConfigColumns(TCSVConfig &config, const rtl::TStringList &from, const rtl::TStringList &to)
+{
+    for (const auto field : kRoleFields) {
+        QString &name = config.*field;
+        if (name.isEmpty())
+            continue;
+        const int i = from.IndexOf(name);
+        if (i >= 0 && i < to.size())
+            name = to.at(i);
+    }
 }
 
 // ---- module state -----------------------------------------------------------------------

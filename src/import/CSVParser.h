@@ -104,6 +104,9 @@ TCSVConfig GetNewCSVConfig(const TCSVConfig &config);
 int FirstDataRow(const TCSVConfig &config);
 // Appends every non-empty role field of the record to `list`.
 void GetConfigStrings(const TCSVConfig &config, QStringList &list);
+// Every role field that names a column of `from` (without regard to case) names the column
+// at the same position in `to` instead; a field whose position `to` lacks is kept.
+void RenameConfigColumns(TCSVConfig &config, const rtl::TStringList &from, const rtl::TStringList &to);
 
 // ---- module state -----------------------------------------------------------------------
 void SetNoBodyDetection(bool value);

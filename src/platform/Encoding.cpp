@@ -227,6 +227,45 @@ QByteArray EncodeText(const QString &text, int codePage)
     return Encode1252(text);
 }
 
+bool CanEncodeText(QStringView text, int codePage)
+{
+    bool ascii = true;
+    for (const QChar c : text)
+        if (c.unicode() >= 0x80) {
+            ascii = false;
+            break;
+        }
+    if (ascii)
+        return true;
+    if (codePage == CP_UTF8 || codePage == CP_UTF16LE || codePage == 1201)
+        return text.isValidUtf16();  // only a lone surrogate has no UTF encoding
+    if (codePage == 1252 || !CodecName(codePage) || !QStringEncoder(CodecName(codePage)).isValid()) {
+        // EncodeText writes Windows-1252 here, one byte a character.
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            const QChar c = text.at(i);
+            if (c.unicode() >= 0x80 && (c.isSurrogate() || Encode1252Char(c.unicode()) == '?'))
+                return false;
+        }
+        return true;
+    }
+    // A character the code page lacks is written as '?'; no code page used here writes the
+    // byte of '?' as a part of another character (their trail bytes start at 0x40), so the
+    // marks in the bytes tell the characters lost.
+    const QString s = text.toString();
+    return EncodeText(s, codePage).count('?') == s.count(u'?');
+}
+
+QString CodePageName(int codePage)
+{
+    switch (codePage) {
+    case CP_UTF8: return QStringLiteral("UTF-8");
+    case CP_UTF16LE: return QStringLiteral("UTF-16LE");
+    case 1201: return QStringLiteral("UTF-16BE");
+    case 28591: return QStringLiteral("ISO-8859-1");
+    default: return QStringLiteral("Windows-%1").arg(codePage);
+    }
+}
+
 bool EncodesPieceByPiece(int codePage)
 {
     return codePage == 1252 || codePage == CP_UTF8 || codePage == CP_UTF16LE;
@@ -514,12 +553,8 @@ namespace {
 // The code page that a byte-order mark at the start of the file names (UTF-8, UTF-16 LE or
 // BE), or `codePage` when the file has none. A mark says how the file was written, whatever
 // encoding was chosen for it.
-int CodePageOfMark(const QString &path, int codePage)
+int CodePageOfMarkBytes(QByteArrayView head, int codePage)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return codePage;
-    const QByteArray head = file.read(3);
     if (head.startsWith("\xEF\xBB\xBF"))
         return CP_UTF8;
     if (head.startsWith("\xFF\xFE"))
@@ -527,6 +562,14 @@ int CodePageOfMark(const QString &path, int codePage)
     if (head.startsWith("\xFE\xFF"))
         return 1201;
     return codePage;
+}
+
+int CodePageOfMark(const QString &path, int codePage)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return codePage;
+    return CodePageOfMarkBytes(file.read(3), codePage);
 }
 
 } // namespace
@@ -552,8 +595,33 @@ TextFileResult ReadTextFile(const QString &path, int codePage, QStringList &line
     const TextFileResult result = ReadTextBytes(path, codePage, bytes);
     if (result != TextFileResult::Ok)
         return result;
+    if (SplitsWhileDecoding(codePage))
+        return DecodeTextLines(bytes, codePage, lines);
+    // The bytes go as soon as they are decoded, before the text is split.
+    QString text = DecodeText(bytes, codePage);
+    bytes = QByteArray();
+    if (CountLines(text) > kTextFileMaxLines)
+        return TextFileResult::TooManyLines;
+    lines = SplitLines(text);
+    return TextFileResult::Ok;
+}
+
+TextFileResult ReadTextFileBytes(const QString &path, QByteArray &bytes)
+{
+    QByteArray read;
+    const TextFileResult result = ReadTextBytes(path, CP_UTF16LE, read);
+    bytes = result == TextFileResult::Ok ? std::move(read) : QByteArray();
+    return result;
+}
+
+TextFileResult DecodeTextLines(const QByteArray &bytes, int codePage, QStringList &lines)
+{
+    codePage = CodePageOfMarkBytes(bytes, codePage);
+    const qsizetype text = TextBytesBeforeNul(bytes.constData(), bytes.size(), codePage);
+    if (text > kTextFileMaxBytes)
+        return TextFileResult::TooLarge;
     if (SplitsWhileDecoding(codePage)) {
-        QByteArrayView body(bytes);
+        QByteArrayView body(bytes.constData(), text);
         if (codePage == CP_UTF8 && body.startsWith("\xEF\xBB\xBF"))
             body = body.sliced(3);
         QStringList read;
@@ -571,11 +639,10 @@ TextFileResult ReadTextFile(const QString &path, int codePage, QStringList &line
         lines = std::move(read);
         return TextFileResult::Ok;
     }
-    QString text = DecodeText(bytes, codePage);
-    bytes = QByteArray();
-    if (CountLines(text) > kTextFileMaxLines)
+    const QString decoded = DecodeText(bytes, codePage);
+    if (CountLines(decoded) > kTextFileMaxLines)
         return TextFileResult::TooManyLines;
-    lines = SplitLines(text);
+    lines = SplitLines(decoded);
     return TextFileResult::Ok;
 }
 

@@ -28,6 +28,12 @@ qsizetype TextBytesBeforeNul(const char *data, qsizetype size, int codePage);
 // Encodes; a character the code page lacks is written as '?'. No byte-order mark.
 QByteArray EncodeText(const QString &text, int codePage);
 
+// True when EncodeText writes every character of the text as itself in the code page, so
+// that none becomes '?'. A text of plain ASCII is held by every code page.
+bool CanEncodeText(QStringView text, int codePage);
+// The name a user knows a code page by: "Windows-1252", "UTF-8", "UTF-16LE".
+QString CodePageName(int codePage);
+
 // True for the code pages whose characters are encoded one by one (Windows-1252, UTF-8,
 // UTF-16LE): the encoding of a text is then the encodings of its pieces one after the other,
 // as long as no piece ends between the two halves of a surrogate pair. A long text in such a
@@ -66,6 +72,16 @@ enum class TextFileResult {
 // it was. A byte-order mark at the start of the file (UTF-8, UTF-16 LE or BE) decides the
 // code page instead of `codePage`, and is not part of the text.
 TextFileResult ReadTextFile(const QString &path, int codePage, QStringList &lines);
+
+// The bytes of a text file that any code page can read its text from: up to the first NUL
+// as UTF-16 counts it (two zero bytes at an even offset), past which no code page's text
+// runs. TooLarge when more than kTextFileMaxBytes lie before it; on any result but Ok,
+// `bytes` is left empty.
+TextFileResult ReadTextFileBytes(const QString &path, QByteArray &bytes);
+// The lines of text bytes in a code page, as ReadTextFile gives them for a file of these
+// bytes: the text ends at the code page's first NUL; TooLarge when more than
+// kTextFileMaxBytes lie before it. On any result but Ok, `lines` is left as it was.
+TextFileResult DecodeTextLines(const QByteArray &bytes, int codePage, QStringList &lines);
 
 // ReadTextFile reduced to success: false when the file cannot be read or is too large.
 bool ReadTextFileLines(const QString &path, int codePage, QStringList &lines);

@@ -144,9 +144,17 @@ void TConversionSession::EmptyList()
     FUndatedRowsLeftOut = 0;
 }
 
+void TConversionSession::ForgetText()
+{
+    FText = QByteArray();
+    FHoldsText = false;
+    FTextCodePage = 0;
+}
+
 void TConversionSession::Release()
 {
     ClearTransactions();
+    ForgetText();
     lines.clear();
     FCSVHeader.clear();
     FLinesLabel.clear();
@@ -198,6 +206,10 @@ TLoadResult TConversionSession::LoadStatement(const QString &aFileName, TStateme
         // Read the file as lines: a text file in the chosen encoding, a workbook's active
         // sheet as delimited text with the list separator.
         QStringList read;
+        // The bytes a later change of encoding decodes again, when they are kept.
+        QByteArray text;
+        bool kept = false;
+        const int codePage = EncodingCodePage(options.Encoding);
         if (workbook) {
             QString text;
             QString error;
@@ -206,16 +218,36 @@ TLoadResult TConversionSession::LoadStatement(const QString &aFileName, TStateme
                 throw std::runtime_error("spreadsheet");
             }
             read = rtl::SplitLines(text);
-        } else if (const rtl::TextFileResult r = rtl::ReadTextFile(aFileName, EncodingCodePage(options.Encoding), read);
-                   r != rtl::TextFileResult::Ok) {
-            // The window shows its one load message; the reason is for a one-line report.
-            result.Message = kLoadMessage;
-            result.Reason = r == rtl::TextFileResult::CannotRead ? kCannotRead : rtl::TextFileResultReason(r);
-            return result;
+        } else {
+            rtl::TextFileResult r = rtl::TextFileResult::TooLarge;
+            if (FKeepsText) {
+                r = rtl::ReadTextFileBytes(aFileName, text);
+                if (r == rtl::TextFileResult::Ok)
+                    r = rtl::DecodeTextLines(text, codePage, read);
+                kept = r == rtl::TextFileResult::Ok;
+            }
+            // Without kept bytes, or when the text that some encoding would read runs past
+            // the limit: the lines alone, in the chosen encoding.
+            if (r == rtl::TextFileResult::TooLarge) {
+                text = QByteArray();
+                r = rtl::ReadTextFile(aFileName, codePage, read);
+            }
+            if (r != rtl::TextFileResult::Ok) {
+                // The window shows its one load message; the reason is for a one-line report.
+                result.Message = kLoadMessage;
+                result.Reason = r == rtl::TextFileResult::CannotRead ? kCannotRead : rtl::TextFileResultReason(r);
+                return result;
+            }
         }
         const QChar sep = PrepareLines(read);
         lines = read;
         read.clear();
+        ForgetText();
+        if (kept) {
+            FText = std::move(text);
+            FHoldsText = true;
+            FTextCodePage = codePage;
+        }
         FLinesLabel = ExtractFileName(aFileName);
         if (rtl::UpperCaseAscii(ExtractFileExt(aFileName)) == QStringLiteral(".TXT"))
             ApplyTxtGapRule(lines, sep);
@@ -335,6 +367,7 @@ TLoadResult TConversionSession::ReadStatementFile(const QString &aFileName, cons
     }
     // The statement readers keep no lines: nothing is left for a re-scan to read.
     lines.clear();
+    ForgetText();
     FCSVHeader.clear();
     conf = TCSVConfig();
     FReadingCheck = TReadingCheck();
@@ -381,6 +414,55 @@ int TConversionSession::Rescan(const TInputOptions &options)
         if (FChosenYear)
             AdjustYear(*FChosenYear);
     }
+    return n;
+}
+
+bool TConversionSession::CanRedecode(const TInputOptions &options) const
+{
+    return FHoldsText && EncodingCodePage(options.Encoding) != FTextCodePage;
+}
+
+int TConversionSession::Redecode(const TInputOptions &options)
+{
+    const int codePage = EncodingCodePage(options.Encoding);
+    QStringList read;
+    if (!FHoldsText || rtl::DecodeTextLines(FText, codePage, read) != rtl::TextFileResult::Ok)
+        return Rescan(options);
+    // The lines prepared as a load prepares them.
+    const QChar sep = PrepareLines(read);
+    if (rtl::UpperCaseAscii(ExtractFileExt(FLinesLabel)) == QStringLiteral(".TXT"))
+        ApplyTxtGapRule(read, sep);
+    // A text of the same shape (as many lines, as many columns in the header line) keeps
+    // the layout: its separator, start line and header flag, and its columns under the
+    // names the new text gives the header at their positions. A text of another shape (a
+    // UTF-16 file first read in an 8-bit code page) has its layout found afresh.
+    rtl::TStringList before, after;
+    GetHeader(lines, before, conf);
+    GetHeader(read, after, conf);
+    const bool sameShape = read.size() == lines.size() && before.size() == after.size();
+    lines = std::move(read);
+    FTextCodePage = codePage;
+    SetNoBodyDetection(options.ProcessAsIs);
+    const QString dateOrder = TDateHelper::GetDateFormatByIndex(options.DateOrder);
+    if (sameShape)
+        RenameConfigColumns(conf, before, after);
+    else
+        conf = DetectCSVConfig(lines, dateOrder);
+    const TCSVConfig held = conf;
+    int n = Rescan(options);
+    if (n <= 0 && sameShape) {
+        // The held layout reads nothing from the new text: the layout is found afresh. When
+        // that reads nothing either, the held layout stays, for a return to the encoding
+        // it came with.
+        conf = DetectCSVConfig(lines, dateOrder);
+        n = Rescan(options);
+        if (n <= 0) {
+            conf = held;
+            n = Rescan(options);
+        }
+    }
+    if (n > 0)
+        FCSVHeader.insert(0, kDoNotUse);
     return n;
 }
 
@@ -740,6 +822,73 @@ TSaveResult TConversionSession::SaveOutputFile(const QString &aFileName, TParsed
         }
     }
     return SaveBytes(aFileName, {bytes});
+}
+
+TCharacterLoss TConversionSession::CharacterLoss(const TParsedTransactionRefList &list, const TQIFOptions &qif,
+                                                 const TOutputOptions &output)
+{
+    TCharacterLoss loss;
+    int codePage = rtl::CP_UTF8;
+    bool asciiOnly = false;
+    bool categoriesAndAccounts = false;
+    switch (output.Kind) {
+    case TOutputKind::QIF:
+        codePage = rtl::FormatSettings().AnsiCodePage;
+        categoriesAndAccounts = true;
+        break;
+    case TOutputKind::OFX:
+    case TOutputKind::QFX: {
+        const QString encoding = output.OFXEncoding.isEmpty()
+                                     ? TConversionChoices::OFXEncodings().at(TConversionChoices::DefaultOFXEncoding)
+                                     : output.OFXEncoding;
+        codePage = OFXEncodingCodePage(encoding);
+        // The Western document writes its payees and memos in ASCII.
+        asciiOnly = rtl::SameText(encoding, TConversionChoices::OFXEncodings().at(0));
+        break;
+    }
+    case TOutputKind::CSV:
+        break;
+    }
+    if (codePage == 0 || (codePage == rtl::CP_UTF8 && !asciiOnly))
+        return loss;
+    loss.CharacterSet = asciiOnly ? QStringLiteral("ASCII") : rtl::CodePageName(codePage);
+    auto lost = [codePage, asciiOnly](const QString &text) {
+        if (!asciiOnly)
+            return !rtl::CanEncodeText(text, codePage);
+        for (const QChar c : text)
+            if (c.unicode() >= 0x80)
+                return true;
+        return false;
+    };
+    // The account sections of the QIF file: one per run of one account in the list's order.
+    int accountCount = 0;
+    for (size_t i = 0; i < list.size(); ++i)
+        accountCount += int(i == 0 || list[i]->Account() != list[i - 1]->Account());
+    const quint8 target = quint8(qif.Target < 0 ? 0 : qif.Target);
+    QSet<const TParsedAccount *> accounts;
+    for (const TParsedTransaction *T : list) {
+        loss.Fields += int(lost(T->MappedPayee())) + int(lost(T->Memo()));
+        if (!categoriesAndAccounts)
+            continue;
+        loss.Fields += int(lost(T->RawJustCategory()));
+        const TParsedAccount *A = T->Account();
+        if (A && !accounts.contains(A)) {
+            accounts.insert(A);
+            if (TQIFParser::WantsAccountBlock(A, target, accountCount))
+                loss.Fields += int(lost(A->FinalAccountName()));
+        }
+    }
+    return loss;
+}
+
+QString TConversionSession::CharacterLossText(const TCharacterLoss &loss)
+{
+    if (loss.Fields <= 0)
+        return QString();
+    return (loss.Fields == 1 ? QStringLiteral("1 field (payee, memo, category or account name) holds characters")
+                             : QStringLiteral("%1 fields (payee, memo, category or account name) hold characters")
+                                   .arg(loss.Fields)) +
+           QStringLiteral(" that %1 cannot hold; they are written as \"?\"").arg(loss.CharacterSet);
 }
 
 TSaveResult TConversionSession::SaveQIFFile(const QString &aFileName, TParsedTransactionRefList &list,

@@ -132,6 +132,15 @@ struct TAccountRowDefaults {
     std::function<QString(int row)> Name;      // nothing kept: empty
 };
 
+// The texts of a conversion that its output cannot hold.
+struct TCharacterLoss {
+    // Payees, memos, categories and account names (each account's name counted once) that
+    // hold a character the output writes as "?".
+    int Fields = 0;
+    // What the output is written in, as a user knows it ("Windows-1252", "ASCII").
+    QString CharacterSet;
+};
+
 // One account-mapping row as it is built.
 struct TAccountRow {
     int Number = 0;
@@ -163,6 +172,10 @@ public:
     // Runs just before the session empties its transaction list (a new choice of files, a
     // workbook's load, every re-scan), so that a view lets go of the rows first.
     void SetListEmptyingHandler(std::function<void()> handler) { FListEmptying = std::move(handler); }
+    // Whether a text file's load keeps the file's bytes, so that a change of input encoding
+    // can decode them again (Redecode). Off by default: a run that never changes its
+    // encoding holds only the lines.
+    void SetKeepsFileText(bool keep) { FKeepsText = keep; }
     // A new choice of files: empties the transaction list (freeing the transactions) and the
     // mapped accounts (the accounts stay), and forgets the year AdjustYear put in.
     void ClearTransactions();
@@ -212,6 +225,19 @@ public:
     // when there are any, their memos and payees are set, and a year that AdjustYear put
     // into the dates before is put into the re-read dates again.
     int Rescan(const TInputOptions &options);
+    // Whether Redecode has held bytes to decode in the input encoding of `options` other
+    // than the one the held lines were decoded in: the file loaded last was a text file,
+    // read while the session kept file texts.
+    bool CanRedecode(const TInputOptions &options) const;
+    // A change of input encoding: decodes the held bytes of the text file loaded last again
+    // (the file is not read again), prepares the lines as a load does and scans them as
+    // Rescan does. A text of the same shape (as many lines, as many header columns) keeps
+    // the held layout, its columns named as the new text spells the header at the same
+    // positions, so the roles the user gave them stay; a text of another shape, or one the
+    // held layout reads no transaction from, has its layout detected afresh. Returns the
+    // number of transactions; when there are any, the header list starts with "Do not use"
+    // as after a load. Without bytes to decode, it is Rescan.
+    int Redecode(const TInputOptions &options);
     // The name (without folder) of the file whose lines are held; empty when none are.
     const QString &LinesLabel() const { return FLinesLabel; }
     // The header name of the column that the layout uses for the role of grid column
@@ -275,6 +301,17 @@ public:
     // once it is complete.
     TSaveResult SaveOutputFile(const QString &aFileName, TParsedTransactionRefList &list, const TQIFOptions &qif,
                                const TOutputOptions &output);
+    // Which texts of `list`, as SaveOutputFile left it, the output chosen in `qif` and
+    // `output` cannot hold. A QIF file is written in the ANSI code page of the user's locale
+    // and holds payees, memos, categories and the names of accounts whose sections open
+    // with an account block; an OFX or QFX document holds payees and memos, in its encoding
+    // (the "Western" one writes ASCII only); CSV files are UTF-8 and lose nothing.
+    static TCharacterLoss CharacterLoss(const TParsedTransactionRefList &list, const TQIFOptions &qif,
+                                        const TOutputOptions &output);
+    // The loss in one sentence: "3 fields (payee, memo, category or account name) hold
+    // characters that Windows-1252 cannot hold; they are written as "?"". Empty when
+    // nothing is lost.
+    static QString CharacterLossText(const TCharacterLoss &loss);
 
 private:
     void FinishLoad(int n, const TInputOptions &options, const TLoadSteps &steps);
@@ -293,7 +330,16 @@ private:
     // that fails.
     static TSaveResult SaveBytes(const QString &aFileName, const QByteArrayList &parts);
 
+    // Forgets the bytes of the file loaded last.
+    void ForgetText();
+
     QStringList lines;
+    // The text file loaded last, as read (ReadTextFileBytes), while FHoldsText, and the code
+    // page its held lines were decoded in.
+    QByteArray FText;
+    bool FHoldsText = false;
+    int FTextCodePage = 0;
+    bool FKeepsText = false;
     TCSVConfig conf;
     rtl::TStringList FCSVHeader;
     TParsedTransactionList transactions;

@@ -6,7 +6,9 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTextDocument>
 
 #include <random>
 
@@ -127,6 +129,48 @@ TEST(ConvertTool, LayoutNamesThePayerColumn)
     EXPECT_TRUE(qif.contains("\nPTransferWise\n")) << qif.constData();
 }
 
+// Characters the output cannot hold are written as "?" (the output keeps its encoding), and
+// one line on stderr says how many fields lost some and how to keep them.
+TEST(ConvertTool, CharactersTheOutputCannotHoldAreReportedInOneWarningLine)
+{
+    QTemporaryDir dir;
+    const struct {
+        QStringList options;
+        const char *file;
+        QByteArray warning;  // empty: none
+    } cases[] = {
+        {{}, "out.QIF",
+         "moxwell-convert: warning: 3 fields (payee, memo, category or account name) hold characters that "
+         "Windows-1252 cannot hold; they are written as \"?\" (a QIF file is written in the code page of the "
+         "locale's language); --to ofx --ofx-encoding UTF8 or a csv output keeps them\n"},
+        {{"--to", "ofx"}, "out.OFX",
+         "moxwell-convert: warning: 4 fields (payee, memo, category or account name) hold characters that ASCII "
+         "cannot hold; they are written as \"?\"; --ofx-encoding UTF8 keeps them\n"},
+        {{"--to", "qfx", "--ofx-encoding", "Polish"}, "out.QFX", "2 fields"},
+        {{"--to", "ofx", "--ofx-encoding", "UTF8"}, "out.OFX", ""},
+        {{"--to", "csv-mint"}, "out.csv", ""},
+    };
+    for (const auto &c : cases) {
+        // Each run in a folder of its own: an existing output of another name is never replaced.
+        const QString folder = dir.filePath(QString::number(&c - cases));
+        ASSERT_TRUE(QDir().mkpath(folder));
+        const QString file = folder + u'/' + QLatin1String(c.file);
+        const TToolRun run =
+            RunTool(c.options + QStringList{"--encoding", "UTF8", "-o", folder + "/out", DataPath("cyrillic.csv")});
+        const std::string what = c.options.join(u' ').toStdString();
+        EXPECT_EQ(run.ExitCode, 0) << what << run.Err.constData();
+        EXPECT_EQ(run.Out, file.toUtf8() + '\n') << what;
+        if (c.warning.isEmpty()) {
+            EXPECT_TRUE(run.Err.isEmpty()) << what << run.Err.constData();
+            continue;
+        }
+        EXPECT_EQ(run.Err.count('\n'), 1) << what << run.Err.constData();
+        EXPECT_TRUE(run.Err.startsWith("moxwell-convert: warning: ")) << what;
+        EXPECT_TRUE(run.Err.contains(c.warning)) << what << run.Err.constData();
+        EXPECT_TRUE(ReadFile(file).contains('?')) << what;
+    }
+}
+
 TEST(ConvertTool, FailuresWriteNothingAndSayWhyInOneLine)
 {
     QTemporaryDir dir;
@@ -220,6 +264,40 @@ TEST(ConvertTool, HelpListsEveryItemAndUsageErrorsExitWithTwo)
         EXPECT_TRUE(run.Err.contains(e.message)) << run.Err.constData();
         EXPECT_TRUE(run.Out.isEmpty());
     }
+}
+
+// The user guide's section on the tool names every option and every item that --help
+// lists: option lines start with "  -", item lines are indented by eight blanks (an item's
+// description follows two blanks; a list of items is separated by ", "), and a list may
+// close an option's own line after "): ".
+TEST(ConvertTool, GuideNamesEveryOptionAndItemOfTheHelp)
+{
+    const TToolRun help = RunTool({"--help"});
+    ASSERT_EQ(help.ExitCode, 0);
+    QTextDocument document;
+    document.setHtml(QString::fromUtf8(ReadFile(QStringLiteral(MOXWELL_TEST_DATA "/../../data/guide.html"))));
+    const QString guide = document.toPlainText();
+    ASSERT_TRUE(guide.contains(QStringLiteral("moxwell-convert")));
+
+    QStringList names;
+    const QRegularExpression optionName(QStringLiteral("(?:^|[\\s,])(--?[a-z][a-z-]*)"));
+    const QRegularExpression gap(QStringLiteral("\\s{2,}"));
+    for (const QString &line : QString::fromUtf8(help.Out).split(u'\n')) {
+        if (line.startsWith(QStringLiteral("  -"))) {
+            const QString option = line.mid(2).section(gap, 0, 0);
+            for (auto m = optionName.globalMatch(option); m.hasNext();)
+                names << m.next().captured(1);
+            if (const qsizetype tail = line.lastIndexOf(QStringLiteral("): ")); tail > 0)
+                names += line.mid(tail + 3).split(QStringLiteral(", "));
+        } else if (line.startsWith(QString(8, u' ')) && !line.at(8).isSpace()) {
+            names += line.mid(8).section(gap, 0, 0).split(QStringLiteral(", "));
+        }
+    }
+    ASSERT_GT(names.size(), 50);
+    for (const char *name : {"-o", "--to", "csv-xero", "Quicken UK", "Domínio Contábil", "Y/M/D", "Unicode"})
+        EXPECT_TRUE(names.contains(QString::fromUtf8(name))) << name;
+    for (const QString &name : names)
+        EXPECT_TRUE(guide.contains(name)) << "the guide lacks " << name.toStdString();
 }
 
 TEST(ConvertTool, WritesOFXAndQFXDocumentsThatReadBack)

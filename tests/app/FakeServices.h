@@ -28,6 +28,8 @@ public:
     std::deque<std::optional<QStringList>> OpenAnswers;
     std::deque<QString> SaveAnswers;
     std::deque<int> MessageAnswers;  // for Yes/No questions; default No
+    // Whether the desktop has an opener that takes an address (false: no xdg-open).
+    bool OpenerPresent = true;
 
     // What the window did.
     QStringList Messages;
@@ -97,7 +99,7 @@ public:
     bool OpenUrl(const QString &address) override
     {
         Urls << address;
-        return true;
+        return OpenerPresent;
     }
     QStringList PreferredLanguages() override { return {QStringLiteral("de-CH"), QStringLiteral("en")}; }
 };

@@ -222,6 +222,70 @@ TEST_F(WindowTest, ConvertEncodesInTheAnsiCodePageOfTheLocale)
     }
 }
 
+// After Convert the progress label says where the file went and how many transactions it
+// holds; when the file's code page could not hold some characters, a message says how many
+// fields lost some and how to keep them.
+TEST_F(WindowTest, ConvertSaysWhereTheFileWentAndWhatItsCodePageCouldNotHold)
+{
+    TfmMain &w = Create();
+    Load({DataPath("bank.csv")});
+    Convert();
+    EXPECT_EQ(w.laProgress->text(), QStringLiteral("Saved 2 transactions to out1.QIF"));
+    // The name as written, after the extension was forced.
+    fake.SaveAnswers = {Out(QStringLiteral("checking.txt"))};
+    w.btSave->click();
+    EXPECT_EQ(w.laProgress->text(), QStringLiteral("Saved 2 transactions to checking.QIF"));
+    EXPECT_TRUE(fake.Messages.isEmpty());
+    // A save that fails says so and claims nothing.
+    w.laProgress->clear();
+    QDir().mkpath(Out(QStringLiteral("taken.QIF")));
+    fake.SaveAnswers = {Out(QStringLiteral("taken.QIF"))};
+    w.btSave->click();
+    EXPECT_EQ(fake.Messages, QStringList{QStringLiteral("Cannot save to this file")});
+    EXPECT_TRUE(w.laProgress->text().isEmpty());
+    fake.Messages.clear();
+
+    w.cbEncoding->setCurrentText(QStringLiteral("UTF8"));
+    Load({DataPath("cyrillic.csv")});
+    ASSERT_EQ(w.Transactions().Count(), 3);
+    const struct {
+        int codePage;
+        QString lost;  // empty: nothing lost, no message
+    } cases[] = {
+        // The first row's payee, memo and category.
+        {1252, QStringLiteral("3 fields (payee, memo, category or account name) hold characters that Windows-1252 "
+                              "cannot hold; they are written as \"?\".")},
+        // The second row's payee and memo (Café Zürich).
+        {1251, QStringLiteral("2 fields (payee, memo, category or account name) hold characters that Windows-1251 "
+                              "cannot hold; they are written as \"?\".")},
+    };
+    for (const auto &c : cases) {
+        rtl::TFormatSettings settings = rtl::TFormatSettings::EnglishUS();
+        settings.AnsiCodePage = c.codePage;
+        rtl::ScopedFormatSettings scoped(settings);
+        fake.Messages.clear();
+        const QByteArray out = Convert();
+        EXPECT_TRUE(out.contains("?")) << c.codePage;
+        EXPECT_TRUE(w.laProgress->text().startsWith(QStringLiteral("Saved 3 transactions to out"))) << c.codePage;
+        ASSERT_EQ(fake.Messages.size(), 1) << c.codePage;
+        EXPECT_TRUE(fake.Messages.first().startsWith(c.lost)) << fake.Messages.first().toStdString();
+        EXPECT_TRUE(fake.Messages.first().contains(QStringLiteral("code page of your system's language")));
+        EXPECT_FALSE(fake.MessageYesNo.first());
+    }
+
+    // One transaction, and a code page that holds all its characters.
+    w.cbEncoding->setCurrentText(QStringLiteral("Polish"));
+    Load({DataPath("polish.csv")});
+    rtl::TFormatSettings polish = rtl::TFormatSettings::EnglishUS();
+    polish.AnsiCodePage = 1250;
+    rtl::ScopedFormatSettings scoped(polish);
+    fake.Messages.clear();
+    fake.SaveAnswers = {Out(QStringLiteral("lodz"))};
+    w.btSave->click();
+    EXPECT_EQ(w.laProgress->text(), QStringLiteral("Saved 1 transaction to lodz.QIF"));
+    EXPECT_TRUE(fake.Messages.isEmpty());
+}
+
 TEST_F(WindowTest, ProposedNames)
 {
     const struct {

@@ -15,6 +15,7 @@
 #include <QTest>
 
 #include "WindowFixture.h"
+#include "platform/FormatSettings.h"
 
 namespace {
 
@@ -166,12 +167,13 @@ TEST_F(DesktopWindowTest, LeftPaneIsNeverNarrowerThanItsRows)
     w.hide();
 }
 
-TEST_F(DesktopWindowTest, FirstStartLeftPaneIsTheDesignWidthOrItsRowsWidth)
+TEST_F(DesktopWindowTest, FirstStartLeftPaneIsAsWideAsItsWidestRow)
 {
     TfmMain &w = ShowOnLaptop();
     EXPECT_EQ(w.Splitter1->widget(0), w.Scrollbox1);
     EXPECT_EQ(w.Splitter1->widget(1), w.tcMain);
-    EXPECT_EQ(w.Scrollbox1->width(), std::max(233, w.Scrollbox1->minimumWidth()));
+    const int extra = w.Scrollbox1->verticalScrollBar()->sizeHint().width() + 2 * w.Scrollbox1->frameWidth();
+    EXPECT_EQ(w.Scrollbox1->width(), w.Scrollbox1->widget()->sizeHint().width() + extra);
     // A window closed while it is not on the screen leaves the stored width alone.
     w.hide();
     w.close();
@@ -216,4 +218,37 @@ TEST_F(DesktopWindowTest, ShortcutsAndMnemonics)
     EXPECT_FALSE(w.isVisible());
     // Quitting is a normal close: the settings are written.
     EXPECT_TRUE(ReadFile(SettingsPath()).contains("formwidth=1350\n"));
+}
+
+
+// Under a German locale, and in a larger font set after the window was made, no label of the
+// left pane is cut and every input box shows its longest item at first start.
+TEST_F(DesktopWindowTest, LeftPaneShowsEveryLabelWholeInTheLocalesTexts)
+{
+    const QLocale before;
+    QLocale::setDefault(QLocale(QStringLiteral("de_DE")));
+    rtl::ScopedFormatSettings german(rtl::TFormatSettings::FromLocale(QLocale(QStringLiteral("de_DE"))));
+    for (const int points : {0, 16}) {
+        TfmMain &w = Create();
+        if (points > 0) {
+            QFont larger = w.font();
+            larger.setPointSize(points);
+            w.setFont(larger);
+        }
+        w.resize(TfmMain::FirstStartSize(kLaptopScreen));
+        w.show();
+        Settle();
+        EXPECT_EQ(w.InputDateFormat->currentText(), QStringLiteral("D/M/Y"));
+        const QList<QLabel *> labels = w.Scrollbox1->widget()->findChildren<QLabel *>();
+        ASSERT_GT(labels.size(), 20);
+        for (QLabel *label : labels)
+            EXPECT_GE(label->width(), label->sizeHint().width()) << points << " " << label->text().toStdString();
+        for (QComboBox *box : {w.InputDateFormat, w.PDFLibrary, w.cbEncoding})
+            EXPECT_GE(box->width(), box->sizeHint().width()) << points << " " << box->currentText().toStdString();
+        EXPECT_EQ(w.Scrollbox1->horizontalScrollBar()->maximum(), 0) << points;
+        EXPECT_LE(w.Scrollbox1->widget()->width(), w.Scrollbox1->viewport()->width()) << points;
+        w.hide();
+        fm.reset();
+    }
+    QLocale::setDefault(before);
 }

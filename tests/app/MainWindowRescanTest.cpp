@@ -115,28 +115,68 @@ TEST_F(RescanTest, DateOrderRescansTheHeldLinesNotTheFileOnDisk)
     EXPECT_TRUE(fake.Messages.isEmpty());
 }
 
-TEST_F(RescanTest, EncodingChangeRescansTheLinesAsReadAndAppliesToTheNextLoad)
+TEST_F(RescanTest, EncodingChangeDecodesTheHeldFileAgainAndKeepsTheUsersColumns)
 {
     TfmMain &w = Create();
+    const QString path = WriteFile(QStringLiteral("umlaut.csv"), ReadFile(DataPath("umlaut.csv")));
+    Load({path});  // read as Western (ANSI)
+    ASSERT_EQ(w.Transactions().Count(), 2);
+    // The user's columns: payee from the second column, memo from the third.
+    Choose(QStringLiteral("Name (Payee/r)"), QStringLiteral("EmpfÃ¤nger"));
+    Choose(QStringLiteral("Memo"), QStringLiteral("Zweck"));
+    EXPECT_EQ(Cell("Name (Payee/r)", 0), QStringLiteral("BÃ¤ckerei MÃ¼ller"));
+    w.btChangeAmountSign->click();  // an in-place change that the new scan undoes
+    const QChar separator = w.Conf().CFieldSeparator;
+
+    // The file changes on disk; the held bytes are decoded again, not the file.
+    WriteFile(QStringLiteral("umlaut.csv"), "Date,Other,Amount\n07/08/2023,OTHER,-1.00\n");
     w.cbEncoding->setCurrentText(QStringLiteral("UTF8"));
-    Load({DataPath("utf8bom.csv")});
-    ASSERT_EQ(w.Transactions().Count(), 1);
-    const QString cafe = QStringLiteral("Café Zürich");
-    for (const std::function<void()> &change :
-         {std::function<void()>([&] { w.cbEncoding->setCurrentText(QStringLiteral("Western (ANSI)")); }),
-          std::function<void()>([&] { w.cbOFXEncoding->setCurrentText(QStringLiteral("Polish")); })}) {
-        w.btChangeAmountSign->click();  // an in-place change that only a re-scan undoes
-        ASSERT_EQ(Cell("Amount", 0), QStringLiteral("4.50"));
-        change();
-        EXPECT_EQ(Cell("Amount", 0), QStringLiteral("-4.50"));
-        EXPECT_EQ(Cell("Memo", 0), cafe);
-    }
-    // The box applies to the next load of a file without a byte-order mark (a mark decides
-    // by itself).
-    Load({DataPath("utf8bom.csv")});
-    EXPECT_EQ(Cell("Memo", 0), cafe);
-    Load({DataPath("polish.csv")});
-    EXPECT_EQ(Cell("Memo", 0), QStringLiteral("£ódŸ Sklep"));
+    ASSERT_EQ(w.Transactions().Count(), 2);
+    EXPECT_EQ(Cells("Name (Payee/r)"), (QStringList{"Bäckerei Müller", "Café Zürich"}));
+    EXPECT_EQ(Cells("Memo"), (QStringList{"Brötchen", "Kaffee"}));
+    EXPECT_EQ(Cell("Amount", 0), QStringLiteral("-3.50"));
+    EXPECT_EQ(MappingBox("Name (Payee/r)")->currentText(), QStringLiteral("Empfänger"));
+    EXPECT_EQ(MappingBox("Memo")->currentText(), QStringLiteral("Zweck"));
+    EXPECT_EQ(MappingBox("Memo")->itemText(0), kDoNotUse);
+    EXPECT_EQ(w.Conf().CFieldSeparator, separator);
+    w.FillSourceTab();
+    EXPECT_TRUE(w.meSource->toPlainText().startsWith(QStringLiteral("Date,Empfänger,Zweck,Amount")));
+    EXPECT_EQ(w.AccountMappingRowCount(), 1);
+    EXPECT_TRUE(Convert().contains("PB\xE4" "ckerei M\xFCller\n"));
+
+    // The output's encoding box re-scans the lines as they are.
+    w.cbOFXEncoding->setCurrentText(QStringLiteral("Polish"));
+    EXPECT_EQ(Cell("Name (Payee/r)", 0), QStringLiteral("Bäckerei Müller"));
+    // A mapping chosen after the change holds for the next change too.
+    Choose(QStringLiteral("Memo"), kDoNotUse);
+    w.cbEncoding->setCurrentText(QStringLiteral("Western (ANSI)"));
+    EXPECT_EQ(Cell("Name (Payee/r)", 0), QStringLiteral("BÃ¤ckerei MÃ¼ller"));
+    EXPECT_EQ(Cells("Memo"), (QStringList{"", ""}));
+    EXPECT_TRUE(fake.Messages.isEmpty());
+
+    // The next load reads the file as it now is, in the encoding chosen.
+    Load({path});
+    EXPECT_EQ(Cells("Memo"), (QStringList{"OTHER"}));
+}
+
+TEST_F(RescanTest, EncodingChangeBringsTheRowsOfAFileFirstReadInTheWrongEncoding)
+{
+    TfmMain &w = Create();
+    // UTF-16 without a byte-order mark (a mark would decide by itself), read as Western: nothing.
+    Load({WriteFile(QStringLiteral("plain16.csv"), ReadFile(DataPath("utf16.csv")).mid(2))});
+    EXPECT_EQ(w.Transactions().Count(), 0);
+    EXPECT_EQ(MappingBox("Date")->count(), 1);
+    w.cbEncoding->setCurrentText(QStringLiteral("Unicode"));
+    ASSERT_GT(w.Transactions().Count(), 0);
+    EXPECT_EQ(w.GridModel()->rowCount(), w.Transactions().Count());
+    EXPECT_EQ(MappingBox("Date")->currentText(), QStringLiteral("Date"));
+    EXPECT_EQ(w.AccountMappingRowCount(), 1);
+    EXPECT_TRUE(w.laProgress->text().isEmpty());
+    // And back: nothing again, said in the progress label, and nothing to map.
+    w.cbEncoding->setCurrentText(QStringLiteral("Western (ANSI)"));
+    EXPECT_EQ(w.GridModel()->rowCount(), 0);
+    EXPECT_EQ(MappingBox("Date")->count(), 1);
+    EXPECT_EQ(w.laProgress->text(), QStringLiteral("No transactions found in plain16.csv"));
 }
 
 TEST_F(RescanTest, ProcessAsIsRestoredReachesTheSwitchAtTheFirstRescan)
@@ -364,9 +404,20 @@ TEST_F(RescanTest, MappingListsAreRefilledWithEachLoad)
     EXPECT_EQ(w.Conf().TickerField, QStringLiteral("Ticker"));
     EXPECT_EQ(Cell("Ticker", 0), QStringLiteral("ACME"));
 
-    // A file without transactions leaves the lists as they were.
-    Load({DataPath("empty.csv")});
-    EXPECT_EQ(MappingBox("Investment Action")->currentText(), QStringLiteral("Action"));
+    // A file without transactions, or one that cannot be read, empties the lists: they
+    // would offer the columns of an earlier file. A list left so runs no re-scan.
+    for (const QString &file : {DataPath("empty.csv"), DataPath("missing.csv")}) {
+        Load({DataPath("invest.csv")});
+        ASSERT_EQ(MappingBox("Investment Action")->currentText(), QStringLiteral("Action"));
+        Load({file});
+        for (QComboBox *box : w.MappingBoxes()) {
+            ASSERT_EQ(box->count(), 1) << file.toStdString();
+            EXPECT_EQ(box->currentText(), kDoNotUse);
+        }
+    }
+    ScanLog scans;
+    MappingBox("Date")->setCurrentIndex(-1);
+    EXPECT_EQ(scans.Lines(), 0);
 }
 
 TEST_F(RescanTest, ChoosingAColumnStoresItInTheLayoutAndRescans)

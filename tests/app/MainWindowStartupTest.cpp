@@ -12,6 +12,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTabWidget>
+#include <QTextBrowser>
 #include <QUrl>
 
 #include "WindowFixture.h"
@@ -255,6 +256,42 @@ TEST_F(WindowTest, HelpOpensTheLocalGuideThroughTheDesktopOpener)
     EXPECT_EQ(fake.Urls.size(), 1);
     ASSERT_EQ(fake.Messages.size(), 1);
     EXPECT_TRUE(fake.Messages.first().contains(QStringLiteral("share/doc/moxwell/guide.html")));
+}
+
+TEST_F(WindowTest, HelpWithoutADesktopOpenerShowsTheGuideInTheProgramsOwnViewer)
+{
+    // A desktop without xdg-open: the opener takes nothing.
+    fake.OpenerPresent = false;
+    fake.Exe = QStringLiteral(MOXWELL_BIN_DIR);
+    TfmMain &w = Create();
+    w.show();
+    EXPECT_EQ(w.GuideViewer(), nullptr);
+    w.MenuItem2->trigger();
+    EXPECT_EQ(fake.Urls.size(), 1);  // the opener was asked first
+    QTextBrowser *viewer = w.GuideViewer();
+    ASSERT_NE(viewer, nullptr);
+    EXPECT_TRUE(viewer->isVisible());
+    EXPECT_TRUE(viewer->isWindow());
+    EXPECT_EQ(viewer->objectName(), QStringLiteral("GuideViewer"));
+    EXPECT_EQ(viewer->documentTitle(), QStringLiteral("Moxwell user guide"));
+    EXPECT_TRUE(viewer->toPlainText().contains(QStringLiteral("moxwell-convert")));
+    EXPECT_TRUE(fake.Messages.isEmpty());
+
+    // F1 again brings the same window back; closing the program closes it.
+    viewer->close();
+    w.MenuItem2->trigger();
+    EXPECT_EQ(w.GuideViewer(), viewer);
+    EXPECT_TRUE(viewer->isVisible());
+    w.close();
+    EXPECT_FALSE(viewer->isVisible());
+
+    // Where the desktop has an opener, the browser shows the guide and no viewer opens.
+    fm.reset();
+    fake.OpenerPresent = true;
+    TfmMain &again = Create();
+    again.MenuItem2->trigger();
+    EXPECT_EQ(again.GuideViewer(), nullptr);
+    EXPECT_EQ(fake.Urls.size(), 3);
 }
 
 TEST_F(WindowTest, HelpFindsTheGuideOfTheBuildTree)

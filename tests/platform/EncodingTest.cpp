@@ -118,6 +118,45 @@ TEST(EncodingTest, MissingCharactersEncodeAsQuestionMarks)
     EXPECT_EQ(EncodeText(QStringLiteral("Ж"), 1252), QByteArray("?"));
 }
 
+// Whether a code page holds a text is whether EncodeText writes it without a '?' of its own.
+TEST(EncodingTest, CanEncodeTextTellsWhetherACharacterBecomesAQuestionMark)
+{
+    struct Case {
+        int codePage;
+        QString text;
+        bool held;
+    };
+    const Case cases[] = {
+        {1252, QStringLiteral("plain ASCII? yes"), true},
+        {1252, QStringLiteral("Café Zürich € – “x”"), true},
+        {1252, QStringLiteral("Магазин"), false},
+        {1252, QStringLiteral("Łódź"), false},
+        {1252, QStringLiteral("a😀"), false},
+        {1252, QString(QChar(0xD800)) + u'x', false},  // a lone surrogate
+        {1250, QStringLiteral("Łódź?"), true},
+        {1250, QStringLiteral("Café"), true},
+        {1250, QStringLiteral("Ø"), false},
+        {1251, QStringLiteral("Магазин Пятёрочка"), true},
+        {1251, QStringLiteral("Магазин ü"), false},
+        {932, QStringLiteral("東京 ?"), true},
+        {932, QStringLiteral("東京 Ł"), false},
+        {CP_UTF8, QStringLiteral("Магазин 東京 😀"), true},
+        {CP_UTF8, QString(QChar(0xDC00)), false},
+        {CP_UTF16LE, QStringLiteral("Ŀ?"), true},  // U+013F writes the byte of '?'
+        {12345, QStringLiteral("€"), true},          // written as Windows-1252
+        {12345, QStringLiteral("Ж"), false},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(CanEncodeText(c.text, c.codePage), c.held) << c.codePage << " " << c.text.toStdString();
+        if (c.codePage != CP_UTF16LE && c.codePage != CP_UTF8) {
+            EXPECT_EQ(EncodeText(c.text, c.codePage).count('?') == c.text.count(u'?'), c.held) << c.codePage;
+        }
+    }
+    EXPECT_EQ(CodePageName(1252), QStringLiteral("Windows-1252"));
+    EXPECT_EQ(CodePageName(932), QStringLiteral("Windows-932"));
+    EXPECT_EQ(CodePageName(CP_UTF8), QStringLiteral("UTF-8"));
+}
+
 // A text encoded piece by piece, in the code pages that allow it, gives the bytes of the
 // whole text; AppendEncodedText gives EncodeText's bytes in every code page.
 TEST(EncodingTest, PiecesEncodeAsTheWholeText)
@@ -378,6 +417,37 @@ TEST(EncodingTest, ReadingStopsAtTheFirstNul)
     QStringList lines{QStringLiteral("old")};
     ASSERT_EQ(ReadTextFile(path, CP_UTF8, lines), TextFileResult::Ok);
     EXPECT_TRUE(lines.isEmpty());
+}
+
+// The bytes kept for decoding again hold the text of every code page; decoded in one, they
+// give the lines that reading the file in it gives.
+TEST(EncodingTest, KeptBytesDecodeToTheLinesOfTheFileInEveryCodePage)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("kept.csv"));
+    const QByteArray contents[] = {
+        QByteArray("\xEF\xBB\xBF" "Date;Caf\xC3\xA9\r\n1;\xE2\x82\xAC\n\n2;x"),
+        QByteArray("a;b\r\n1;2\0\0\0tail\nmore", 21),
+        Bytes({0xFF, 0xFE, 0x41, 0x00, 0x0A, 0x00, 0x00, 0x42, 0x43, 0x00}),  // zero bytes at an odd offset
+        Bytes({0x93, 0xFA, 0x0D, 0x0A, 0xA3, 0xF3, 0x00, 0x96, 0x7B}),
+        QByteArray(),
+    };
+    for (const QByteArray &content : contents) {
+        ASSERT_TRUE(WriteFile(path, content));
+        QByteArray kept("old");
+        ASSERT_EQ(ReadTextFileBytes(path, kept), TextFileResult::Ok);
+        EXPECT_TRUE(content.startsWith(kept));
+        for (int codePage : {1252, int(CP_UTF8), int(CP_UTF16LE), 1250, 932}) {
+            QStringList fromFile, fromBytes{QStringLiteral("old")};
+            ASSERT_EQ(ReadTextFile(path, codePage, fromFile), TextFileResult::Ok);
+            ASSERT_EQ(DecodeTextLines(kept, codePage, fromBytes), TextFileResult::Ok);
+            EXPECT_EQ(fromBytes, fromFile) << codePage << " " << content.toHex().constData();
+        }
+    }
+    QByteArray none("old");
+    EXPECT_EQ(ReadTextFileBytes(dir.filePath(QStringLiteral("missing.csv")), none), TextFileResult::CannotRead);
+    EXPECT_TRUE(none.isEmpty());
 }
 
 TEST(EncodingTest, TextBeyondTheLimitIsTooLarge)

@@ -441,3 +441,156 @@ TEST_F(ConversionSessionTest, ALoadChecksTheReadingAndTheUsersMappingWins)
     EXPECT_EQ(session->Rescan(TInputOptions()), 3);
     EXPECT_EQ(amounts(), (QStringList{QStringLiteral("500.00"), QStringLiteral("20.00"), QStringLiteral("45.10")}));
 }
+
+// What each output cannot hold of a statement in Cyrillic and accented Latin letters: the
+// QIF file in the locale's ANSI code page, OFX in its encoding (ASCII for "Western"), CSV in
+// UTF-8.
+TEST_F(ConversionSessionTest, CharacterLossCountsTheFieldsAnOutputCannotHold)
+{
+    const QString path = moxtest::DataPath(QStringLiteral("app/cyrillic.csv"));
+    TInputOptions utf8;
+    utf8.Encoding = QStringLiteral("UTF8");
+    session->ClearTransactions();
+    ASSERT_EQ(session->LoadStatement(path, TStatementKind::Text, utf8, TLoadSteps()).Added, 3);
+    session->UpdateAccountMapping(TAccountRowDefaults());
+    const TParsedTransactionRefList list = session->PrepareTransactionList();
+    ASSERT_EQ(session->Transactions().First()->Payee(), QStringLiteral("Магазин Пятёрочка"));
+
+    auto output = [](TOutputKind kind, const QString &encoding = QString()) {
+        TOutputOptions o;
+        o.Kind = kind;
+        o.OFXEncoding = encoding;
+        return o;
+    };
+    auto ansi = [](int codePage) {
+        rtl::TFormatSettings settings = rtl::TFormatSettings::EnglishUS();
+        settings.AnsiCodePage = codePage;
+        return settings;
+    };
+    const struct {
+        const char *what;
+        int codePage;  // the locale's ANSI code page
+        TOutputOptions output;
+        int fields;
+        const char *characterSet;
+    } cases[] = {
+        // The first row's payee, memo and category.
+        {"QIF, Windows-1252", 1252, output(TOutputKind::QIF), 3, "Windows-1252"},
+        // The second row's payee and memo (é, ü).
+        {"QIF, Windows-1251", 1251, output(TOutputKind::QIF), 2, "Windows-1251"},
+        // Payees and memos of both rows; no category in OFX.
+        {"OFX, Western", 1251, output(TOutputKind::OFX), 4, "ASCII"},
+        {"QFX, Western", 1252, output(TOutputKind::QFX, QStringLiteral("western")), 4, "ASCII"},
+        {"OFX, Polish", 1252, output(TOutputKind::OFX, QStringLiteral("Polish")), 2, "Windows-1250"},
+        {"OFX, UTF8", 1252, output(TOutputKind::OFX, QStringLiteral("UTF8")), 0, ""},
+        {"CSV", 1252, output(TOutputKind::CSV), 0, ""},
+    };
+    for (const auto &c : cases) {
+        rtl::ScopedFormatSettings locale(ansi(c.codePage));
+        const TCharacterLoss loss = TConversionSession::CharacterLoss(list, TQIFOptions(), c.output);
+        EXPECT_EQ(loss.Fields, c.fields) << c.what;
+        EXPECT_EQ(loss.CharacterSet, QLatin1String(c.characterSet)) << c.what;
+    }
+
+    // An account name counts where the file writes it (in an account block), once however
+    // many transactions the account holds.
+    session->MappedAccounts().front()->SetTargetAccountName(QStringLiteral("Счёт"));
+    TQIFOptions blocks;
+    blocks.Target = TConversionChoices::QIFTargets().indexOf(QStringLiteral("Quicken 2017 Win"));
+    EXPECT_EQ(TConversionSession::CharacterLoss(list, TQIFOptions(), output(TOutputKind::QIF)).Fields, 3);
+    EXPECT_EQ(TConversionSession::CharacterLoss(list, blocks, output(TOutputKind::QIF)).Fields, 4);
+    EXPECT_EQ(TConversionSession::CharacterLossText(TConversionSession::CharacterLoss(list, blocks, output(TOutputKind::QIF))),
+              QStringLiteral("4 fields (payee, memo, category or account name) hold characters that Windows-1252 "
+                             "cannot hold; they are written as \"?\""));
+    TCharacterLoss one;
+    one.Fields = 1;
+    one.CharacterSet = QStringLiteral("ASCII");
+    EXPECT_EQ(TConversionSession::CharacterLossText(one),
+              QStringLiteral("1 field (payee, memo, category or account name) holds characters that ASCII cannot "
+                             "hold; they are written as \"?\""));
+    EXPECT_TRUE(TConversionSession::CharacterLossText(TCharacterLoss()).isEmpty());
+
+    // What the count says is what the file holds: the QIF file's "?" marks.
+    QTemporaryDir dir;
+    TParsedTransactionRefList written = session->PrepareTransactionList();
+    ASSERT_TRUE(session->SaveQIFFile(dir.filePath(QStringLiteral("c.QIF")), written, blocks).Saved);
+    QFile qif(dir.filePath(QStringLiteral("c.QIF")));
+    ASSERT_TRUE(qif.open(QIODevice::ReadOnly));
+    const QByteArray bytes = qif.readAll();
+    EXPECT_TRUE(bytes.contains("P??????? ?????????\n")) << bytes.constData();
+    EXPECT_TRUE(bytes.contains("L????????\n")) << bytes.constData();
+    EXPECT_TRUE(bytes.contains("MCaf\xE9 Z\xFCrich\n")) << bytes.constData();
+    EXPECT_TRUE(bytes.contains("!ACCOUNT\nN????\n")) << bytes.constData();
+}
+
+// A change of input encoding decodes the bytes held since the load again (the file on disk
+// is not read again) and keeps the layout and the columns the user chose, under the names
+// the new text gives them.
+TEST_F(ConversionSessionTest, RedecodeReadsTheHeldBytesAgainAndKeepsTheUsersColumns)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("umlaut.csv"));
+    ASSERT_TRUE(QFile::copy(moxtest::DataPath(QStringLiteral("app/umlaut.csv")), path));
+    session->SetKeepsFileText(true);
+    // Taking the grid's column titles numbers the column indexes the mapping goes by.
+    ASSERT_NE(TParsedTransactionView::Header(), nullptr);
+    TInputOptions western;  // the first item: "Western (ANSI)", Windows-1252 here
+    TInputOptions utf8;
+    utf8.Encoding = QStringLiteral("UTF8");
+    session->ClearTransactions();
+    ASSERT_EQ(session->LoadStatement(path, TStatementKind::Text, western, TLoadSteps()).Added, 2);
+    // The user's columns: payee from the second column, memo from the third.
+    session->SetMappedColumn(PayeeColumnIndex, QStringLiteral("EmpfÃ¤nger"));
+    session->SetMappedColumn(MemoColumnIndex, QStringLiteral("Zweck"));
+    ASSERT_EQ(session->Rescan(western), 2);
+    EXPECT_EQ(session->Transactions().First()->Payee(), QStringLiteral("BÃ¤ckerei MÃ¼ller"));
+    const TCSVConfig before = session->Conf();
+
+    EXPECT_FALSE(session->CanRedecode(western));
+    EXPECT_TRUE(session->CanRedecode(utf8));
+    QFile::remove(path);  // the held bytes serve
+    EXPECT_EQ(session->Redecode(utf8), 2);
+    EXPECT_EQ(session->Transactions().First()->Payee(), QStringLiteral("Bäckerei Müller"));
+    EXPECT_EQ(session->Transactions().First()->Memo(), QStringLiteral("Brötchen"));
+    EXPECT_EQ(session->MappedColumn(PayeeColumnIndex), QStringLiteral("Empfänger"));
+    EXPECT_EQ(session->MappedColumn(MemoColumnIndex), QStringLiteral("Zweck"));
+    EXPECT_EQ(session->Lines().first(), QStringLiteral("Date,Empfänger,Zweck,Amount"));
+    EXPECT_EQ(session->CSVHeader(), (QStringList{"Do not use", "Date", "Empfänger", "Zweck", "Amount"}));
+    EXPECT_EQ(session->Conf().CFieldSeparator, before.CFieldSeparator);
+    EXPECT_EQ(session->Conf().StartLine, before.StartLine);
+    EXPECT_EQ(session->Conf().AmountField, before.AmountField);
+    EXPECT_FALSE(session->CanRedecode(utf8));
+
+    // And back.
+    EXPECT_EQ(session->Redecode(western), 2);
+    EXPECT_EQ(session->Transactions().First()->Payee(), QStringLiteral("BÃ¤ckerei MÃ¼ller"));
+    EXPECT_EQ(session->MappedColumn(PayeeColumnIndex), QStringLiteral("EmpfÃ¤nger"));
+
+    // A UTF-16 statement read as Western gives nothing; read again as Unicode, its layout is
+    // found afresh and its rows come.
+    TInputOptions unicode;
+    unicode.Encoding = QStringLiteral("Unicode");
+    const QString utf16 = moxtest::DataPath(QStringLiteral("app/utf16.csv"));
+    session->ClearTransactions();
+    const int direct = session->LoadStatement(utf16, TStatementKind::Text, unicode, TLoadSteps()).Added;
+    ASSERT_GT(direct, 0);
+    const QString firstPayee = session->Transactions().First()->Payee();
+    session->ClearTransactions();
+    EXPECT_EQ(session->LoadStatement(utf16, TStatementKind::Text, western, TLoadSteps()).Added, 0);
+    EXPECT_EQ(session->Redecode(unicode), direct);
+    EXPECT_EQ(session->Transactions().First()->Payee(), firstPayee);
+
+    // A session that keeps no file texts (moxwell-convert) re-scans the lines it holds.
+    session->SetKeepsFileText(false);
+    session->ClearTransactions();
+    ASSERT_EQ(session->LoadStatement(moxtest::DataPath(QStringLiteral("app/umlaut.csv")), TStatementKind::Text,
+                                     western, TLoadSteps()).Added, 2);
+    EXPECT_FALSE(session->CanRedecode(utf8));
+    EXPECT_EQ(session->Redecode(utf8), 2);
+    EXPECT_EQ(session->Lines().first(), QStringLiteral("Date,EmpfÃ¤nger,Zweck,Amount"));
+    // Nor do a workbook's lines: they are text already.
+    session->SetKeepsFileText(true);
+    ASSERT_GT(Load(QStringLiteral("sheet.xlsx")).Added, 0);
+    EXPECT_FALSE(session->CanRedecode(utf8));
+    TParsedTransactionView::ReleaseHeader();
+}
