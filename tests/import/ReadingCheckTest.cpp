@@ -59,13 +59,6 @@ struct TCase {
 // Each statement is read wrong by the detected layout alone; the data rows prove the
 // reading that reads it right.
 const TCase kMended[] = {
-    {"a code column that repeats one value is no amount column",
-     "AB01;20;14.10.2023;Shop;7.50;EUR;D\n"
-     "AB01;20;15.10.2023;Salary;1200.00;EUR;C\n"
-     "AB01;20;17.10.2023;Bakery;3.20;EUR;D\n"
-     "AB01;20;18.10.2023;Fuel;45.10;EUR;D\n",
-     "d/m/y",
-     "2023-10-14 -7.50 | 2023-10-15 1200.00 | 2023-10-17 -3.20 | 2023-10-18 -45.10", "amounts from column Field5"},
     {"two-digit years written first spread over decades when read day first",
      "Date,Text,Amount\n16-03-07,Shop,-12.50\n16-03-21,Bakery,-3.20\n16-04-02,Salary,1500.00\n16-04-28,Rent,-700.00\n",
      "d/m/y", "2016-03-07 -12.50 | 2016-03-21 -3.20 | 2016-04-02 1500.00 | 2016-04-28 -700.00", "dates read as y/m/d"},
@@ -87,10 +80,6 @@ const TCase kMended[] = {
      "Date,Text,Amount,Balance\n04/01/2024,Fuel,45.10,1434.90\n03/01/2024,Shop,20.00,1480.00\n"
      "02/01/2024,Rent,500.00,1500.00\n",
      "d/m/y", "2024-01-04 -45.10 | 2024-01-03 -20.00 | 2024-01-02 -500.00", "every amount turned round"},
-    {"quantity and price are no money in and out: the pair is filled on every row",
-     "04/01/2024,Buy,Acme Corp,ACME,10,1.5,-15.00\n04/02/2024,Buy,ACME CORP,ACM2,5,2,-10.00\n"
-     "04/03/2024,Buy,Other Fund,,1,1,-1.00\n",
-     "m/d/y", "2024-04-01 -15.00 | 2024-04-02 -10.00 | 2024-04-03 -1.00", "amounts from column Field7"},
     {"dates found in another column when the named one holds none",
      "Date,Booked,Text,Amount\nweek 1,02/01/2024,Rent,-500.00\nweek 1,03/01/2024,Shop,-20.00\n"
      "week 2,09/01/2024,Salary,2000.00\nweek 2,10/01/2024,Fuel,-45.10\n",
@@ -127,6 +116,17 @@ INSTANTIATE_TEST_SUITE_P(Table, ReadingCheckMends, ::testing::ValuesIn(kMended),
 
 // Statements that the detected layout reads right: the check keeps their reading.
 const TCase kLeftAlone[] = {
+    {"a code column that repeats one value is no amount column",
+     "AB01;20;14.10.2023;Shop;7.50;EUR;D\n"
+     "AB01;20;15.10.2023;Salary;1200.00;EUR;C\n"
+     "AB01;20;17.10.2023;Bakery;3.20;EUR;D\n"
+     "AB01;20;18.10.2023;Fuel;45.10;EUR;D\n",
+     "d/m/y",
+     "2023-10-14 -7.50 | 2023-10-15 1200.00 | 2023-10-17 -3.20 | 2023-10-18 -45.10", ""},
+    {"quantity and price are no money in and out: the pair is filled on every row",
+     "04/01/2024,Buy,Acme Corp,ACME,10,1.5,-15.00\n04/02/2024,Buy,ACME CORP,ACM2,5,2,-10.00\n"
+     "04/03/2024,Buy,Other Fund,,1,1,-1.00\n",
+     "m/d/y", "2024-04-01 -15.00 | 2024-04-02 -10.00 | 2024-04-03 -1.00", ""},
     {"money out and money in named, with a balance that agrees",
      "Date,Text,Paid out,Paid in,Balance\n01/02/2024,Rent,500.00,,1500.00\n01/03/2024,Salary,,2000.00,3500.00\n",
      "d/m/y", "2024-02-01 -500.00 | 2024-03-01 2000.00", ""},

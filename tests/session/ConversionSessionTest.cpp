@@ -382,8 +382,8 @@ TEST_F(ConversionSessionTest, StableOFXIdentifiersRepeatAcrossRunsAndStayDistinc
     EXPECT_NE(fresh, fitids(false));
 }
 
-// Records whose date cannot be read are left out, and the session tells how many the last
-// load left out; the next load starts counting afresh.
+// Records whose date cannot be read are left out, and the session tells how many were left
+// out since the list was last emptied.
 TEST_F(ConversionSessionTest, UndatedRecordsOfReadStatementsAreLeftOutAndCounted)
 {
     const struct {
@@ -396,6 +396,7 @@ TEST_F(ConversionSessionTest, UndatedRecordsOfReadStatementsAreLeftOutAndCounted
         {"formats/unknown_headers.qif", 2, 0},
     };
     for (const auto &c : cases) {
+        session->ClearTransactions();  // the count runs until the list is emptied
         const TLoadResult r =
             session->ReadStatementFile(moxtest::DataPath(QString::fromLatin1(c.file)), TInputOptions(), TLoadSteps());
         EXPECT_EQ(r.Added, c.added) << c.file;
@@ -405,6 +406,7 @@ TEST_F(ConversionSessionTest, UndatedRecordsOfReadStatementsAreLeftOutAndCounted
         EXPECT_GT(T->Date(), rtl::EncodeDate(2000, 1, 1));
     ASSERT_GT(Load(QStringLiteral("accounts.csv")).Added, 0);
     EXPECT_EQ(session->UndatedRowsLeftOut(), 0);
+}
 
 // A load checks the detected reading against the rows before the scan: unsigned amounts
 // whose running balance falls by each of them are money out. Re-scans keep the checked
@@ -566,11 +568,18 @@ TEST_F(ConversionSessionTest, RedecodeReadsTheHeldBytesAgainAndKeepsTheUsersColu
     EXPECT_EQ(session->Transactions().First()->Payee(), QStringLiteral("BÃ¤ckerei MÃ¼ller"));
     EXPECT_EQ(session->MappedColumn(PayeeColumnIndex), QStringLiteral("EmpfÃ¤nger"));
 
-    // A UTF-16 statement read as Western gives nothing; read again as Unicode, its layout is
-    // found afresh and its rows come.
+    // A UTF-16 statement without a byte-order mark (a mark decides by itself) read as Western
+    // gives nothing; read again as Unicode, its layout is found afresh and its rows come.
     TInputOptions unicode;
     unicode.Encoding = QStringLiteral("Unicode");
-    const QString utf16 = moxtest::DataPath(QStringLiteral("app/utf16.csv"));
+    QTemporaryDir plainDir;
+    const QString utf16 = plainDir.filePath(QStringLiteral("plain16.csv"));
+    {
+        QFile in(moxtest::DataPath(QStringLiteral("app/utf16.csv")));
+        QFile out(utf16);
+        ASSERT_TRUE(in.open(QIODevice::ReadOnly) && out.open(QIODevice::WriteOnly));
+        out.write(in.readAll().mid(2));
+    }
     session->ClearTransactions();
     const int direct = session->LoadStatement(utf16, TStatementKind::Text, unicode, TLoadSteps()).Added;
     ASSERT_GT(direct, 0);
