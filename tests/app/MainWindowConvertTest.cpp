@@ -8,9 +8,9 @@
 
 #include <functional>
 
-#include "BankStatementRecords.h"
 #include "WindowFixture.h"
 #include "platform/FormatSettings.h"
+#include "support/BankStatementRecords.h"
 
 using moxtest::kBankRecords;
 using moxtest::WindowTest;

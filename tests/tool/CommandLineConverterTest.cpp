@@ -10,9 +10,9 @@
 
 #include <random>
 
-#include "BankStatementRecords.h"
 #include "platform/Encoding.h"
 #include "session/ConversionChoices.h"
+#include "support/BankStatementRecords.h"
 #include "support/TestEnv.h"
 
 using moxtest::kBankRecords;
