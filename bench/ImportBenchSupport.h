@@ -14,6 +14,7 @@
 #include "platform/Clock.h"
 #include "platform/DateTime.h"
 #include "platform/FormatSettings.h"
+#include "support/ProcessState.h"
 
 namespace benchsupport {
 
@@ -50,10 +51,7 @@ inline void SetUpImportState()
 {
     rtl::FormatSettings() = rtl::TFormatSettings::EnglishUS();
     rtl::SetNowSource([] { return rtl::EncodeDate(2024, 6, 15) + 0.4375; });
-    CSVParserFinalize();
-    TDateHelper::Initialize();
-    ModelShutdown();
-    ModelStartup();
+    moxtest::ResetImportState();
 }
 
 // The window's text road for one statement: separator guess, line preparation, layout
@@ -61,9 +59,7 @@ inline void SetUpImportState()
 inline int ImportStatement(const QStringList &statement, const QString &fileName)
 {
     QStringList lines = statement;
-    const QChar separator = GuessSeparator(lines, rtl::FormatSettings().ListSeparator);
-    NormalizeLines(lines, separator);
-    TrimStrings(lines);
+    PrepareLines(lines);
     const TCSVConfig config = DetectCSVConfig(lines, QStringLiteral("m/d/y"));
     TParsedTransactionList list;
     rtl::TStringList header;

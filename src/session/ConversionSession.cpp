@@ -72,16 +72,6 @@ QString TCSVConfig::*MappingField(int column)
     return nullptr;
 }
 
-// Separator guess, joining of quoted multi-line records, leading blank lines dropped.
-// Returns the separator guessed for the lines.
-QChar PrepareLines(QStringList &lines)
-{
-    const QChar sep = GuessSeparator(lines, rtl::FormatSettings().ListSeparator);
-    NormalizeLines(lines, sep);
-    TrimStrings(lines);
-    return sep;
-}
-
 } // namespace
 
 // ---------------------------------------------------------------------------------------
