@@ -14,6 +14,7 @@
 #include "platform/Clock.h"
 #include "platform/DateTime.h"
 #include "platform/FormatSettings.h"
+#include "support/ProcessState.h"
 
 namespace benchsupport {
 
@@ -50,10 +51,7 @@ inline void SetUpImportState()
 {
     rtl::FormatSettings() = rtl::TFormatSettings::EnglishUS();
     rtl::SetNowSource([] { return rtl::EncodeDate(2024, 6, 15) + 0.4375; });
-    CSVParserFinalize();
-    TDateHelper::Initialize();
-    ModelShutdown();
-    ModelStartup();
+    moxtest::ResetImportState();
 }
 
 // A realistic statement: a title, a header, then rows with dates, signed amounts with
@@ -90,9 +88,7 @@ inline QStringList MakeStatement(int rows)
 inline int ImportStatement(const QStringList &statement, const QString &fileName)
 {
     QStringList lines = statement;
-    const QChar separator = GuessSeparator(lines, rtl::FormatSettings().ListSeparator);
-    NormalizeLines(lines, separator);
-    TrimStrings(lines);
+    PrepareLines(lines);
     const TCSVConfig config = DetectCSVConfig(lines, QStringLiteral("m/d/y"));
     TParsedTransactionList list;
     rtl::TStringList header;

@@ -17,6 +17,7 @@
 #include "platform/Clock.h"
 #include "platform/DateTime.h"
 #include "platform/FormatSettings.h"
+#include "support/ProcessState.h"
 
 namespace moxfuzz {
 
@@ -29,14 +30,7 @@ inline void InitializeProcess()
 }
 
 // Before each input: what the import keeps between files goes back to its start.
-inline void ResetImportState()
-{
-    rtl::FormatSettings() = rtl::TFormatSettings::EnglishUS();
-    CSVParserFinalize();
-    TDateHelper::Initialize();
-    ModelShutdown();
-    ModelStartup();
-}
+using moxtest::ResetImportState;
 
 // A result that must hold whatever the input: a failure is reported as a crash.
 inline void Require(bool holds, const char *what)

@@ -75,16 +75,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const quint8 target = quint8(in.Choose(17));
 
     moxfuzz::ResetImportState();
-    TQIFParser::SetLimitMemo(false);
-    TQIFParser::SetPassTransactionID(false);
-    TQIFParser::SetDuplicatePayeeMemo(true);
-    TQIFParser::SetUseMemoForPayee(false);
-    TQIFParser::SetRemap(0, 0, 0, 0);
+    moxtest::ResetQIFWriterSettings(true);
     {
         QStringList lines = rtl::SplitLines(rtl::DecodeText(in.Rest(), codePage));
-        const QChar separator = GuessSeparator(lines, rtl::FormatSettings().ListSeparator);
-        NormalizeLines(lines, separator);
-        TrimStrings(lines);
+        PrepareLines(lines);
         SetNoBodyDetection(processAsIs);
         const TCSVConfig config = DetectCSVConfig(lines, TDateHelper::GetDateFormatByIndex(dateOrder));
 

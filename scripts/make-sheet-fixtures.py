@@ -243,7 +243,7 @@ def main():
         with open(out(f"truncated{ext}"), "wb") as f:
             f.write(data[: len(data) * 2 // 3])
     shutil.rmtree(tmp, ignore_errors=True)
-    for name in sorted(os.listdir(OUT)):
+    for name in sorted(n for n in os.listdir(OUT) if os.path.isfile(out(n))):
         print(f"{os.path.getsize(out(name)):8d}  {name}")
 
 

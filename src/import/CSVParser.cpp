@@ -673,6 +673,14 @@ void TrimStrings(QStringList &lines)
         lines.erase(lines.begin(), lines.begin() + k);
 }
 
+QChar PrepareLines(QStringList &lines)
+{
+    const QChar separator = GuessSeparator(lines, rtl::FormatSettings().ListSeparator);
+    NormalizeLines(lines, separator);
+    TrimStrings(lines);
+    return separator;
+}
+
 bool IsDelimitedTable(const QStringList &lines, QChar separator)
 {
     QStringList fields;

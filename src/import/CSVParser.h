@@ -129,6 +129,10 @@ QString DeQuote(const QString &line);
 void NormalizeLines(QStringList &lines, QChar separator);
 // Drops leading blank lines.
 void TrimStrings(QStringList &lines);
+// The preparation of a statement's lines before its layout is detected: the separator
+// guessed with the format settings' list separator as the current one, quoted multi-line
+// records joined, leading blank lines dropped. Returns the separator guessed.
+QChar PrepareLines(QStringList &lines);
 // True when the separator splits the first 20 non-blank lines into one and the same
 // number of fields, at least 3: the lines already form a delimited table.
 bool IsDelimitedTable(const QStringList &lines, QChar separator);

@@ -73,16 +73,6 @@ QString TCSVConfig::*MappingField(int column)
     return nullptr;
 }
 
-// Separator guess, joining of quoted multi-line records, leading blank lines dropped.
-// Returns the separator guessed for the lines.
-QChar PrepareLines(QStringList &lines)
-{
-    const QChar sep = GuessSeparator(lines, rtl::FormatSettings().ListSeparator);
-    NormalizeLines(lines, sep);
-    TrimStrings(lines);
-    return sep;
-}
-
 // An account of a kind that the mapping types ("Bank", "CCard", "Cash", "Invst") would lose:
 // QIF's other assets and liabilities, a line of credit, savings (type codes 5 to 8), and the
 // OFX bank account types without a code of their own (money market, certificate of deposit).

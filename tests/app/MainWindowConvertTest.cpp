@@ -1,4 +1,6 @@
-// Account rows and the conversion to QIF.
+// Account rows and the conversion to QIF through the window: the rows' boxes and what they
+// store, the save dialog, its questions and messages. The rules of the rows and the bytes
+// written are tested on the session in tests/session/SessionConvertTest.cpp.
 #include <QComboBox>
 #include <QLabel>
 #include <QLayout>
@@ -8,9 +10,9 @@
 
 #include <functional>
 
-#include "BankStatementRecords.h"
 #include "WindowFixture.h"
 #include "platform/FormatSettings.h"
+#include "support/BankStatementRecords.h"
 
 using moxtest::kBankRecords;
 using moxtest::WindowTest;
@@ -81,52 +83,7 @@ TEST_F(WindowTest, AccountRowWithoutNameOrSettingsGetsTheDefaultName)
     EXPECT_EQ(w.findChild<QComboBox *>(QStringLiteral("cbAccountTypeMapping0"))->currentText(), QStringLiteral("Bank"));
 }
 
-TEST_F(WindowTest, AccountRowTypeAndNameRules)
-{
-    WriteSettings("[main]\nDefaultAccountType2=Cash\nDefaultAccountType4=cash\nDefaultAccountName4=Joint\n"
-                  "DefaultAccountType5=Bogus\n");
-    TfmMain &w = Create();
-    const struct {
-        quint8 typeCode;
-        QString name;  // the account's own name
-        QString type, box, targetName;
-    } rows[] = {
-        {2, QString(), QStringLiteral("CCard"), QStringLiteral("CreditCard"), QStringLiteral("CreditCard")},
-        {2, QString(), QStringLiteral("CCard"), QStringLiteral("CreditCard1"), QStringLiteral("CreditCard1")},
-        {4, QString(), QStringLiteral("Invst"), QStringLiteral("Investments2"), QStringLiteral("Investments2")},
-        {3, QString(), QStringLiteral("Cash"), QStringLiteral("Cash3"), QStringLiteral("Cash3")},
-        {0, QString(), QStringLiteral("Cash"), QStringLiteral("Joint"), QString()},
-        {1, QString(), QStringLiteral("Bank"), QStringLiteral("Checking5"), QStringLiteral("Checking5")},
-        {1, QStringLiteral("Mine"), QStringLiteral("Bank"), QStringLiteral("Mine"), QString()},
-    };
-    std::vector<TParsedAccount *> accounts;
-    for (const auto &r : rows) {
-        auto *A = new TParsedAccount();  // the process-wide account list frees it at shut-down
-        A->SetAccountType(r.typeCode);
-        A->SetAccountName(r.name);
-        accounts.push_back(A);
-        w.AddAccountMapping(A);
-    }
-    w.AddAccountMapping(accounts.front());  // an account gets one row only
-    ASSERT_EQ(w.AccountMappingRowCount(), int(std::size(rows)));
-    for (int n = 0; n < int(std::size(rows)); ++n) {
-        const auto &r = rows[n];
-        TParsedAccount *A = accounts[n];
-        auto *edit = w.findChild<QLineEdit *>(QStringLiteral("edQIFAccountMapping%1").arg(n));
-        auto *type = w.findChild<QComboBox *>(QStringLiteral("cbAccountTypeMapping%1").arg(n));
-        ASSERT_TRUE(edit && type) << n;
-        EXPECT_EQ(type->currentText(), r.type) << n;
-        EXPECT_EQ(A->TargetAccountRawType(), r.type) << n;
-        EXPECT_EQ(edit->text(), r.box) << n;
-        EXPECT_EQ(A->AccountName(), r.box) << n;
-        EXPECT_EQ(A->TargetAccountName(), r.targetName) << n;
-    }
-    // Building the rows stored nothing.
-    EXPECT_FALSE(ReadFile(SettingsPath()).contains("DefaultAccountName0"));
-    EXPECT_FALSE(ReadFile(SettingsPath()).contains("DefaultAccountType0"));
-}
-
-TEST_F(WindowTest, ConvertWritesTheExactFileForTargetsWithAndWithoutAccountBlocks)
+TEST_F(WindowTest, ConvertWritesWithTheChosenTargetAndDateForm)
 {
     TfmMain &w = Create();
     Load({DataPath("bank.csv")});
@@ -136,10 +93,8 @@ TEST_F(WindowTest, ConvertWritesTheExactFileForTargetsWithAndWithoutAccountBlock
     EXPECT_EQ(fake.LastSave.InitialDir, DataPath(QString()));
     EXPECT_EQ(fake.LastSave.FileName, QStringLiteral("bank.QIF"));
     EXPECT_EQ(fake.LastSave.Filter, QStringLiteral("(*.QIF)|*.QIF"));
-    EXPECT_EQ(ReadFile(Out(QStringLiteral("a.QIF"))),
-              QByteArray("!Option:AutoSwitch\n!ACCOUNT\nNChecking\nTBank\n^\n!Clear:AutoSwitch\n"
-                         "!ACCOUNT\nNChecking\nTBank\n^\n") +
-                  kBankRecords);
+    // The boxes choose the target and the date form (tests/session has the bytes of each).
+    EXPECT_TRUE(ReadFile(Out(QStringLiteral("a.QIF"))).startsWith("!Option:AutoSwitch\n!ACCOUNT\nNChecking\n"));
 
     w.cbQIFTarget->setCurrentText(QStringLiteral("Quicken 2015-16 Win"));
     fake.SaveAnswers = {Out(QStringLiteral("b.QIF"))};
@@ -148,78 +103,25 @@ TEST_F(WindowTest, ConvertWritesTheExactFileForTargetsWithAndWithoutAccountBlock
 
     // Without an imposed format the "QIF Dates:" text applies; an imposed one wins over it.
     w.cbQIFOutputDateFormat->setCurrentText(QStringLiteral("YYYY-MM-DD"));
-    for (const auto &[target, date] : {std::pair{"YNAB", "D2024-01-15\n"}, std::pair{"Reckon", "D15/01/2024\n"}}) {
-        w.cbQIFTarget->setCurrentText(QString::fromLatin1(target));
-        fake.SaveAnswers = {Out(QStringLiteral("c.QIF"))};
-        w.btSave->click();
-        EXPECT_TRUE(ReadFile(Out(QStringLiteral("c.QIF"))).contains(date)) << target;
-    }
+    w.cbQIFTarget->setCurrentText(QStringLiteral("YNAB"));
+    fake.SaveAnswers = {Out(QStringLiteral("c.QIF"))};
+    w.btSave->click();
+    EXPECT_TRUE(ReadFile(Out(QStringLiteral("c.QIF"))).contains("D2024-01-15\n"));
     EXPECT_TRUE(fake.Messages.isEmpty());
     EXPECT_EQ(rtl::FormatSettings().DateSeparator, u'/');
 }
 
-TEST_F(WindowTest, ConvertWritesOneSecurityBlockPerNameAndKeepsTheDateSeparator)
-{
-    rtl::TFormatSettings dashed = rtl::TFormatSettings::EnglishUS();
-    dashed.DateSeparator = u'-';
-    rtl::ScopedFormatSettings scoped(dashed);
-    TfmMain &w = Create();
-    Load({DataPath("invest.csv")});
-    ASSERT_EQ(w.Transactions().Count(), 3);
-    fake.SaveAnswers = {Out(QStringLiteral("inv.QIF"))};
-    w.btSave->click();
-    const QByteArray out = ReadFile(Out(QStringLiteral("inv.QIF")));
-    EXPECT_TRUE(out.startsWith("!Type:Security\nNAcme Corp\nSACME\n^\n!Type:Bank\n")) << out.constData();
-    EXPECT_EQ(out.count("!Type:Security"), 1);
-    EXPECT_TRUE(out.contains("D04/01'2024\n"));
-    EXPECT_EQ(rtl::FormatSettings().DateSeparator, u'-');
-}
-
-TEST_F(WindowTest, ConvertGroupsAccountsUnderOneAutoSwitchBlockAndReordersTheGrid)
+TEST_F(WindowTest, ConvertReordersTheGrid)
 {
     TfmMain &w = Create();
-    Load({DataPath("accounts.csv")});  // Visa BOOKS, Checking DEPOSIT, VISA FUEL; Visa is a card
+    Load({DataPath("accounts.csv")});  // Visa BOOKS, Checking DEPOSIT, VISA FUEL
     ASSERT_EQ(w.MappedAccounts().size(), 2u);
-    w.cbQIFTarget->setCurrentText(QStringLiteral("Quicken 2017 Win"));
-    const QByteArray out = Convert();
-    const QByteArray expected = "!Option:AutoSwitch\n"
-                                "!ACCOUNT\nNChecking\nTBank\n^\n"
-                                "!ACCOUNT\nNVisa\nTCCard\n^\n"
-                                "!Clear:AutoSwitch\n"
-                                "!ACCOUNT\nNChecking\nTBank\n^\n!Type:Bank\n"
-                                "D03/02'2024\nT100.00\nC*\nMDEPOSIT\nPDEPOSIT\n^\n"
-                                "!ACCOUNT\nNVisa\nTCCard\n^\n!Type:CCard\n"
-                                "D03/01'2024\nT-20.00\nC*\nMBOOKS\nPBOOKS\n^\n"
-                                "D03/03'2024\nT-30.00\nC*\nMFUEL\nPFUEL\n^\n";
-    EXPECT_EQ(out, expected) << out.constData();
-    // The window's own list, and with it the grid, now has the saved order.
+    EXPECT_TRUE(Convert().contains("!Type:CCard\n"));
+    // The window's own list, and with it the grid, now has the saved order (tests/session
+    // has the file).
     const char *payees[] = {"DEPOSIT", "BOOKS", "FUEL"};
     for (int r = 0; r < 3; ++r)
         EXPECT_EQ(Cell(QStringLiteral("Name (Payee/r)"), r), QString::fromLatin1(payees[r]));
-}
-
-TEST_F(WindowTest, ConvertEncodesInTheAnsiCodePageOfTheLocale)
-{
-    TfmMain &w = Create();
-    w.cbEncoding->setCurrentText(QStringLiteral("Polish"));
-    Load({DataPath("polish.csv")});  // payee and memo: Łódź Sklep
-    ASSERT_EQ(w.Transactions().Count(), 1);
-    const struct {
-        int codePage;
-        QByteArray payee;  // a character the code page lacks is written as '?'
-    } cases[] = {
-        {1252, "P?\xF3" "d? Sklep\n"},
-        {1250, "P\xA3\xF3" "d\x9F Sklep\n"},
-        {1251, "P??d? Sklep\n"},
-    };
-    for (const auto &c : cases) {
-        rtl::TFormatSettings settings = rtl::TFormatSettings::EnglishUS();
-        settings.AnsiCodePage = c.codePage;
-        rtl::ScopedFormatSettings scoped(settings);
-        const QByteArray out = Convert();
-        EXPECT_TRUE(out.contains(c.payee)) << c.codePage << ": " << out.toHex().constData();
-        EXPECT_FALSE(out.startsWith("\xEF\xBB\xBF")) << c.codePage;
-    }
 }
 
 // After Convert the progress label says where the file went and how many transactions it
@@ -284,21 +186,6 @@ TEST_F(WindowTest, ConvertSaysWhereTheFileWentAndWhatItsCodePageCouldNotHold)
     w.btSave->click();
     EXPECT_EQ(w.laProgress->text(), QStringLiteral("Saved 1 transaction to lodz.QIF"));
     EXPECT_TRUE(fake.Messages.isEmpty());
-}
-
-TEST_F(WindowTest, ProposedNames)
-{
-    const struct {
-        QString box, proposed;
-    } cases[] = {
-        {QStringLiteral("/data/bank.csv"), QStringLiteral("bank.QIF")},
-        {QStringLiteral("/data/bank.qif"), QStringLiteral("bank-new.QIF")},
-        {QStringLiteral("/data/bank.2018.csv"), QStringLiteral("bank.QIF")},
-        {QStringLiteral("/data/noext"), QStringLiteral("noext.QIF")},
-        {QString(), QStringLiteral(".QIF")},
-    };
-    for (const auto &c : cases)
-        EXPECT_EQ(TfmMain::ProposedQIFName(c.box), c.proposed) << c.box.toStdString();
 }
 
 TEST_F(WindowTest, ForcedExtensionAsksBeforeReplacingAnotherFile)

@@ -1,5 +1,7 @@
-// Loading statement files: batches, skipped files, failures, encodings, the ".TXT" rule,
-// the grid's cells, the year and the sign, and commands held back during a scan.
+// Loading statement files through the window: batches, skipped files, failures, the grid's
+// columns and date display, and commands held back during a scan. What a load gives (the
+// encodings, the ".TXT" rule, the cell texts, the year and the sign) is tested on the
+// session in tests/session/SessionLoadTest.cpp.
 #include <stdexcept>
 
 #include <QCheckBox>
@@ -241,62 +243,7 @@ TEST_F(WindowTest, ProgressLabelExplainsAnEmptyGrid)
     EXPECT_TRUE(w.laProgress->text().isEmpty());
 }
 
-TEST_F(WindowTest, EncodingsAndByteOrderMarks)
-{
-    TfmMain &w = Create();
-    const struct {
-        const char *file;
-        const char *encoding;
-        QString payee;
-        QString firstLineStart;
-    } cases[] = {
-        {"utf8bom.csv", "UTF8", QStringLiteral("Café Zürich"), QStringLiteral("Date")},
-        // The byte-order mark decides, whatever the box says.
-        {"utf8bom.csv", "Western (ANSI)", QStringLiteral("Café Zürich"), QStringLiteral("Date")},
-        {"utf8bom.csv", "Polish", QStringLiteral("Café Zürich"), QStringLiteral("Date")},
-        {"utf16.csv", "Western (ANSI)", QStringLiteral("Café שלום"), QStringLiteral("Date")},
-        {"utf16.csv", "Unicode", QStringLiteral("Café שלום"), QStringLiteral("Date")},
-        {"polish.csv", "Polish", QStringLiteral("Łódź Sklep"), QStringLiteral("Date")},
-    };
-    for (const auto &c : cases) {
-        w.cbEncoding->setCurrentText(QString::fromLatin1(c.encoding));
-        Load({DataPath(QString::fromLatin1(c.file))});
-        ASSERT_EQ(w.Transactions().Count(), 1) << c.file << " " << c.encoding;
-        EXPECT_EQ(w.Transactions().First()->Payee(), c.payee) << c.file << " " << c.encoding;
-        EXPECT_TRUE(w.Lines().first().startsWith(c.firstLineStart)) << c.file << " " << c.encoding;
-    }
-    EXPECT_EQ(TfmMain::EncodingCodePage(QString()), 65001);
-    EXPECT_EQ(TfmMain::EncodingCodePage(QStringLiteral("Hebrew")), 1255);
-    EXPECT_EQ(TfmMain::EncodingCodePage(QStringLiteral("Japanese")), 932);
-}
-
-TEST_F(WindowTest, TxtGapRule)
-{
-    const struct {
-        QString in, out;
-    } cases[] = {
-        {QStringLiteral("word   x"), QStringLiteral("word\t  x")},
-        {QStringLiteral("  lead  x"), QStringLiteral("  lead\t x")},
-        {QStringLiteral("a\tb  c $1"), QStringLiteral("a\tb  c $1")},
-        {QStringLiteral("Coffee $3.50"), QStringLiteral("Coffee\t$3.50")},
-        {QStringLiteral("a  b  $2"), QStringLiteral("a\t b\t $2")},
-    };
-    for (const auto &c : cases) {
-        QStringList l{c.in};
-        ApplyTxtGapRule(l, u',');
-        EXPECT_EQ(l.first(), c.out) << c.in.toStdString();
-    }
-
-    TfmMain &w = Create();
-    Load({DataPath("gap.txt")});
-    ASSERT_EQ(w.Transactions().Count(), 2);
-    EXPECT_EQ(w.Lines().at(2), QStringLiteral("05/02/2024\t Coffee\t$3.50"));
-    EXPECT_EQ(Cell(2, 1), QStringLiteral("3.50"));
-    Load({DataPath("gapcopy.csv")});  // the same lines in a ".CSV" file stay as they are
-    EXPECT_EQ(w.Lines().at(2), QStringLiteral("05/02/2024  Coffee $3.50"));
-}
-
-TEST_F(WindowTest, GridCellsAndFormats)
+TEST_F(WindowTest, GridColumnsAndDateDisplay)
 {
     TfmMain &w = Create();
     Load({DataPath("bank.csv")});
@@ -308,23 +255,9 @@ TEST_F(WindowTest, GridCellsAndFormats)
                 return c;
         return -1;
     };
+    // The grid shows the session's cell texts (tests/session has them all).
     EXPECT_EQ(Cell(column("Row #"), 0), QStringLiteral("1"));
-    EXPECT_EQ(Cell(column("Date"), 0), QStringLiteral("01/15/2024"));
-    EXPECT_EQ(Cell(column("Amount"), 0), QStringLiteral("-4.50"));
-    EXPECT_EQ(Cell(column("Deposit"), 0), QString());
-    EXPECT_EQ(Cell(column("Withdrawal"), 0), QStringLiteral("4.50"));
     EXPECT_EQ(Cell(column("Amount"), 1), QStringLiteral("1,234.50"));
-    EXPECT_EQ(Cell(column("Deposit"), 1), QStringLiteral("1,234.50"));
-    EXPECT_EQ(Cell(column("Withdrawal"), 1), QString());
-    EXPECT_EQ(Cell(column("Name (Payee/r)"), 1), QStringLiteral("PAYROLL ACME"));
-    EXPECT_EQ(Cell(column("Memo"), 1), QStringLiteral("PAYROLL ACME"));
-    EXPECT_EQ(Cell(column("Price"), 0), QStringLiteral("0.000000"));
-    EXPECT_EQ(Cell(column("Commission"), 0), QStringLiteral("0.00"));
-    EXPECT_EQ(Cell(column("Split 1"), 0), QStringLiteral("0.00"));
-    EXPECT_EQ(Cell(column("Split Category 1"), 0), QString());
-    EXPECT_EQ(Cell(column("Split 5"), 0), QString());
-    EXPECT_EQ(Cell(column("Split Category 8"), 0), QString());
-    EXPECT_EQ(Cell(column("Account Name"), 0), QStringLiteral("Checking"));
 
     // Widths and alignment, including the columns that borrow from the one before.
     const struct {
@@ -351,33 +284,6 @@ TEST_F(WindowTest, GridCellsAndFormats)
     EXPECT_EQ(Cell(column("Date"), 0), QStringLiteral("2024-01-15"));
     w.ShowDates->setCurrentText(QStringLiteral("DD.MM.YYYY"));
     EXPECT_EQ(Cell(column("Date"), 0), QStringLiteral("15.01.2024"));
-}
-
-TEST_F(WindowTest, YearAndSignChangeLoadedTransactionsInPlace)
-{
-    TfmMain &w = Create();
-    w.edYear->setValue(2020);  // nothing loaded: nothing changes, not even the default year
-    EXPECT_EQ(TDateHelper::DefaultYear(), 2024);
-
-    Load({DataPath("leap.csv")});
-    ASSERT_EQ(w.Transactions().Count(), 2);
-    w.edYear->setValue(2023);
-    EXPECT_EQ(rtl::DateOf(w.Transactions()[0]->Date()), rtl::EncodeDate(2023, 2, 28));
-    EXPECT_EQ(rtl::DateOf(w.Transactions()[1]->Date()), rtl::EncodeDate(2023, 3, 1));
-    EXPECT_NEAR(rtl::TimeOf(w.Transactions()[0]->Date()), 13.0 / 24.0, 1e-6);
-    EXPECT_EQ(TDateHelper::DefaultYear(), 2023);
-
-    w.btChangeAmountSign->click();
-    EXPECT_DOUBLE_EQ(w.Transactions()[0]->Amount(), 1.0);
-    w.btChangeAmountSign->click();
-    EXPECT_DOUBLE_EQ(w.Transactions()[0]->Amount(), -1.0);
-
-    // A re-scan rebuilds the transactions from the lines, and the chosen year goes back in.
-    w.InputDateFormat->setCurrentIndex(1);
-    w.InputDateFormat->setCurrentIndex(0);
-    ASSERT_EQ(w.Transactions().Count(), 2);
-    EXPECT_EQ(rtl::DateOf(w.Transactions()[0]->Date()), rtl::EncodeDate(2023, 2, 28));
-    EXPECT_EQ(rtl::DateOf(w.Transactions()[1]->Date()), rtl::EncodeDate(2023, 3, 1));
 }
 
 TEST_F(WindowTest, CommandsWaitWhileAScanLetsEventsRun)

@@ -1,5 +1,7 @@
-// Corrections after a load: option changes that scan the held lines again, option changes
-// that act on the loaded transactions in place, and the column-mapping panel.
+// Corrections after a load through the window: option changes that scan the held lines
+// again, option changes that act on the loaded transactions in place, and the column-mapping
+// panel. The sign and the payees from memos are tested on the session in
+// tests/session/SessionRescanTest.cpp.
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
@@ -280,42 +282,16 @@ TEST_F(RescanTest, YearGoesIntoEveryDateAndBecomesTheDefaultYear)
     check(&Dates::loadedAgain, "loaded again, re-scanned");
 }
 
-TEST_F(RescanTest, AmountSignSwapsAmountsAndSplitsAndTwiceRestores)
+TEST_F(RescanTest, AmountSignButtonSwapsTheGridAndARescanUndoesIt)
 {
     TfmMain &w = Create();
-    Load({DataPath("splits.csv")});  // Gross and Fee are the split columns, Net the amount
-    ASSERT_EQ(w.Transactions().Count(), 2);
-    const struct {
-        const char *title;
-        QStringList loaded, swapped;
-    } columns[] = {
-        {"Amount", {"96.80", "-39.00"}, {"-96.80", "39.00"}},
-        {"Deposit", {"96.80", ""}, {"", "39.00"}},
-        {"Withdrawal", {"", "39.00"}, {"96.80", ""}},
-        {"Split 1", {"100.00", "-40.00"}, {"-100.00", "40.00"}},
-        {"Split 2", {"-3.20", "1.00"}, {"3.20", "-1.00"}},
-        {"Split Category 1", {"Gross", "Gross"}, {"Gross", "Gross"}},
-    };
-    const QByteArray loadedQif = Convert();
-    EXPECT_TRUE(loadedQif.contains("T96.80\n")) << loadedQif.constData();
-    EXPECT_TRUE(loadedQif.contains("SGross\n$100.00\nSFee\n$-3.20\n")) << loadedQif.constData();
-
-    for (int round = 1; round <= 2; ++round) {
-        w.btChangeAmountSign->click();
-        for (const auto &c : columns)
-            EXPECT_EQ(Cells(c.title), round == 1 ? c.swapped : c.loaded) << c.title << " round " << round;
-        if (round == 1) {
-            const QByteArray qif = Convert();
-            EXPECT_TRUE(qif.contains("T-96.80\n")) << qif.constData();
-            EXPECT_TRUE(qif.contains("SGross\n$-100.00\nSFee\n$3.20\n")) << qif.constData();
-        }
-    }
-    EXPECT_EQ(Convert(), loadedQif);
-
-    // A re-scan undoes a swap.
+    Load({DataPath("splits.csv")});
+    ASSERT_EQ(Cells("Amount"), (QStringList{"96.80", "-39.00"}));
     w.btChangeAmountSign->click();
+    EXPECT_EQ(Cells("Amount"), (QStringList{"-96.80", "39.00"}));
+    EXPECT_TRUE(Convert().contains("T-96.80\n"));
     w.InputDateFormat->setCurrentText(QStringLiteral("D/M/Y"));
-    EXPECT_EQ(Cells("Amount"), columns[0].loaded);
+    EXPECT_EQ(Cells("Amount"), (QStringList{"96.80", "-39.00"}));
 }
 
 TEST_F(RescanTest, MissingNameFromMemoDerivesPayeesAgain)
@@ -324,15 +300,12 @@ TEST_F(RescanTest, MissingNameFromMemoDerivesPayeesAgain)
     TfmMain &w = Create();
     Load({DataPath("bank.csv")});  // no name column: the payee can only come from the memo
     EXPECT_EQ(Cells("Name (Payee/r)"), (QStringList{"", ""}));
-    EXPECT_FALSE(Convert().contains("PCOFFEE SHOP\n"));
 
     w.DuplicatePayeeMemo->setChecked(true);
     EXPECT_EQ(Cells("Name (Payee/r)"), (QStringList{"COFFEE SHOP", "PAYROLL ACME"}));
-    EXPECT_TRUE(Convert().contains("PCOFFEE SHOP\n"));
 
-    // Unchecking keeps the derived payees until the next re-scan.
+    // Unchecking keeps the derived payees until the next re-scan (tests/session has the rest).
     w.DuplicatePayeeMemo->setChecked(false);
-    EXPECT_EQ(Cells("Name (Payee/r)"), (QStringList{"COFFEE SHOP", "PAYROLL ACME"}));
     w.InputDateFormat->setCurrentText(QStringLiteral("Y/M/D"));
     EXPECT_EQ(Cells("Name (Payee/r)"), (QStringList{"", ""}));
 }

@@ -11,6 +11,7 @@
 #include "formats/QIFParser.h"
 #include "model/ParsedTransaction.h"
 #include "platform/DateTime.h"
+#include "support/ProcessState.h"
 
 namespace qiftest {
 
@@ -36,17 +37,7 @@ enum Target : quint8 {
 };
 
 // Puts every writer setting back to its start value.
-inline void ResetWriterSettings()
-{
-    TQIFParser::SetDateFormat(QStringLiteral("MM/DD'YYYY"));
-    TQIFParser::SetLimitMemo(false);
-    TQIFParser::SetLimitCategory(false);
-    TQIFParser::SetPassTransactionID(false);
-    TQIFParser::SetBuyChangeToReinvDiv(false);
-    TQIFParser::SetDuplicatePayeeMemo(false);
-    TQIFParser::SetUseMemoForPayee(false);
-    TQIFParser::SetRemap(0, 0, 0, 0);
-}
+inline void ResetWriterSettings() { moxtest::ResetQIFWriterSettings(); }
 
 class QIFWriterTest : public ::testing::Test {
 protected:

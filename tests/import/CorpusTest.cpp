@@ -121,9 +121,7 @@ bool LoadStatementLines(const TCorpusFile &file, QStringList &lines)
         if (!rtl::ReadTextFileLines(path, codePage == 0 ? rtl::CP_UTF8 : codePage, lines))
             return false;
     }
-    const QChar separator = GuessSeparator(lines, rtl::FormatSettings().ListSeparator);
-    NormalizeLines(lines, separator);
-    TrimStrings(lines);
+    const QChar separator = PrepareLines(lines);
     if (ext == QStringLiteral(".TXT"))
         ApplyTxtGapRule(lines, separator);
     return true;

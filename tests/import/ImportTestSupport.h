@@ -13,20 +13,10 @@
 #include "platform/Encoding.h"
 #include "platform/FormatSettings.h"
 #include "platform/StringList.h"
+#include "support/ProcessState.h"
 #include "support/TestEnv.h"
 
 namespace moxtest {
-
-// Resets everything the import keeps between files: date helper (orders, dot switch, years),
-// separator candidates, "Process as is", accounts and securities, format settings.
-inline void ResetImportState()
-{
-    rtl::FormatSettings() = rtl::TFormatSettings::EnglishUS();
-    CSVParserFinalize();
-    TDateHelper::Initialize();
-    ModelShutdown();
-    ModelStartup();
-}
 
 class ImportTest : public ::testing::Test {
 protected:
@@ -45,9 +35,7 @@ struct TImported {
 inline QStringList PrepareLines(const QString &text)
 {
     QStringList lines = rtl::SplitLines(text);
-    const QChar separator = GuessSeparator(lines, rtl::FormatSettings().ListSeparator);
-    NormalizeLines(lines, separator);
-    TrimStrings(lines);
+    ::PrepareLines(lines);
     return lines;
 }
 
@@ -58,9 +46,7 @@ inline TImported ImportLines(const QStringList &rawLines, TParsedTransactionList
 {
     TImported r;
     r.lines = rawLines;
-    const QChar separator = GuessSeparator(r.lines, rtl::FormatSettings().ListSeparator);
-    NormalizeLines(r.lines, separator);
-    TrimStrings(r.lines);
+    ::PrepareLines(r.lines);
     r.config = DetectCSVConfig(r.lines, dateOrder);
     r.count = ScanCSV(r.lines, r.config, &r.header, &list, {}, {}, fileName);
     return r;

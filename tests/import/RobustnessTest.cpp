@@ -141,11 +141,7 @@ int WriteQIF(TParsedTransactionList &transactions, quint8 target, const QString 
 TOutcome RunCase(const TInput &in)
 {
     ResetImportState();
-    TQIFParser::SetLimitMemo(false);
-    TQIFParser::SetPassTransactionID(false);
-    TQIFParser::SetDuplicatePayeeMemo(false);
-    TQIFParser::SetUseMemoForPayee(false);
-    TQIFParser::SetRemap(0, 0, 0, 0);
+    ResetQIFWriterSettings();
     const QString what = Describe(in);
     // MOXWELL_ROBUSTNESS_TRACE=1 names each case before it runs and its duration after it:
     // a crash or a slow case is then found without a debugger.
@@ -159,9 +155,7 @@ TOutcome RunCase(const TInput &in)
     {
         // Load.
         QStringList lines = rtl::SplitLines(rtl::DecodeText(in.bytes, in.codePage));
-        const QChar sep = GuessSeparator(lines, rtl::FormatSettings().ListSeparator);
-        NormalizeLines(lines, sep);
-        TrimStrings(lines);
+        const QChar sep = PrepareLines(lines);
         if (in.fileName.endsWith(QStringLiteral(".txt"), Qt::CaseInsensitive))
             ApplyTxtGapRule(lines, sep);
         SetNoBodyDetection(in.processAsIs);

@@ -1,7 +1,8 @@
 // The conversion session on its own, as moxwell-convert drives it: the order of a load's
 // steps for text files and workbooks, the account rows of a run that keeps no values, what
-// re-scans keep, statements read by the statement readers, and the outputs. The window's
-// tests cover the rest of the road through the session.
+// re-scans keep, statements read by the statement readers, and the outputs. The Session*Test
+// files test the rest of what a load, a correction and "Convert" give; the window's tests
+// keep what only the window does.
 #include <gtest/gtest.h>
 
 #include <QFile>

@@ -16,9 +16,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "BankStatementRecords.h"
 #include "platform/Encoding.h"
 #include "session/ConversionChoices.h"
+#include "support/BankStatementRecords.h"
 #include "support/TestEnv.h"
 
 using moxtest::kBankRecords;
