@@ -8,7 +8,6 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
-#include <QTextDocument>
 
 #include <random>
 
@@ -274,9 +273,12 @@ TEST(ConvertTool, GuideNamesEveryOptionAndItemOfTheHelp)
 {
     const TToolRun help = RunTool({"--help"});
     ASSERT_EQ(help.ExitCode, 0);
-    QTextDocument document;
-    document.setHtml(QString::fromUtf8(ReadFile(QStringLiteral(MOXWELL_TEST_DATA "/../../data/guide.html"))));
-    const QString guide = document.toPlainText();
+    // The guide's text as a reader sees it: no tags, its few entities, runs of blanks as one.
+    QString guide = QString::fromUtf8(ReadFile(QStringLiteral(MOXWELL_TEST_DATA "/../../data/guide.html")));
+    guide.remove(QRegularExpression(QStringLiteral("<[^>]*>")));
+    guide.replace(QRegularExpression(QStringLiteral("\\s+")), QStringLiteral(" "));
+    guide.replace(QStringLiteral("&lt;"), QStringLiteral("<")).replace(QStringLiteral("&gt;"), QStringLiteral(">"));
+    guide.replace(QStringLiteral("&quot;"), QStringLiteral("\"")).replace(QStringLiteral("&amp;"), QStringLiteral("&"));
     ASSERT_TRUE(guide.contains(QStringLiteral("moxwell-convert")));
 
     QStringList names;
