@@ -20,13 +20,13 @@ build: deps
 run: build
 	./$(BUILD_DIR)/bin/moxwell
 
-# The tests, then the fuzz targets built with clang (built only, not run), so that a change
-# that breaks them fails here and not at the next `make fuzz`.
+# The fuzz targets built with clang (built only, not run), so that a change that breaks them
+# fails here and not at the next `make fuzz`; then the tests, whose summary closes the run.
 test: deps
+	@$(MAKE) --no-print-directory fuzz-build
 	cmake -S . -B $(TEST_BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DMOXWELL_SANITIZE=ON
 	cmake --build $(TEST_BUILD_DIR) -j $(JOBS)
 	cd $(TEST_BUILD_DIR) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
-	@$(MAKE) --no-print-directory fuzz-build
 
 bench: deps
 	cmake -S . -B $(BENCH_BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DMOXWELL_BENCH=ON -DMOXWELL_TESTS=OFF
