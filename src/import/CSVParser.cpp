@@ -364,6 +364,8 @@ bool IsOneQuotedRecord(const QString &line)
     return false;
 }
 
+} // namespace
+
 bool AllEmpty(const QStringList &cells)
 {
     for (const QString &c : cells)
@@ -371,6 +373,8 @@ bool AllEmpty(const QStringList &cells)
             return false;
     return true;
 }
+
+namespace {
 
 bool AllBlank(const QStringList &cells)
 {
@@ -382,14 +386,6 @@ bool AllBlank(const QStringList &cells)
 
 bool IsFlagWord(const QString &v) { return !v.isEmpty() && kFlagWordText.contains(v + u','); }
 
-// True when s holds one of the digits 1 to 9 (a date text always does).
-bool HasDigitOneToNine(const QString &s)
-{
-    for (const QChar c : s)
-        if (c >= u'1' && c <= u'9')
-            return true;
-    return false;
-}
 
 // 1-based position of the first `c` in s, 0 when absent.
 int PosOf(QChar c, const QString &s) { return int(s.indexOf(c)) + 1; }

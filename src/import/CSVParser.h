@@ -184,6 +184,8 @@ int ScanCSV(QStringList &lines, const TCSVConfig &config, rtl::TStringList *head
             const TCSVRowCallback &rowCallback, const QString &fileName, int *undatedLeftOut = nullptr);
 
 // ---- pieces of the row conversion that the reading check shares ------------------------
+// Whether every cell of a row is empty (a row the scan skips).
+bool AllEmpty(const QStringList &cells);
 // An amount cell of a row: true with its value when it converts and lies within the
 // amount limit.
 bool TryConvertRowAmount(const QString &cell, double &value);

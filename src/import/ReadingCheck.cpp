@@ -49,21 +49,6 @@ private:
     QString preferred_;
 };
 
-bool AllEmpty(const QStringList &cells)
-{
-    for (const QString &c : cells)
-        if (!c.isEmpty())
-            return false;
-    return true;
-}
-
-bool HasDigitOneToNine(const QString &s)
-{
-    for (const QChar c : s)
-        if (c >= u'1' && c <= u'9')
-            return true;
-    return false;
-}
 
 // Calls fn(row) for every row that the scan converts: from the first data row, lines
 // holding the separator, rows with a non-empty cell, as wide as the header at least; a

@@ -190,15 +190,6 @@ int PartIndex(QStringView order, QChar letter)
     return -1;
 }
 
-// The text holds one of the digits 1 to 9. A date always does: no step of the conversion
-// adds a digit, and a text without one fails at the currency check at the latest.
-bool HasDigitOneToNine(const QString &s)
-{
-    for (QChar c : s)
-        if (c >= u'1' && c <= u'9')
-            return true;
-    return false;
-}
 
 // The text is made of the digits 0 to 9 and "/" only, and no step before the split into
 // parts changes it: it has no blank, colon, letter, mark or dot for those steps to find, and
@@ -229,6 +220,15 @@ bool NeedsOnlyTheParts(const QString &s)
 }
 
 } // namespace
+
+// A text without one of them fails at the currency check at the latest.
+bool HasDigitOneToNine(const QString &s)
+{
+    for (QChar c : s)
+        if (c >= u'1' && c <= u'9')
+            return true;
+    return false;
+}
 
 // ---------------------------------------------------------------------------------------
 // Start-up and shut-down

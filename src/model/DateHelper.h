@@ -106,3 +106,7 @@ public:
     // (owned by the module; rebuilt after ConsiderDotAsSeparator).
     static const rtl::TStringList &GetDateSeparators();
 };
+
+// The text holds one of the digits 1 to 9. A date always does: no step of the conversion adds
+// a digit, so a text without one is no date and need not be converted.
+bool HasDigitOneToNine(const QString &s);
