@@ -141,8 +141,9 @@ TEST_F(StatementFilesTest, RealShapesOfQIFAndOFXStatements)
                            T->SecurityName() + u'|' + T->InvestmentAction();
         EXPECT_EQ(records, c.records) << c.file;
         EXPECT_EQ(int(ParsedAccounts().size()), c.accounts) << c.file;
-        if (*c.balance && !list.IsEmpty())
+        if (*c.balance && !list.IsEmpty()) {
             EXPECT_EQ(QString::number(list[0]->Account()->Balance(), 'f', 2), QString::fromLatin1(c.balance)) << c.file;
+        }
         list.Clear();
     }
 }
