@@ -150,6 +150,7 @@ void TConversionSession::Release()
     FLinesLabel.clear();
     FReadingCheck = TReadingCheck();
     FNegateAmounts = false;
+    FProvenDateFormat.clear();
 }
 
 // ---------------------------------------------------------------------------------------
@@ -246,6 +247,10 @@ TLoadResult TConversionSession::LoadStatement(const QString &aFileName, TStateme
         conf = DetectCSVConfig(lines, TDateHelper::GetDateFormatByIndex(options.DateOrder));
         // The data rows check the detected reading before anything is read from them.
         FReadingCheck = CheckReading(lines, conf);
+        FProvenDateFormat = FReadingCheck.Chosen.Config.CDateFormat != conf.CDateFormat
+                                ? FReadingCheck.Chosen.Config.CDateFormat
+                                : QString();
+        FProvenForDateOrder = options.DateOrder;
         conf = FReadingCheck.Chosen.Config;
         FNegateAmounts = FReadingCheck.Chosen.NegateAmounts;
         // A workbook drops whatever the files before it added, just before its own scan.
@@ -362,6 +367,7 @@ TLoadResult TConversionSession::ReadStatementFile(const QString &aFileName, cons
     conf = TCSVConfig();
     FReadingCheck = TReadingCheck();
     FNegateAmounts = false;
+    FProvenDateFormat.clear();
     FLinesLabel.clear();
     result.Added = transactions.Count() - before;
     if (result.Added > 0 && steps.Loaded)
@@ -392,7 +398,14 @@ int TConversionSession::Rescan(const TInputOptions &options)
 {
     SetNoBodyDetection(options.ProcessAsIs);
     EmptyList();
-    conf.CDateFormat = TDateHelper::GetDateFormatByIndex(options.DateOrder);
+    // A date order the rows proved holds until the user picks another order; from then on
+    // the user's order is read.
+    if (FProvenDateFormat.isEmpty() || options.DateOrder != FProvenForDateOrder) {
+        FProvenDateFormat.clear();
+        conf.CDateFormat = TDateHelper::GetDateFormatByIndex(options.DateOrder);
+    } else {
+        conf.CDateFormat = FProvenDateFormat;
+    }
     int undated = 0;
     const int n = ScanCSV(lines, conf, &FCSVHeader, &transactions, TCSVHeaderCallback(), TCSVRowCallback(),
                           FLinesLabel, &undated);

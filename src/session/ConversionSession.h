@@ -350,6 +350,11 @@ private:
     // user maps an amount column himself.
     TReadingCheck FReadingCheck;
     bool FNegateAmounts = false;
+    // The date order the held lines' rows proved against the one chosen for their load
+    // (empty when the check kept the chosen one), and that chosen order: re-scans keep the
+    // proven order until the user picks another.
+    QString FProvenDateFormat;
+    int FProvenForDateOrder = -1;
     // The year the user put into the loaded dates, kept for their re-scans.
     std::optional<int> FChosenYear;
     // See UndatedRowsLeftOut.

@@ -445,6 +445,48 @@ TEST_F(ConversionSessionTest, ALoadChecksTheReadingAndTheUsersMappingWins)
     EXPECT_EQ(amounts(), (QStringList{QStringLiteral("500.00"), QStringLiteral("20.00"), QStringLiteral("45.10")}));
 }
 
+// A date order the rows prove against the one chosen (two-digit years written first, read
+// day first, would spread over decades) holds for the re-scans of a column mapping, "Process
+// as is" or an encoding, until the user picks another date order.
+TEST_F(ConversionSessionTest, AProvenDateOrderHoldsForRescansUntilTheUserPicksAnother)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("yearfirst.csv"));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("Date,Text,Amount\n16-03-07,Shop,-12.50\n16-03-21,Bakery,-3.20\n16-04-02,Salary,1500.00\n"
+            "16-04-28,Rent,-700.00\n");
+    f.close();
+    auto dates = [this] {
+        QStringList out;
+        for (TParsedTransaction *t : session->Transactions())
+            out << rtl::FormatDateTime(QStringLiteral("yyyy-mm-dd"), t->Date());
+        return out;
+    };
+    const QStringList proven = {QStringLiteral("2016-03-07"), QStringLiteral("2016-03-21"),
+                                QStringLiteral("2016-04-02"), QStringLiteral("2016-04-28")};
+    TInputOptions dayFirst;
+    dayFirst.DateOrder = 1;  // D/M/Y
+    session->ClearTransactions();
+    ASSERT_EQ(session->LoadStatement(path, TConversionSession::StatementKind(path), dayFirst, TLoadSteps()).Added, 4);
+    ASSERT_TRUE(session->ReadingCheckResult().Replaced);
+    EXPECT_EQ(dates(), proven);
+
+    TParsedTransactionView::Header();  // numbers the grid's columns, as the window does
+    session->SetMappedColumn(MemoColumnIndex, QStringLiteral("Text"));
+    EXPECT_EQ(session->Rescan(dayFirst), 4);
+    EXPECT_EQ(dates(), proven);
+
+    // The user's own order wins from then on, even back to the first one.
+    TInputOptions monthFirst;
+    monthFirst.DateOrder = 0;  // M/D/Y
+    EXPECT_EQ(session->Rescan(monthFirst), 4);
+    EXPECT_NE(dates(), proven);
+    EXPECT_EQ(session->Rescan(dayFirst), 4);
+    EXPECT_NE(dates(), proven);
+}
+
 // What each output cannot hold of a statement in Cyrillic and accented Latin letters: the
 // QIF file in the locale's ANSI code page, OFX in its encoding (ASCII for "Western"), CSV in
 // UTF-8.
