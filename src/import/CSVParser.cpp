@@ -1152,28 +1152,6 @@ const QString &RoleWords(int role, int pass)
     }
 }
 
-// Keeps the date helper's dot switch and confirmed order as they were before a look at the
-// data rows: splitting lines and testing cells there must not change how the statement's
-// dates are read afterwards.
-class TDateStateKeeper {
-public:
-    TDateStateKeeper()
-        : dots_(TDateHelper::IsDotConsideredAsSeparator()), confirmed_(TDateHelper::ConfirmedDateFormat())
-    {
-    }
-    ~TDateStateKeeper()
-    {
-        if (TDateHelper::IsDotConsideredAsSeparator() != dots_)
-            TDateHelper::ConsiderDotAsSeparator(dots_);
-        TDateHelper::SetConfirmedDateFormat(confirmed_);
-    }
-    TDateStateKeeper(const TDateStateKeeper &) = delete;
-    TDateStateKeeper &operator=(const TDateStateKeeper &) = delete;
-
-private:
-    bool dots_;
-    QString confirmed_;
-};
 
 // Calls fn(lineIndex, row) for every data row of the layout: the lines from the first data
 // row on that hold the separator and have a non-empty cell (the rows the scan converts).
@@ -1181,7 +1159,9 @@ private:
 template <typename Fn>
 bool ForEachDataRow(const QStringList &lines, const TCSVConfig &config, Fn fn)
 {
-    TDateStateKeeper keep;
+    // Splitting lines and testing cells here must not change how the statement's dates are
+    // read afterwards.
+    const TDateStateKeeper keep;
     QStringList row;
     bool any = false;
     for (int i = FirstDataRow(config); i < lines.size(); ++i) {

@@ -24,30 +24,6 @@ constexpr int kDateTestsPerColumn = 30;
 // At most this many alternatives of one kind (date columns, amount columns, flag columns).
 constexpr int kColumnsPerKind = 8;
 
-// The date helper's state that reading cells changes, put back when the check ends.
-class TDateStateKeeper {
-public:
-    TDateStateKeeper()
-        : dots_(TDateHelper::IsDotConsideredAsSeparator()), confirmed_(TDateHelper::ConfirmedDateFormat()),
-          preferred_(TDateHelper::PreferredDateFormat())
-    {
-    }
-    ~TDateStateKeeper()
-    {
-        if (TDateHelper::IsDotConsideredAsSeparator() != dots_)
-            TDateHelper::ConsiderDotAsSeparator(dots_);
-        if (TDateHelper::PreferredDateFormat() != preferred_)
-            TDateHelper::SetPreferredDateFormat(preferred_);
-        TDateHelper::SetConfirmedDateFormat(confirmed_);
-    }
-    TDateStateKeeper(const TDateStateKeeper &) = delete;
-    TDateStateKeeper &operator=(const TDateStateKeeper &) = delete;
-
-private:
-    bool dots_;
-    QString confirmed_;
-    QString preferred_;
-};
 
 
 // Calls fn(row) for every row that the scan converts: from the first data row, lines
@@ -872,7 +848,7 @@ QString VerdictText(TVerdict v)
 
 std::vector<TEvidence> ReadingEvidence(const QStringList &lines, const TReading &reading)
 {
-    TDateStateKeeper keep;
+    const TDateStateKeeper keep(TDateStateKeeper::kWithPreferredOrder);
     const TSurvey survey = Survey(lines, reading.Config);
     TReader reader(lines, survey);
     return Judge(reader.Read(reading));
@@ -884,7 +860,7 @@ TReadingCheck CheckReading(const QStringList &lines, const TCSVConfig &rules)
     check.Chosen.Config = rules;
     if (lines.isEmpty())
         return check;
-    TDateStateKeeper keep;
+    const TDateStateKeeper keep(TDateStateKeeper::kWithPreferredOrder);
     const TSurvey survey = Survey(lines, rules);
     TReader reader(lines, survey);
     // Without a named balance column, a running balance that the rows show is the balance.

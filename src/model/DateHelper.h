@@ -110,3 +110,33 @@ public:
 // The text holds one of the digits 1 to 9. A date always does: no step of the conversion adds
 // a digit, so a text without one is no date and need not be converted.
 bool HasDigitOneToNine(const QString &s);
+
+// Keeps the date helper's dot switch and confirmed order (with kWithPreferredOrder, its
+// preferred order too) as they were when made, and puts them back when it ends: a look at
+// a statement's rows, which tests cells as dates, leaves the reading of its dates as it was.
+class TDateStateKeeper {
+public:
+    enum TPreferred { kWithoutPreferredOrder, kWithPreferredOrder };
+    explicit TDateStateKeeper(TPreferred preferred = kWithoutPreferredOrder)
+        : FDots(TDateHelper::IsDotConsideredAsSeparator()), FConfirmed(TDateHelper::ConfirmedDateFormat()),
+          FKeepsPreferred(preferred == kWithPreferredOrder),
+          FPreferred(FKeepsPreferred ? TDateHelper::PreferredDateFormat() : QString())
+    {
+    }
+    ~TDateStateKeeper()
+    {
+        if (TDateHelper::IsDotConsideredAsSeparator() != FDots)
+            TDateHelper::ConsiderDotAsSeparator(FDots);
+        if (FKeepsPreferred && TDateHelper::PreferredDateFormat() != FPreferred)
+            TDateHelper::SetPreferredDateFormat(FPreferred);
+        TDateHelper::SetConfirmedDateFormat(FConfirmed);
+    }
+    TDateStateKeeper(const TDateStateKeeper &) = delete;
+    TDateStateKeeper &operator=(const TDateStateKeeper &) = delete;
+
+private:
+    bool FDots;
+    QString FConfirmed;
+    bool FKeepsPreferred;
+    QString FPreferred;
+};
