@@ -13,6 +13,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <spawn.h>
 #include <vector>
 #include <sys/resource.h>
@@ -100,6 +101,11 @@ void BM_ConvertStatement(benchmark::State &state, const TBenchStatement &kind)
     }
     const QByteArray input = statement.toLocal8Bit();
     TChildEnvironment env(kind.Locale);
+    // The tool names the file it wrote on its standard output; the benchmark's report keeps
+    // its own lines.
+    posix_spawn_file_actions_t quiet;
+    posix_spawn_file_actions_init(&quiet);
+    posix_spawn_file_actions_addopen(&quiet, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
     const QByteArray output = (QDir::tempPath() + QStringLiteral("/moxwell-bench-out.QIF")).toLocal8Bit();
     const QByteArray tool = QByteArrayLiteral(MOXWELL_BIN_DIR "/moxwell-convert");
     long peakKb = 0;
@@ -107,7 +113,7 @@ void BM_ConvertStatement(benchmark::State &state, const TBenchStatement &kind)
         char *argv[] = {const_cast<char *>(tool.constData()), const_cast<char *>("-o"),
                         const_cast<char *>(output.constData()), const_cast<char *>(input.constData()), nullptr};
         pid_t pid = 0;
-        if (posix_spawn(&pid, tool.constData(), nullptr, nullptr, argv, env.Get()) != 0) {
+        if (posix_spawn(&pid, tool.constData(), &quiet, nullptr, argv, env.Get()) != 0) {
             state.SkipWithError("cannot start moxwell-convert");
             break;
         }
@@ -120,6 +126,7 @@ void BM_ConvertStatement(benchmark::State &state, const TBenchStatement &kind)
         }
         peakKb = std::max(peakKb, long(usage.ru_maxrss));
     }
+    posix_spawn_file_actions_destroy(&quiet);
     state.counters["peak_MB"] = double(peakKb) / 1024.0;
     state.counters["rows"] = rows;
 }

@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <functional>
 #include <memory>
 
 #include "formats/ParsedTransactionView.h"
@@ -36,17 +37,25 @@ protected:
     static QString AppData(const QString &name) { return DataPath(QStringLiteral("app/") + name); }
 
     // A new choice of files, loaded one after the other; a file of no known kind is skipped.
-    // Each load that adds transactions builds the account rows, with nothing kept.
-    void LoadBatch(const QStringList &paths, const TInputOptions &options = TInputOptions())
+    // Each load that adds transactions builds the account rows, with nothing kept. `scan`,
+    // when given, wraps each scan as a caller may. Returns the load messages, in file order.
+    QStringList LoadBatch(const QStringList &paths, const TInputOptions &options = TInputOptions(),
+                          const std::function<int(const TCSVRowCallback &, const QString &)> &scan = nullptr)
     {
         session->ClearTransactions();
         TLoadSteps steps;
+        steps.Scan = scan;
         steps.Loaded = [this] { session->UpdateAccountMapping(TAccountRowDefaults()); };
+        QStringList messages;
         for (const QString &path : paths) {
             const TStatementKind kind = TConversionSession::StatementKind(path);
-            if (kind != TStatementKind::None)
-                session->LoadStatement(path, kind, options, steps);
+            if (kind == TStatementKind::None)
+                continue;
+            const TLoadResult result = session->LoadStatement(path, kind, options, steps);
+            if (!result.Message.isEmpty())
+                messages << result.Message;
         }
+        return messages;
     }
     void Load(const QString &path, const TInputOptions &options = TInputOptions()) { LoadBatch({path}, options); }
 
