@@ -1,7 +1,9 @@
-// Loading statement files through the window: batches, skipped files, failures, the grid's
-// columns and date display, and commands held back during a scan. What a load gives (the
-// encodings, the ".TXT" rule, the cell texts, the year and the sign) is tested on the
-// session in tests/session/SessionLoadTest.cpp.
+// Loading statement files through the window: what a batch shows (the load message, the
+// file-name box, the "Source" tab, the mapping lists, the progress label), the grid in step
+// with the list, the grid's columns and date display, and commands held back during a scan.
+// What a load and a batch give (the encodings, the ".TXT" rule, the cell texts, the year and
+// the sign, files accumulated, skipped or dropped by a workbook) is tested on the session in
+// tests/session/SessionLoadTest.cpp and SessionBatchTest.cpp.
 #include <stdexcept>
 
 #include <QCheckBox>
@@ -51,7 +53,7 @@ TEST_F(WindowTest, SourceTabGetsTheLoadedTextWhenItIsShown)
     w.hide();
 }
 
-TEST_F(WindowTest, TextFilesOfOneBatchAccumulateAndOthersAreSkipped)
+TEST_F(WindowTest, BatchShowsItsLastFileAndTheLoadMessageOfAFileThatCannotBeRead)
 {
     TfmMain &w = Create();
     Load({DataPath("bank.csv"), DataPath("notes.pdf"), DataPath("missing.csv"), DataPath("second.csv"),
@@ -60,26 +62,22 @@ TEST_F(WindowTest, TextFilesOfOneBatchAccumulateAndOthersAreSkipped)
     ASSERT_EQ(fake.Messages.size(), 1);
     EXPECT_EQ(fake.Messages.first(),
               QStringLiteral("Cannot open the file. If you have it opened in Excel, please close there and try again."));
-    EXPECT_EQ(w.Transactions().Count(), 3);
     EXPECT_EQ(w.GridModel()->rowCount(), 3);
     EXPECT_EQ(w.edFileName->text(), DataPath("noext"));
-    // Source tab, header list and mapping boxes show the last loaded file.
+    // Source tab and mapping boxes show the last loaded file.
     w.FillSourceTab();
     EXPECT_EQ(w.meSource->toPlainText(), QStringLiteral("Date,Payee,Amount\n02/01/2024,RENT,-900.00"));
-    EXPECT_EQ(w.CSVHeader(), (QStringList{QStringLiteral("Do not use"), QStringLiteral("Date"),
-                                          QStringLiteral("Payee"), QStringLiteral("Amount")}));
     ASSERT_FALSE(w.MappingBoxes().empty());
     EXPECT_EQ(w.MappingBoxes()[0]->count(), 4);
     EXPECT_EQ(w.MappingBoxes()[0]->currentText(), QStringLiteral("Date"));
-    EXPECT_EQ(Cell(0, 2), QStringLiteral("3"));  // rows keep counting across the batch
     EXPECT_TRUE(w.laProgress->text().isEmpty());
 
-    // A new batch starts from an empty list.
+    // A new batch starts from an empty grid.
     Load({DataPath("second.csv")});
-    EXPECT_EQ(w.Transactions().Count(), 1);
-    // A file without transactions adds nothing and says nothing.
+    EXPECT_EQ(w.GridModel()->rowCount(), 1);
+    // A file without transactions adds nothing and shows nothing.
     Load({DataPath("second.csv"), DataPath("empty.csv")});
-    EXPECT_EQ(w.Transactions().Count(), 1);
+    EXPECT_EQ(w.GridModel()->rowCount(), 1);
     EXPECT_EQ(fake.Messages.size(), 1);
 }
 
@@ -93,50 +91,25 @@ TEST_F(WindowTest, BrokenSpreadsheetShowsTheLoadMessageAndKeepsListAndGridInStep
     EXPECT_EQ(w.Transactions().Count(), 2);
 }
 
-TEST_F(WindowTest, SpreadsheetDropsTheFilesLoadedBeforeItAndLaterTextFilesAccumulate)
+TEST_F(WindowTest, SpreadsheetInABatchLeavesTheGridAndTheSourceTabInStep)
 {
     TfmMain &w = Create();
-    // The same workbook under a mixed-case extension is still a spreadsheet.
-    const QString xlsm = Out(QStringLiteral("sheet.Xlsm"));
-    ASSERT_TRUE(QFile::copy(DataPath("sheet.xlsx"), xlsm));
     const struct {
         QStringList files;
-        QStringList payees;
-        QStringList rows;
+        int rows;
         QString source;  // first line of the "Source" tab
     } cases[] = {
-        {{DataPath("bank.csv"), DataPath("sheet.xlsx"), DataPath("second.csv")},
-         {QStringLiteral("SHEET ONE"), QStringLiteral("SHEET TWO"), QStringLiteral("RENT")},
-         {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")},
-         QStringLiteral("Date,Payee,Amount")},
-        {{DataPath("bank.csv"), xlsm},
-         {QStringLiteral("SHEET ONE"), QStringLiteral("SHEET TWO")},
-         {QStringLiteral("1"), QStringLiteral("2")},
-         QStringLiteral("Date,Description,Amount")},
+        {{DataPath("bank.csv"), DataPath("sheet.xlsx"), DataPath("second.csv")}, 3, QStringLiteral("Date,Payee,Amount")},
+        {{DataPath("bank.csv"), DataPath("sheet.xlsx")}, 2, QStringLiteral("Date,Description,Amount")},
     };
     for (const auto &c : cases) {
         Load(c.files);
-        ASSERT_EQ(w.Transactions().Count(), c.payees.size()) << c.files.join(u' ').toStdString();
-        EXPECT_EQ(w.GridModel()->rowCount(), c.payees.size());
-        for (int r = 0; r < c.payees.size(); ++r) {
-            EXPECT_EQ(Cell(QStringLiteral("Name (Payee/r)"), r), c.payees[r]);
-            EXPECT_EQ(Cell(QStringLiteral("Row #"), r), c.rows[r]);
-        }
+        EXPECT_EQ(w.GridModel()->rowCount(), c.rows) << c.files.join(u' ').toStdString();
+        EXPECT_EQ(Cell(QStringLiteral("Name (Payee/r)"), 0), QStringLiteral("SHEET ONE"));
         w.FillSourceTab();
         EXPECT_EQ(w.meSource->toPlainText().section(u'\n', 0, 0), c.source);
     }
-    EXPECT_EQ(Cell(QStringLiteral("Amount"), 1), QStringLiteral("20.00"));
     EXPECT_TRUE(fake.Messages.isEmpty());
-}
-
-TEST_F(WindowTest, FileNamedXlsThatHoldsTextIsReadAsText)
-{
-    TfmMain &w = Create();
-    Load({DataPath("bank.csv"), moxtest::DataPath(QStringLiteral("import/csv_export.xls"))});
-    EXPECT_TRUE(fake.Messages.isEmpty());
-    // The text road: the file adds its rows to the batch.
-    ASSERT_EQ(w.Transactions().Count(), 4);
-    EXPECT_EQ(Cell(QStringLiteral("Amount"), 3), QStringLiteral("2,500.00"));
 }
 
 namespace {
@@ -169,12 +142,9 @@ TEST_F(WindowTest, SpreadsheetScanFailingAfterTheListWasEmptiedLeavesEverythingE
         Load(c.files);
         ASSERT_EQ(fake.Messages.size(), 1);
         EXPECT_TRUE(fake.Messages.first().startsWith(QStringLiteral("Cannot open the file.")));
-        EXPECT_EQ(w.Transactions().Count(), c.count);
         EXPECT_EQ(w.GridModel()->rowCount(), c.count);
-        EXPECT_EQ(int(w.MappedAccounts().size()), c.count);
         EXPECT_EQ(w.AccountMappingRowCount(), c.count);
     }
-    EXPECT_EQ(Cell(QStringLiteral("Name (Payee/r)"), 0), QStringLiteral("RENT"));
 }
 
 namespace {

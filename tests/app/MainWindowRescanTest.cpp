@@ -1,7 +1,9 @@
-// Corrections after a load through the window: option changes that scan the held lines
-// again, option changes that act on the loaded transactions in place, and the column-mapping
-// panel. The sign and the payees from memos are tested on the session in
-// tests/session/SessionRescanTest.cpp.
+// Corrections after a load through the window: which control scans the held lines again and
+// which acts on the loaded transactions in place, what the grid, the "Source" tab, the
+// progress label and the column-mapping panel show after each, and that fills from code set
+// off nothing. What a re-scan gives (the date order, the roles given to columns, "Process as
+// is", the chosen year, the sign and the payees from memos) is tested on the session in
+// tests/session/SessionMappingTest.cpp and SessionRescanTest.cpp.
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
@@ -37,18 +39,6 @@ private:
     QStringList FLines;
 };
 
-// The layout's roles, date order, separator, start line and header flag as one text.
-QString LayoutText(const TCSVConfig &c)
-{
-    QStringList roles;
-    GetConfigStrings(c, roles);
-    return roles.join(u'|') + QStringLiteral(" / %1 %2 %3 %4 %5")
-                                  .arg(c.CDateFormat, QString(c.CFieldSeparator))
-                                  .arg(c.StartLine)
-                                  .arg(int(c.CHasHeader))
-                                  .arg(c.TickerField);
-}
-
 } // namespace
 
 class RescanTest : public WindowTest {
@@ -76,15 +66,13 @@ protected:
 // ---------------------------------------------------------------------------------------
 // Re-scans of the held lines
 
-TEST_F(RescanTest, DateOrderRescansTheHeldLinesNotTheFileOnDisk)
+TEST_F(RescanTest, DateOrderRescansTheHeldLinesAndLeavesTheSourceTabAndTheLists)
 {
     TfmMain &w = Create();
     const QString path = WriteFile(QStringLiteral("held.csv"), "Date,Description,Amount\n"
                                                                "03/05/2024,FIRST SHOP,-10.00\n"
                                                                "04/06/2024,SECOND SHOP,25.00\n");
     Load({path});
-    ASSERT_EQ(w.Transactions().Count(), 2);
-    const QString layoutBefore = LayoutText(w.Conf());
     w.FillSourceTab();
     const QString sourceBefore = w.meSource->toPlainText();
     EXPECT_FALSE(sourceBefore.isEmpty());
@@ -94,22 +82,11 @@ TEST_F(RescanTest, DateOrderRescansTheHeldLinesNotTheFileOnDisk)
     WriteFile(QStringLiteral("held.csv"), "Date,Description,Amount\n07/08/2023,OTHER,-1.00\n");
     w.InputDateFormat->setCurrentText(QStringLiteral("D/M/Y"));
     EXPECT_EQ(Cells("Date"), (QStringList{"05/03/2024", "06/04/2024"}));
-    EXPECT_EQ(Cells("Memo"), (QStringList{"FIRST SHOP", "SECOND SHOP"}));
     EXPECT_EQ(w.GridModel()->rowCount(), 2);
     EXPECT_EQ(w.meSource->toPlainText(), sourceBefore);
-    // Only the date order of the layout changed.
-    EXPECT_EQ(w.Conf().CDateFormat, TDateHelper::GetDateFormatByIndex(1));
-    TCSVConfig expected = w.Conf();
-    expected.CDateFormat = TDateHelper::GetDateFormatByIndex(0);
-    EXPECT_EQ(LayoutText(expected), layoutBefore);
     // The scan rebuilt the header list without the leading entry; the lists keep theirs.
-    EXPECT_EQ(w.CSVHeader(), (QStringList{"Date", "Description", "Amount"}));
     EXPECT_EQ(MappingBox("Date")->itemText(0), kDoNotUse);
-
-    const QByteArray qif = Convert();
-    EXPECT_TRUE(qif.contains("D05/03'2024\nT-10.00\n")) << qif.constData();
-    EXPECT_TRUE(qif.contains("MSECOND SHOP\n")) << qif.constData();
-    EXPECT_FALSE(qif.contains("OTHER"));
+    EXPECT_TRUE(Convert().contains("D05/03'2024\nT-10.00\n"));
 
     // Only a new load reads the file again.
     Load({path});
@@ -194,23 +171,19 @@ TEST_F(RescanTest, ProcessAsIsRestoredReachesTheSwitchAtTheFirstRescan)
     EXPECT_TRUE(w.Conf().CHasHeader);
     EXPECT_EQ(Cells("Memo"), (QStringList{"GROCERY", "SALARY"}));
 
-    // The first re-scan sets the switch and gives the same rows with the same layout.
+    // The first re-scan sets the switch.
     w.InputDateFormat->setCurrentText(QStringLiteral("D/M/Y"));
     EXPECT_TRUE(NoBodyDetection());
     EXPECT_EQ(w.Conf().StartLine, 4);
-    EXPECT_EQ(Cells("Memo"), (QStringList{"GROCERY", "SALARY"}));
 
     // The next load takes the lines as they are.
     Load({DataPath("preamble.csv")});
     EXPECT_EQ(w.Conf().StartLine, 0);
     EXPECT_FALSE(w.Conf().CHasHeader);
 
-    // A click re-scans with the held layout and turns detection back on for the next load.
-    const QStringList before = Cells("Date");
+    // A click re-scans and turns detection back on for the next load.
     w.ckProcessAsIs->click();
     EXPECT_FALSE(NoBodyDetection());
-    EXPECT_EQ(w.Conf().StartLine, 0);
-    EXPECT_EQ(Cells("Date"), before);
     Load({DataPath("preamble.csv")});
     EXPECT_EQ(w.Conf().StartLine, 4);
     EXPECT_TRUE(fake.Messages.isEmpty());
@@ -252,8 +225,8 @@ TEST_F(RescanTest, YearGoesIntoEveryDateAndBecomesTheDefaultYear)
     EXPECT_TRUE(qif.contains("D03/05'2022\n") && qif.contains("D04/06'2022\n") && qif.contains("D02/28'2022\n"))
         << qif.constData();
 
-    // Every re-scan reads the dates again from their text and puts the chosen year back in,
-    // so the grid keeps agreeing with the year box.
+    // Every control that re-scans keeps the grid agreeing with the year box, and the label
+    // keeps telling the row left out.
     const std::pair<const char *, std::function<void()>> rescans[] = {
         {"mapping", [&] { Choose(QStringLiteral("Memo"), kDoNotUse); }},
         {"date order", [&] { w.InputDateFormat->setCurrentText(QStringLiteral("D/M/Y")); }},
@@ -268,18 +241,12 @@ TEST_F(RescanTest, YearGoesIntoEveryDateAndBecomesTheDefaultYear)
         if (std::string(what) != "date order")  // D/M/Y reads the first dates as other days
             check(&Dates::year2022, what);
     }
-    EXPECT_EQ(Cells("Memo"), (QStringList{"", "", ""}));
     w.edYear->setValue(2023);
-    Choose(QStringLiteral("Memo"), QStringLiteral("Description"));
-    check(&Dates::year2023, "year 2023, re-scanned");
-    EXPECT_TRUE(Convert().contains("D02/28'2023\n"));
+    check(&Dates::year2023, "year 2023");
 
-    // A new choice of files reads the dates as written (a missing year is the default year);
-    // their re-scans keep them so.
+    // A new choice of files shows the dates as written (a missing year is the default year).
     Load({DataPath("orders.csv")});
     check(&Dates::loadedAgain, "loaded again");
-    Choose(QStringLiteral("Memo"), kDoNotUse);
-    check(&Dates::loadedAgain, "loaded again, re-scanned");
 }
 
 TEST_F(RescanTest, AmountSignButtonSwapsTheGridAndARescanUndoesIt)
@@ -374,8 +341,6 @@ TEST_F(RescanTest, MappingListsAreRefilledWithEachLoad)
             EXPECT_EQ(box->currentText(), c.selected.value(title, kDoNotUse)) << c.file << " " << title.toStdString();
         }
     }
-    EXPECT_EQ(w.Conf().TickerField, QStringLiteral("Ticker"));
-    EXPECT_EQ(Cell("Ticker", 0), QStringLiteral("ACME"));
 
     // A file without transactions, or one that cannot be read, empties the lists: they
     // would offer the columns of an earlier file. A list left so runs no re-scan.
@@ -393,7 +358,7 @@ TEST_F(RescanTest, MappingListsAreRefilledWithEachLoad)
     EXPECT_EQ(scans.Lines(), 0);
 }
 
-TEST_F(RescanTest, ChoosingAColumnStoresItInTheLayoutAndRescans)
+TEST_F(RescanTest, ChoosingAColumnRescansOnceAndTheListsKeepTheirChoices)
 {
     TfmMain &w = Create();
     const struct {
@@ -401,16 +366,13 @@ TEST_F(RescanTest, ChoosingAColumnStoresItInTheLayoutAndRescans)
         QString TCSVConfig::*field;
         const char *cellTitle;
         QStringList cells;
-        const char *inQif;     // a line the next Convert writes
-        const char *notInQif;  // and one it no longer writes
     } cases[] = {
-        {"Memo", "Do not use", &TCSVConfig::MemoField, "Memo", {"", ""}, "T-4.50\n", "MCOFFEE SHOP\n"},
-        {"Name (Payee/r)", "Description", &TCSVConfig::NameField, "Name (Payee/r)", {"COFFEE SHOP", "PAYROLL ACME"},
-         "PCOFFEE SHOP\n", "MCOFFEE SHOP\n"},
-        {"Amount", "Do not use", &TCSVConfig::AmountField, "Amount", {"0.00", "0.00"}, "T0.00\n", "T-4.50\n"},
-        {"Deposit", "Amount", &TCSVConfig::AmountInField, "Amount", {"4.50", "1,234.50"}, "T4.50\n", "T-4.50\n"},
-        {"Split 1", "Amount", &TCSVConfig::Split1Field, "Split 1", {"-4.50", "1,234.50"}, "T4.50\n", "T0.00\n"},
-        {"Tags", "Description", &TCSVConfig::TagField, "Tags", {"COFFEE SHOP", "PAYROLL ACME"}, "T4.50\n", ""},
+        {"Memo", "Do not use", &TCSVConfig::MemoField, "Memo", {"", ""}},
+        {"Name (Payee/r)", "Description", &TCSVConfig::NameField, "Name (Payee/r)", {"COFFEE SHOP", "PAYROLL ACME"}},
+        {"Amount", "Do not use", &TCSVConfig::AmountField, "Amount", {"0.00", "0.00"}},
+        {"Deposit", "Amount", &TCSVConfig::AmountInField, "Amount", {"4.50", "1,234.50"}},
+        {"Split 1", "Amount", &TCSVConfig::Split1Field, "Split 1", {"-4.50", "1,234.50"}},
+        {"Tags", "Description", &TCSVConfig::TagField, "Tags", {"COFFEE SHOP", "PAYROLL ACME"}},
     };
     Load({DataPath("bank.csv")});
     ScanLog scans;
@@ -419,13 +381,9 @@ TEST_F(RescanTest, ChoosingAColumnStoresItInTheLayoutAndRescans)
         Choose(QString::fromLatin1(c.row), QString::fromLatin1(c.column));
         expectedLines += 2;  // one re-scan of two rows
         EXPECT_EQ(scans.Lines(), expectedLines) << c.row;
+        // "Do not use" clears the role.
         EXPECT_EQ(w.Conf().*(c.field), c.column == kDoNotUse ? QString() : QString::fromLatin1(c.column)) << c.row;
         EXPECT_EQ(Cells(QString::fromLatin1(c.cellTitle)), c.cells) << c.row;
-        const QByteArray qif = Convert();
-        EXPECT_TRUE(qif.contains(c.inQif)) << c.row << "\n" << qif.constData();
-        if (*c.notInQif) {
-            EXPECT_FALSE(qif.contains(c.notInQif)) << c.row << "\n" << qif.constData();
-        }
         // The rows keep their items and selections.
         EXPECT_EQ(MappingBox(QString::fromLatin1(c.row))->currentText(), QString::fromLatin1(c.column));
         EXPECT_EQ(MappingBox("Date")->currentText(), QStringLiteral("Date"));
@@ -438,7 +396,6 @@ TEST_F(RescanTest, RowsWithoutALayoutFieldOnlyRescan)
 {
     TfmMain &w = Create();
     Load({DataPath("invest.csv")});
-    const QString layout = LayoutText(w.Conf());
     ScanLog scans;
     int expectedLines = 0;
     for (const char *row : {"Security ID", "Ticker", "Split 5", "Split 8", "Split Category 1", "Split Category 4",
@@ -450,11 +407,10 @@ TEST_F(RescanTest, RowsWithoutALayoutFieldOnlyRescan)
         Choose(QString::fromLatin1(row), QStringLiteral("Amount"));
         expectedLines += 3;
         EXPECT_EQ(scans.Lines(), expectedLines) << row;
-        EXPECT_EQ(LayoutText(w.Conf()), layout) << row;
         EXPECT_EQ(Cell("Amount", 0), QStringLiteral("-15.00")) << row;  // the swap was undone
-        EXPECT_EQ(Cell("Ticker", 0), QStringLiteral("ACME")) << row;
-        EXPECT_EQ(Cell("Split 1", 0), QStringLiteral("0.00")) << row;
+        EXPECT_EQ(box->currentText(), QStringLiteral("Amount")) << row;
     }
+    EXPECT_EQ(w.Conf().TickerField, QStringLiteral("Ticker"));
 }
 
 // ---------------------------------------------------------------------------------------
@@ -528,20 +484,15 @@ TEST_F(RescanTest, AfterASkippedLastFileTheDateOrderEmptiesTheGridAndAMappingRes
     w.InputDateFormat->setCurrentIndex(1);
     EXPECT_EQ(w.GridModel()->rowCount(), 0);
     EXPECT_EQ(w.AccountMappingRowCount(), 0);
+    // A mapping re-scans the held lines, whatever the file-name box shows; so does "Process
+    // as is". (tests/session: the accounts they create carry the held lines' file name.)
     Choose(QStringLiteral("Name (Payee/r)"), QStringLiteral("Description"));
     EXPECT_EQ(Cells("Name (Payee/r)"), (QStringList{"COFFEE SHOP", "PAYROLL ACME"}));
-    // Accounts that a re-scan creates carry the name of the file whose lines are held, not
-    // that of the skipped file the file-name box shows; so do those of "Process as is".
-    Choose(QStringLiteral("Account Name"), QStringLiteral("Description"));
-    ASSERT_EQ(w.Transactions().Count(), 2);
-    EXPECT_EQ(Cells("Account Name"), (QStringList{"COFFEE SHOP", "PAYROLL ACME"}));
-    for (const TParsedTransaction *T : w.Transactions())
-        EXPECT_EQ(T->FileName(), QStringLiteral("bank.csv"));
-    Choose(QStringLiteral("Account Name"), QStringLiteral("Amount"));
+    EXPECT_EQ(w.AccountMappingRowCount(), 1);
+    w.InputDateFormat->setCurrentIndex(0);
+    ASSERT_EQ(w.GridModel()->rowCount(), 0);
     w.ckProcessAsIs->click();
-    ASSERT_EQ(w.Transactions().Count(), 2);
-    for (const TParsedTransaction *T : w.Transactions())
-        EXPECT_EQ(T->FileName(), QStringLiteral("bank.csv")) << T->AccountName().toStdString();
+    EXPECT_EQ(w.GridModel()->rowCount(), 2);
     EXPECT_TRUE(fake.Messages.isEmpty());
 }
 
