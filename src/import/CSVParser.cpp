@@ -729,6 +729,12 @@ void ApplyTxtGapRule(QStringList &lines, QChar separator)
 
 namespace {
 
+// Whether the text holds a "/" or a "-", in one pass.
+bool HasSlashOrDash(QStringView s)
+{
+    return std::any_of(s.begin(), s.end(), [](QChar c) { return c == u'/' || c == u'-'; });
+}
+
 // Puts the text of `view` into `target`, into the buffer it holds when no other text shares
 // that buffer and it is large enough: a list of fields filled row after row makes no new
 // text for a field that no row kept.
@@ -743,6 +749,25 @@ void SetField(QString &target, QStringView view)
 }
 
 } // namespace
+
+bool IsSignedNumberText(QStringView s)
+{
+    const qsizetype n = s.size();
+    if (n < 2)
+        return false;
+    const bool leading = s.front() == u'-';
+    const bool trailing = s.back() == u'-';
+    if (leading == trailing)
+        return false;
+    const qsizetype b = leading ? 1 : 0;
+    const qsizetype e = leading ? n : n - 1;
+    for (qsizetype i = b; i < e; ++i) {
+        const char16_t c = s[i].unicode();
+        if (!((c >= u'0' && c <= u'9') || c == u'.' || c == u','))
+            return false;
+    }
+    return true;
+}
 
 bool ParseCSVLine(const QString &line, QStringList &fields, QChar separator)
 {
@@ -803,8 +828,9 @@ bool ParseCSVLine(const QString &line, QStringList &fields, QChar separator)
         }
         field.clear();
         buffered = false;
-        // The cheap test first: only a field written with "/" or "-" is converted.
-        if (TDateHelper::IsDotConsideredAsSeparator() && (f.contains(u'/') || f.contains(u'-'))
+        // The cheap tests first: only a field written with "/" or "-" is converted, and
+        // never a signed amount (a statement's every debit).
+        if (TDateHelper::IsDotConsideredAsSeparator() && HasSlashOrDash(f) && !IsSignedNumberText(f)
             && TDateHelper::IsDate(f, false))
             TDateHelper::ConsiderDotAsSeparator(false);
     };

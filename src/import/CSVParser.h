@@ -11,6 +11,7 @@
 #include <QChar>
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 #include <QtGlobal>
 
 #include <functional>
@@ -140,7 +141,13 @@ bool IsDelimitedTable(const QStringList &lines, QChar separator);
 // a TAB, a gap of two spaces after a word and a space before "$" become a TAB. Not applied
 // when `separator` (the one guessed for the lines) is not TAB and IsDelimitedTable holds.
 void ApplyTxtGapRule(QStringList &lines, QChar separator);
-// Splits one line into trimmed fields. Always returns false.
+// True for a signed amount written with digits, "." and "," and one "-" at its start or its
+// end ("-458,03", "1.234,56-"). The date conversion never reads such a text as a date: the
+// "-" leaves an empty part at the edge of the text, and every date order needs all of its
+// parts. The split tests it before it tries a field with a "-" as a date.
+bool IsSignedNumberText(QStringView s);
+// Splits one line into trimmed fields; a field written with "/" or "-" that reads as a date
+// turns dots as date separators off. Always returns false.
 bool ParseCSVLine(const QString &line, QStringList &fields, QChar separator);
 // One type code per cell: D date, N whole number, F number with decimals, S text,
 // `emptyCode` for an empty cell.

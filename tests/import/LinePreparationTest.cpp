@@ -192,6 +192,84 @@ TEST_F(LinePreparation, DotDatesSwitchOffOnSlashDate)
     EXPECT_FALSE(TDateHelper::IsDotConsideredAsSeparator());
 }
 
+// A signed amount ("-458,03", "1.234,56-") is passed over by the split's date test without
+// a conversion. Every such text of up to four characters besides the sign, and a sample of
+// longer ones, is no date in any date order, with and without dotted dates and a default
+// year; texts of other shapes are not taken for amounts.
+TEST_F(LinePreparation, SignedAmountIsNeverADate)
+{
+    const QString alphabet = QStringLiteral("013.,");
+    QStringList bodies{QString()};
+    for (int length = 1, from = 0; length <= 4; ++length) {
+        const qsizetype to = bodies.size();
+        for (qsizetype k = from; k < to; ++k)
+            for (QChar c : alphabet)
+                bodies.append(bodies[k] + c);
+        from = int(to);
+    }
+    quint32 seed = 4242;
+    auto next = [&seed](int n) {
+        seed = seed * 1103515245u + 12345u;
+        return int((seed >> 16) % quint32(n));
+    };
+    const QString wide = QStringLiteral("0123456789.,");
+    for (int n = 0; n < 1000; ++n) {
+        QString body;
+        for (int k = 5 + next(8); k > 0; --k)
+            body += wide.at(next(int(wide.size())));
+        bodies.append(body);
+    }
+    QStringList amounts;
+    for (const QString &body : std::as_const(bodies)) {
+        amounts.append(u'-' + body);
+        amounts.append(body + u'-');
+    }
+    for (const QString &a : std::as_const(amounts))
+        ASSERT_EQ(IsSignedNumberText(a), a.size() > 1) << a.toStdString();
+    for (const char *order : {"m/d/y", "d/m/y", "y/m/d"})
+        for (bool dots : {true, false})
+            for (int year : {0, 2024}) {
+                TDateHelper::SetPreferredDateFormat(QString::fromLatin1(order));
+                TDateHelper::ConsiderDotAsSeparator(dots);
+                TDateHelper::SetDefaultYear(year);
+                for (const QString &a : std::as_const(amounts))
+                    if (IsSignedNumberText(a))
+                        ASSERT_FALSE(TDateHelper::IsDate(a, false)) << a.toStdString() << " " << order;
+            }
+    for (const char *other : {"-", "--1", "-1-", "1", "1,50", "-1/2", "-1 2", "- 1", "-1a", "+1", "-1e3", "12-05-2024",
+                              "2024-05", "-\u0661"})
+        EXPECT_FALSE(IsSignedNumberText(QString::fromUtf8(other))) << other;
+}
+
+// The split turns dotted dates off exactly when one of its fields, written with "/" or "-",
+// reads as a date: generated lines of dates, amounts and words against that plain rule.
+TEST_F(LinePreparation, DotDatesSwitchAsThePlainRuleSays)
+{
+    const QStringList pieces{"-458,03", "12,50-", "-1.234,56", "03/15/2021", "15-03-2021", "2021-03-15", "15.03.2021",
+                             "-12/05", "5-", "A-B", "Jan-21", "1/2", "-1,2,3", "1,2,3-", "x", "", "\"-7,50\""};
+    quint32 seed = 99;
+    auto next = [&seed](int n) {
+        seed = seed * 1103515245u + 12345u;
+        return int((seed >> 16) % quint32(n));
+    };
+    for (int n = 0; n < 400; ++n) {
+        QStringList parts;
+        for (int k = 1 + next(4); k > 0; --k)
+            parts.append(pieces.at(next(int(pieces.size()))));
+        const QString line = parts.join(u';');
+        TDateHelper::ConsiderDotAsSeparator(true);
+        const QStringList fields = Split(line, u';');
+        TDateHelper::ConsiderDotAsSeparator(true);
+        bool dots = true;
+        for (const QString &f : fields)
+            if (dots && (f.contains(u'/') || f.contains(u'-')) && TDateHelper::IsDate(f, false))
+                dots = false;
+        TDateHelper::ConsiderDotAsSeparator(true);
+        Split(line, u';');
+        ASSERT_EQ(TDateHelper::IsDotConsideredAsSeparator(), dots) << line.toStdString();
+    }
+}
+
 TEST_F(LinePreparation, ParseTypes)
 {
     EXPECT_EQ(ParseTypes({"", "03/15/2021", "12", "12.50", "abc"}, QStringLiteral("E")), QStringLiteral("EDNFS"));
