@@ -10,6 +10,8 @@
 #include <QVarLengthArray>
 
 #include <algorithm>
+#include <bitset>
+#include <vector>
 
 namespace {
 
@@ -101,6 +103,75 @@ qsizetype FindWholeWords(const QString &text, const QString &phrase, qsizetype f
     return -1;
 }
 
+// The same with the phrase sought exactly in `key`, a form of `text` of the same length (same
+// positions), and the word edges judged in `text` itself.
+qsizetype FindWholeWordsByKey(const QString &key, const QString &text, const QString &phrase, qsizetype from)
+{
+    for (qsizetype found = rtl::IndexOf(key, phrase, from); found >= 0; found = rtl::IndexOf(key, phrase, found + 1))
+        if (IsWholeWordAt(text, found, phrase))
+            return found;
+    return -1;
+}
+
+// Which of a list of phrases a text holds, learnt in one walk over the text: at each place only
+// the phrases whose first two characters hash as the two there are compared (one-character
+// phrases are sought on their own). Built once per list. A removal can join characters into a
+// phrase that was not there before, so a caller that changes the text walks it again.
+using TPresence = std::bitset<128>;
+
+class TPhraseIndex {
+public:
+    explicit TPhraseIndex(const QStringList &phrases) : phrases_(phrases), start_((size_t(1) << kBits) + 1, 0)
+    {
+        if (phrases.size() > qsizetype(TPresence().size()))
+            qFatal("TPhraseIndex: too many phrases");
+        for (qsizetype i = 0; i < phrases.size(); ++i) {
+            if (phrases.at(i).size() == 1)
+                singles_.push_back(quint8(i));
+            else if (phrases.at(i).size() >= 2)
+                ++start_[Hash(phrases.at(i).at(0), phrases.at(i).at(1)) + 1];
+        }
+        for (size_t h = 1; h < start_.size(); ++h)
+            start_[h] += start_[h - 1];
+        items_.resize(start_.back());
+        std::vector<quint16> next(start_.begin(), start_.end() - 1);
+        for (qsizetype i = 0; i < phrases.size(); ++i)
+            if (phrases.at(i).size() >= 2)
+                items_[next[Hash(phrases.at(i).at(0), phrases.at(i).at(1))]++] = quint8(i);
+    }
+
+    // Bit i is set when phrase i occurs in `text` (an exact match).
+    TPresence Scan(QStringView text) const
+    {
+        TPresence present;
+        for (const quint8 i : singles_)
+            if (text.contains(phrases_.at(i).front()))
+                present.set(i);
+        const QChar *v = text.data();
+        const qsizetype n = text.size();
+        for (qsizetype at = 0; at + 1 < n; ++at) {
+            const quint32 h = Hash(v[at], v[at + 1]);
+            for (quint32 k = start_[h]; k < start_[h + 1]; ++k) {
+                const quint8 i = items_[k];
+                const QString &phrase = phrases_.at(i);
+                if (!present.test(i) && phrase.size() <= n - at && QStringView(v + at, phrase.size()) == phrase)
+                    present.set(i);
+            }
+        }
+        return present;
+    }
+
+private:
+    static constexpr quint32 kBits = 10;
+    static quint32 Hash(QChar a, QChar b) { return (quint32(a.unicode()) * 31u + quint32(b.unicode())) & ((1u << kBits) - 1); }
+
+    QStringList phrases_;
+    std::vector<quint8> singles_;
+    // The phrases of hash h are items_[k] for k in [start_[h], start_[h + 1]).
+    std::vector<quint16> start_;
+    std::vector<quint8> items_;
+};
+
 // Removes the first occurrence of a noise token as whole words together with the numbers,
 // codes and times that follow it (and an "AT " after them). A token followed by nothing that
 // qualifies stays. `upper` is the ASCII upper-cased form of `t` (same length, same positions)
@@ -142,31 +213,6 @@ bool RemoveNoiseToken(QString &t, QString &upper, const QString &token)
     return true;
 }
 
-// The set of ASCII characters of a text. A text can only hold an ASCII needle when it holds
-// every character of that needle, so a needle whose set is not covered cannot be found.
-struct TCharMask {
-    quint64 low = 0;
-    quint64 high = 0;
-
-    static TCharMask Of(const QString &s)
-    {
-        TCharMask m;
-        for (QChar c : s) {
-            const char16_t u = c.unicode();
-            if (u < 64)
-                m.low |= quint64(1) << u;
-            else if (u < 128)
-                m.high |= quint64(1) << (u - 64);
-        }
-        return m;
-    }
-
-    bool Covers(const TCharMask &needle) const
-    {
-        return (needle.low & ~low) == 0 && (needle.high & ~high) == 0;
-    }
-};
-
 bool IsAsciiText(const QString &s)
 {
     for (QChar c : s) {
@@ -176,21 +222,25 @@ bool IsAsciiText(const QString &s)
     return true;
 }
 
-// Phrases removed case-insensitively, with their ASCII upper-cased forms computed once.
+QStringList UpperCasedAscii(std::initializer_list<QString> phrases)
+{
+    QStringList upper;
+    for (const QString &phrase : phrases)
+        upper.append(IsAsciiText(phrase) ? rtl::UpperCaseAscii(phrase) : QString());
+    return upper;
+}
+
+// Phrases removed case-insensitively, with their ASCII upper-cased forms and their index
+// built once. A phrase that is not ASCII has no upper-cased form here and is not indexed: it
+// is sought on its own.
 struct TPhraseList {
     QStringList text;
-    QStringList upper;
-    QList<bool> ascii;
-    QList<TCharMask> masks;  // of the upper-cased forms
+    QStringList upper;  // empty for a phrase that is not ASCII
+    TPhraseIndex index;
 
     TPhraseList(std::initializer_list<QString> phrases)
+        : text(phrases), upper(UpperCasedAscii(phrases)), index(upper)
     {
-        for (const QString &phrase : phrases) {
-            text.append(phrase);
-            upper.append(rtl::UpperCaseAscii(phrase));
-            ascii.append(IsAsciiText(phrase));
-            masks.append(TCharMask::Of(upper.last()));
-        }
     }
 };
 
@@ -208,44 +258,60 @@ void SetUpperCased(QString &upper, const QString &t)
     rtl::UpperCaseAsciiInPlace(upper);
 }
 
-// Case-insensitive removal of phrases from a text, in the order they are asked for. While the
-// text holds ASCII characters only, a case-insensitive match of an ASCII phrase is exactly a
-// match in the ASCII upper-cased copy (same length, so same positions): the phrase is looked
-// for there and cut at the same places from both texts; a phrase absent from that copy cannot
-// occur and is skipped. Removing a phrase keeps the text ASCII.
-class TPhraseRemover {
-public:
-    // `upper` holds the upper-cased copy (made here unless `upperReady`).
-    TPhraseRemover(QString &t, QString &upper, bool upperReady) : t_(t), upper_(upper), ascii_(IsAsciiText(t))
-    {
-        if (ascii_) {
-            if (!upperReady)
-                SetUpperCased(upper_, t_);
-            upperMask_ = TCharMask::Of(upper_);
+// key := the case key of t, in key's own buffer: each character whose case-folded form is
+// ASCII becomes that form upper-cased, any other stays. A case-insensitive search of an ASCII
+// phrase compares case-folded characters, so it finds the phrase exactly where the phrase
+// upper-cased stands in the key (same length, same positions); a character that folds outside
+// ASCII is left as it is and matches no ASCII phrase. For an ASCII text the key is the ASCII
+// upper-cased form.
+void SetCaseKey(QString &key, const QString &t)
+{
+    Assign(key, t);
+    for (QChar &c : key) {
+        const char16_t u = c.unicode();
+        if (u < 0x80) {
+            c = rtl::UpperCaseAscii(c);
+        } else {
+            const char16_t folded = QChar::toCaseFolded(u);
+            if (folded < 0x80)
+                c = rtl::UpperCaseAscii(QChar(folded));
         }
     }
+}
 
-    // False when the ASCII phrase (given upper-cased, with its character set) cannot occur in
-    // the text, case-insensitively.
-    bool MayContain(const QString &upperPhrase, const TCharMask &mask) const
+// Case-insensitive removal of phrases from a text, in the order they are asked for. An ASCII
+// phrase is sought in the case key of the text (see SetCaseKey) and cut at the same places
+// from both; the phrases the key holds at all are learnt in one walk over it (TPhraseIndex),
+// walked again after each change, and the others are passed over. In the plain form every
+// phrase is sought on its own, case-insensitively, in the text itself: what the key and the
+// index give, phrase for phrase.
+class TPhraseRemover {
+public:
+    // `key` holds the case key of t (made here unless `keyReady`).
+    TPhraseRemover(QString &t, QString &key, bool keyReady, bool plain) : t_(t), key_(key), plain_(plain)
     {
-        return !ascii_ || (upperMask_.Covers(mask) && rtl::Contains(upper_, upperPhrase));
+        if (!keyReady)
+            SetCaseKey(key_, t_);
     }
+
+    // False when the ASCII phrase (given upper-cased) cannot occur in the text,
+    // case-insensitively.
+    bool MayContain(const QString &upperPhrase) const { return plain_ || rtl::Contains(key_, upperPhrase); }
 
     void RemoveAll(const TPhraseList &list)
     {
+        TPresence present = plain_ ? TPresence() : list.index.Scan(key_);
         for (qsizetype i = 0; i < list.text.size(); ++i) {
-            if (ascii_ && list.ascii.at(i)) {
-                if (upperMask_.Covers(list.masks.at(i)))
-                    RemoveInBoth(list.upper.at(i));
+            const QString &upperPhrase = list.upper.at(i);
+            if (plain_ || upperPhrase.isEmpty()) {
+                if (RemoveWholeWordsIgnoringCase(t_, list.text.at(i)) && !plain_) {
+                    SetCaseKey(key_, t_);
+                    present = list.index.Scan(key_);
+                }
                 continue;
             }
-            if (!RemoveWholeWordsIgnoringCase(t_, list.text.at(i)))
-                continue;
-            if (ascii_) {
-                SetUpperCased(upper_, t_);
-                upperMask_ = TCharMask::Of(upper_);
-            }
+            if (present.test(size_t(i)) && RemoveInBoth(upperPhrase))
+                present = list.index.Scan(key_);
         }
     }
 
@@ -270,18 +336,19 @@ private:
     }
 
     // Cuts every occurrence as whole words of the upper-cased phrase, left to right and
-    // without overlap, from the upper-cased copy and at the same places from the text.
-    void RemoveInBoth(const QString &upperPhrase)
+    // without overlap, from the key and at the same places from the text. True when the text
+    // changed.
+    bool RemoveInBoth(const QString &upperPhrase)
     {
-        qsizetype found = FindWholeWords(upper_, upperPhrase, 0);
+        qsizetype found = FindWholeWordsByKey(key_, t_, upperPhrase, 0);
         if (found < 0)
-            return;
+            return false;
         QVarLengthArray<qsizetype, 8> starts;
-        for (; found >= 0; found = FindWholeWords(upper_, upperPhrase, found + upperPhrase.size()))
+        for (; found >= 0; found = FindWholeWordsByKey(key_, t_, upperPhrase, found + upperPhrase.size()))
             starts.append(found);
         CutRuns(t_, starts, upperPhrase.size());
-        CutRuns(upper_, starts, upperPhrase.size());
-        upperMask_ = TCharMask::Of(upper_);
+        CutRuns(key_, starts, upperPhrase.size());
+        return true;
     }
 
     // Removes `length` characters at each of the ascending, non-overlapping `starts`.
@@ -299,9 +366,8 @@ private:
     }
 
     QString &t_;
-    QString &upper_;
-    bool ascii_;
-    TCharMask upperMask_;
+    QString &key_;
+    bool plain_;
 };
 
 // Working texts of the payee clean-up, kept from call to call so that their buffers are
@@ -415,8 +481,37 @@ QString CleanupText(const QString &s)
 
 namespace {
 
-// CleanupMemoForPayee on t itself; `upper` is a working text for the phrase removal.
-void CleanupMemoInPlace(QString &t, QString &upper)
+// The date tests of one memo's clean-up on words that may be dates: at most two (a leading
+// and a trailing word), the second asked only after the first was answered. Only words with
+// a digit 1 to 9 are kept here: without one a word is never a date, whatever the date
+// settings, and asking about it changes nothing.
+struct TDateLog {
+    quint8 count = 0;   // the tests made so far
+    quint8 served = 0;  // the first `served` answers are given in advance, not asked
+    bool answers[2] = {false, false};
+    QString words[2];
+};
+
+bool HoldsDigitOneToNine(QStringView s)
+{
+    return std::any_of(s.begin(), s.end(), [](QChar c) { return c >= u'1' && c <= u'9'; });
+}
+
+// Whether the word is a date. With a log, the test is recorded there and an answer given in
+// advance is served instead of asking.
+bool IsDateWord(QStringView word, TDateLog *log)
+{
+    if (!log || !HoldsDigitOneToNine(word) || log->count >= 2)
+        return TDateHelper::IsDate(rtl::RawText(word), false);
+    const quint8 k = log->count++;
+    if (k >= log->served)
+        log->answers[k] = TDateHelper::IsDate(rtl::RawText(word), false);
+    log->words[k] = word.toString();
+    return log->answers[k];
+}
+
+// CleanupMemoForPayee on t itself; `key` is a working text for the phrase removal.
+void CleanupMemoInPlace(QString &t, QString &key, bool plain, TDateLog *log)
 {
     static const TPhraseList kPhrases = {
         QStringLiteral("On-line Banking bill payment to"), QStringLiteral("DIRECT DEBIT PAYMENT TO"),
@@ -425,7 +520,7 @@ void CleanupMemoInPlace(QString &t, QString &upper)
         QStringLiteral("Credit Payment to"), QStringLiteral("Debit Card Purchase at"),
         QStringLiteral("Debit Card Purchase,"), QStringLiteral("Online Bill Payment,"),
     };
-    TPhraseRemover(t, upper, false).RemoveAll(kPhrases);
+    TPhraseRemover(t, key, false, plain).RemoveAll(kPhrases);
     if (t.contains(u'^'))
         t.remove(u'^');
     if (t.contains(u'#'))
@@ -434,27 +529,19 @@ void CleanupMemoInPlace(QString &t, QString &upper)
 
     // A leading date (a first word of 8 or more characters). The words are read in place.
     const qsizetype blank = t.indexOf(u' ');
-    if (blank >= 8 && TDateHelper::IsDate(rtl::RawText(QStringView(t).left(blank)), false))
+    if (blank >= 8 && IsDateWord(QStringView(t).left(blank), log))
         t.remove(0, blank + 1);
 
     // A trailing date of 10 characters after a blank.
-    if (t.size() > 11 && t.at(t.size() - 11) == u' ' && TDateHelper::IsDate(rtl::RawText(QStringView(t).right(10)), false))
+    if (t.size() > 11 && t.at(t.size() - 11) == u' ' && IsDateWord(QStringView(t).right(10), log))
         t.truncate(t.size() - 11);
 
     rtl::TrimInPlace(t);
 }
 
-} // namespace
-
-QString CleanupMemoForPayee(const QString &memo)
-{
-    QString t = memo;
-    QString upper;
-    CleanupMemoInPlace(t, upper);
-    return t;
-}
-
-QString CleanupPayee(const QString &raw)
+// The payee clean-up. In the plain form every phrase and token is sought on its own (see
+// TPhraseRemover). A log records the date tests (see TDateLog).
+QString CleanupPayeeWith(const QString &raw, bool plain, TDateLog *log)
 {
     // Every step works on the scratch text in place; the payee as it stood after a step is
     // kept in `saved` (or is `raw` itself) for a later step that leaves nothing.
@@ -464,7 +551,7 @@ QString CleanupPayee(const QString &raw)
     Assign(t, CleanupText(raw));
 
     // 1.-2. Bank phrases and dates; the fallback is the last non-empty stage.
-    CleanupMemoInPlace(t, upper);
+    CleanupMemoInPlace(t, upper, plain, log);
     if (t.isEmpty())
         return raw;
     static const QString kLoanPayment = QStringLiteral("LOAN PAYMENT NO");
@@ -482,23 +569,16 @@ QString CleanupPayee(const QString &raw)
             Assign(t, scratch.saved);
     };
 
-    // 3.-4. Noise tokens with the numbers that follow them.
-    static const QList<TCharMask> kTokenMasks = [] {
-        QList<TCharMask> masks;
-        for (const QString &token : PayeeNoiseTokens())
-            masks.append(IsAsciiText(token) ? TCharMask::Of(token) : TCharMask());
-        return masks;
-    }();
-    // The upper-cased copy follows each removal at the same place.
+    // 3.-4. Noise tokens with the numbers that follow them, sought in the ASCII upper-cased
+    // copy, which follows each removal at the same place. The tokens the copy holds at all
+    // are learnt in one walk over it, walked again after each removal.
+    static const TPhraseIndex kTokenIndex(PayeeNoiseTokens());
     SetUpperCased(upper, t);
-    TCharMask upperMask = TCharMask::Of(upper);
+    TPresence present = plain ? TPresence().set() : kTokenIndex.Scan(upper);
     const QStringList &tokens = PayeeNoiseTokens();
     for (qsizetype i = 0; i < tokens.size(); ++i) {
-        // A non-ASCII token has an empty set and is always searched.
-        if (!upperMask.Covers(kTokenMasks.at(i)))
-            continue;
-        if (RemoveNoiseToken(t, upper, tokens.at(i)))
-            upperMask = TCharMask::Of(upper);
+        if (present.test(size_t(i)) && RemoveNoiseToken(t, upper, tokens.at(i)) && !plain)
+            present = kTokenIndex.Scan(upper);
     }
     rtl::TrimInPlace(t);
     rtl::TrimInPlace(upper);  // the characters trimmed are their own upper-cased forms
@@ -533,11 +613,12 @@ QString CleanupPayee(const QString &raw)
     };
     static const TPhraseList kPurchase = {QStringLiteral("PURCHASE")};
     {
-        TPhraseRemover remover(t, upper, true);
+        // For an ASCII text the upper-cased copy is its case key.
+        const bool keyReady = IsAsciiText(t);
+        TPhraseRemover remover(t, upper, keyReady, plain);
         remover.RemoveAll(kPhrasesBefore);
         // The test only decides whether "PURCHASE" goes: not needed when it cannot occur.
-        if (remover.MayContain(kPurchase.upper.at(0), kPurchase.masks.at(0))
-            && !TMatchHelper::ContainsWord(t, QStringLiteral("PURCHASES")))
+        if (remover.MayContain(kPurchase.upper.at(0)) && !TMatchHelper::ContainsWord(t, QStringLiteral("PURCHASES")))
             remover.RemoveAll(kPurchase);
         remover.RemoveAll(kPhrasesAfter);
     }
@@ -570,6 +651,66 @@ QString CleanupPayee(const QString &raw)
     // 14. When nothing is left, the payee as it stood before step 7.
     const QString &result = t.isEmpty() ? scratch.saved : t;
     return QString(result.constData(), result.size());
+}
+
+} // namespace
+
+QString CleanupMemoForPayee(const QString &memo)
+{
+    QString t = memo;
+    QString key;
+    CleanupMemoInPlace(t, key, false, nullptr);
+    return t;
+}
+
+QString CleanupPayee(const QString &raw)
+{
+    return CleanupPayeeWith(raw, false, nullptr);
+}
+
+QString CleanupPayeeByThePlainRule(const QString &raw)
+{
+    return CleanupPayeeWith(raw, true, nullptr);
+}
+
+struct TPayeeCleaner::TEntry {
+    QString payee;
+    TDateLog dates;
+};
+
+TPayeeCleaner::TPayeeCleaner() = default;
+TPayeeCleaner::~TPayeeCleaner() = default;
+
+QString TPayeeCleaner::Cleanup(const QString &raw)
+{
+    const auto known = cache_.constFind(raw);
+    TDateLog log;
+    if (known != cache_.cend()) {
+        // The answer depends on the date settings only through the date tests it made: the
+        // same tests asked again (so that they act on the date helper as they did) with the
+        // same answers give the same payee.
+        const TDateLog &dates = known->dates;
+        bool same = true;
+        while (same && log.served < dates.count) {
+            const quint8 k = log.served++;
+            log.answers[k] = TDateHelper::IsDate(dates.words[k], false);
+            same = log.answers[k] == dates.answers[k];
+        }
+        if (same)
+            return known->payee;
+        // Worked out again, the answers just given served rather than asked twice.
+    }
+    QString payee = CleanupPayeeWith(raw, false, &log);
+    // A statement of all-different memos must not grow the cache without bound.
+    if (known == cache_.cend() && cache_.size() >= kMaxEntries)
+        cache_.clear();
+    cache_.insert(raw, TEntry{payee, log});
+    return payee;
+}
+
+qsizetype TPayeeCleaner::Size() const
+{
+    return cache_.size();
 }
 
 QString CleanUpCheck(const QString &s)

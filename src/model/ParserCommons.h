@@ -3,6 +3,7 @@
 // the character fix of the text setters, payee names derived from memos, check numbers
 // found in memos, and the remapping of payee, memo, check number and category.
 
+#include <QHash>
 #include <QString>
 
 class TParsedTransaction;
@@ -17,6 +18,31 @@ QString CleanupMemoForPayee(const QString &memo);
 // A payee name derived from a memo: transaction-type phrases, card and reference numbers,
 // times, currencies and dates removed. Never empty unless the memo is empty.
 QString CleanupPayee(const QString &raw);
+
+// CleanupPayee with every phrase and token sought on its own over the text: slower, and the
+// measure that the one walk over the text of CleanupPayee is held against.
+QString CleanupPayeeByThePlainRule(const QString &raw);
+
+// CleanupPayee with its answers kept by memo text for the life of the object (one import):
+// the memos of a statement repeat (a merchant's purchases), so a repeated memo is cleaned
+// once, and the payees of a repeated memo share one text. An answer that tested a word for a
+// date is given again only when the same tests, asked again of the date helper, answer alike.
+class TPayeeCleaner {
+public:
+    TPayeeCleaner();
+    ~TPayeeCleaner();
+    TPayeeCleaner(const TPayeeCleaner &) = delete;
+    TPayeeCleaner &operator=(const TPayeeCleaner &) = delete;
+
+    QString Cleanup(const QString &raw);
+    // The answers kept: never more than kMaxEntries (all are let go when it is reached).
+    qsizetype Size() const;
+    static constexpr qsizetype kMaxEntries = 4096;
+
+private:
+    struct TEntry;
+    QHash<QString, TEntry> cache_;
+};
 
 // A check number without marks ("*", " T", "^", "<", ">", "|", bullet), trimmed.
 QString CleanUpCheck(const QString &s);

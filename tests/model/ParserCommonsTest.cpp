@@ -156,6 +156,95 @@ TEST_F(ParserCommonsTest, PayeeDatesAndFallbacks)
     EXPECT_EQ(CleanupMemoForPayee(QStringLiteral("Debit Card Purchase at SHOP")), QStringLiteral("SHOP"));
 }
 
+// Memos pieced together from bank phrases and noise tokens (whole, cut short, glued to
+// letters), numbers, dates, punctuation and blanks, with the ASCII letters in random case, and
+// non-ASCII letters among them, some of which fold to ASCII (KELVIN SIGN, LONG S).
+QStringList GeneratedMemos(int count, quint32 seed)
+{
+    const QStringList pieces = {
+        "BILL PAYMENT TO", "On-line Banking bill payment to", "Debit Card Purchase,", "DIRECT DEBIT",
+        "POS PURCHASE", "CHECKCARD", "VISA DDA PUR", "DEBIT", "CARD", "PURCHASE", "PURCHASES", "PAYMENT S",
+        "PAYMENT TO", "Bill Payment", "ACH DEBIT", "XXXX", "XXXXXX", "*", ")))", "OUTWARD", "RECEIVED",
+        "REF", "REF NO", "NO.", "AUT", "AT ", "EUR", "USD", "JAN", "MAR", "DEPOSIT", "?MCC=", "LOAN PAYMENT NO",
+        "DEB", "IT", "PUR", "CHASE", "ACME", "SHOP", "EMPLOY", "ADD", "\u00C4", "\u00E9", "\u212A", "\u017F",
+        "\u00DF", "\u0130", "\u0131", "\U0001F600", "0412", "10:23A", "X1234", "12", "7", "01/15/2019",
+        "2019-01-15", "29/02/03", " ", " ", "  ", ",", "#", "^", "-", "/", ".", "\u2022",
+        // A cut that joins a phrase, and phrases spelt with letters that fold to ASCII.
+        "DEB*IT", "CA*RD", "PUR*CHASE", "OUT*WARD", "PO\u017F DEBIT", "CHEC\u212ACARD", "\u212A\u212A",
+    };
+    QStringList memos;
+    for (int n = 0; n < count; ++n) {
+        QString memo;
+        seed = seed * 1103515245u + 12345u;
+        const int parts = int((seed >> 16) % 9);
+        for (int k = 0; k < parts; ++k) {
+            seed = seed * 1103515245u + 12345u;
+            memo += pieces.at(int((seed >> 16) % pieces.size()));
+        }
+        for (QChar &c : memo) {
+            seed = seed * 1103515245u + 12345u;
+            if ((seed >> 20) % 3 == 0 && c.unicode() < 0x80)
+                c = c.isUpper() ? c.toLower() : c.toUpper();
+        }
+        memos.append(memo);
+    }
+    return memos;
+}
+
+// The one walk over the text finds what seeking each phrase and token on its own finds, and
+// the cleaner (with memos repeated) gives what the clean-up gives.
+TEST_F(ParserCommonsTest, PayeeAsThePlainRule)
+{
+    const QStringList memos = GeneratedMemos(4000, 2024);
+    TPayeeCleaner cleaner;
+    for (int n = 0; n < memos.size(); ++n) {
+        const QString &memo = memos.at(n);
+        const QString payee = CleanupPayee(memo);
+        EXPECT_EQ(payee, CleanupPayeeByThePlainRule(memo)) << memo.toStdString();
+        EXPECT_EQ(cleaner.Cleanup(memo), payee) << memo.toStdString();
+        const QString &again = memos.at(n / 2);
+        EXPECT_EQ(cleaner.Cleanup(again), CleanupPayee(again)) << again.toStdString();
+    }
+}
+
+// A kept answer that tested a word for a date holds only while the date helper answers the
+// test alike; the test is asked again each time, as the clean-up itself asks it.
+TEST_F(ParserCommonsTest, PayeeCleanerFollowsTheDateOrder)
+{
+    const QString memo = QStringLiteral("29/02/03 ACME 4411");
+    TPayeeCleaner cleaner;
+    for (const char *order : {"m/d/y", "y/m/d", "y/m/d", "m/d/y", "y/m/d"}) {
+        TDateHelper::SetPreferredDateFormat(QLatin1String(order));
+        TDateHelper::SetConfirmedDateFormat(QStringLiteral("none"));
+        const QString expected = CleanupPayee(memo);
+        const QString confirmed = TDateHelper::ConfirmedDateFormat();
+        TDateHelper::SetConfirmedDateFormat(QStringLiteral("none"));
+        EXPECT_EQ(cleaner.Cleanup(memo), expected) << order;
+        EXPECT_EQ(TDateHelper::ConfirmedDateFormat(), confirmed) << order;
+    }
+    TDateHelper::SetPreferredDateFormat(QStringLiteral("m/d/y"));
+    EXPECT_EQ(cleaner.Cleanup(memo), QStringLiteral("29/02/03 ACME"));
+    TDateHelper::SetPreferredDateFormat(QStringLiteral("y/m/d"));
+    EXPECT_EQ(cleaner.Cleanup(memo), QStringLiteral("ACME"));
+}
+
+// Memos that never repeat keep the cache within its bound, and what it keeps stays right.
+TEST_F(ParserCommonsTest, PayeeCleanerStaysBounded)
+{
+    TPayeeCleaner cleaner;
+    const qsizetype count = TPayeeCleaner::kMaxEntries + 100;
+    for (qsizetype i = 0; i < count; ++i) {
+        const QString memo = QStringLiteral("POS PURCHASE %1 SHOP %2").arg(i % 37).arg(i);
+        ASSERT_EQ(cleaner.Cleanup(memo), CleanupPayee(memo)) << memo.toStdString();
+        ASSERT_LE(cleaner.Size(), TPayeeCleaner::kMaxEntries);
+    }
+    EXPECT_GT(cleaner.Size(), 0);
+    // A repeated memo is kept once, and its payees share one text.
+    const QString memo = QStringLiteral("BILL PAYMENT TO ACME CORP");
+    const QString first = cleaner.Cleanup(memo);
+    EXPECT_TRUE(first.isSharedWith(cleaner.Cleanup(QString(memo.constData(), memo.size()))));
+}
+
 TEST_F(ParserCommonsTest, ExtractCheckFromMemo)
 {
     Expect(ExtractCheckFromMemo, {
