@@ -439,11 +439,29 @@ public:
         char16_t any = 0;
         for (qsizetype i = 0; i < n; ++i)
             any |= chars[i];
-        if (any >= 0x80 || FWide) {
+        if (FWide) {
             QString line = QChar(code) + value.toString();
             rtl::BlankControlsInPlace(line, 1);
             line += u'\n';
             rtl::AppendEncodedText(line, FWriter.FCodePage, FBytes);
+            return;
+        }
+        if (any >= 0x80) {
+            // A control character is one byte of its own number in Windows-1252 and UTF-8,
+            // and no other character's bytes hold such a byte: it is blanked in the bytes. The
+            // line and paragraph separators are no such byte; their values are blanked first.
+            FBytes += char(code);
+            if (value.contains(QChar(0x2028)) || value.contains(QChar(0x2029))) {
+                rtl::AppendEncodedText(rtl::BlankControls(value.toString()), FWriter.FCodePage, FBytes);
+            } else {
+                const qsizetype at = FBytes.size();
+                rtl::AppendEncodedText(value, FWriter.FCodePage, FBytes);
+                char *out = FBytes.data();
+                for (qsizetype i = at; i < FBytes.size(); ++i)
+                    if (uchar(out[i]) < 0x20 || out[i] == 0x7F)
+                        out[i] = ' ';
+            }
+            FBytes += '\n';
             return;
         }
         const qsizetype at = FBytes.size();

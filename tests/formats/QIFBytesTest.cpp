@@ -97,8 +97,8 @@ protected:
         list.push_back(std::move(T));
         T = MakeBasic();
         T->SetDate(-0.0);
-        T->SetMappedPayee(QStringLiteral("caf\u00E9 ") + QString::fromUcs4(U"\U0001F600") + QChar(0xD800));
-        T->SetMemo(QString(QChar(0xDC00)) + QStringLiteral("tail"));
+        T->SetMappedPayee(QStringLiteral("caf\u00E9\t") + QString::fromUcs4(U"\U0001F600") + QChar(0xD800));
+        T->SetMemo(QString(QChar(0xDC00)) + QStringLiteral("tail\u0003\u007F"));
         T->SetAmount(-2.675);
         AddPart(*T, QStringLiteral("part \u00FCne"), QStringLiteral("Fees"), 0.125);
         AddPart(*T, QString(), QStringLiteral("Gross\u0002"), -1e15);
