@@ -2,11 +2,13 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <memory>
 
 #include "model/AmountHelper.h"
 #include "model/ParsedTransaction.h"
 #include "platform/DateTime.h"
+#include "platform/Encoding.h"
 #include "platform/FormatSettings.h"
 #include "platform/Numbers.h"
 #include "platform/StringList.h"
@@ -288,13 +290,17 @@ QStringList &TQIFParser::TransactionToQIF(TParsedTransaction &T, QStringList &QI
 // The record writer
 
 TQIFRecordWriter::TQIFRecordWriter(bool QIFDecimalComma, int AmountDecimals, int SharesDecimals,
-                                   bool AlwaysMarkCleared, quint8 QIFTarget)
+                                   bool AlwaysMarkCleared, quint8 QIFTarget, int codePage)
     // The record's numbers are written with the separator the target needs, passed
     // explicitly so that the process-wide settings never hold a switched separator.
     : FDecimalSeparator(QIFDecimalComma ? QChar(u',') : QChar(u'.')),
       FThousandSeparator(rtl::FormatSettings().ThousandSeparator),
       FAmountPattern(TAmountHelper::PrepareAmountFormat(static_cast<quint8>(AmountDecimals))),
       FSharePattern(TAmountHelper::PrepareAmountFormat(static_cast<quint8>(SharesDecimals))),
+      // The decimals of the patterns, as PrepareAmountFormat takes them.
+      FAmountDecimals(std::min(int(static_cast<quint8>(AmountDecimals)), 13)),
+      FSharesDecimals(std::min(int(static_cast<quint8>(SharesDecimals)), 13)),
+      FCodePage(codePage),
       FAlwaysMarkCleared(AlwaysMarkCleared),
       FWritesCleared(!IsTarget(QIFTarget, {TQIFParser::QIFTargetNetSuite, TQIFParser::QIFTargetMYOB,
                                            TQIFParser::QIFTargetAccountEdge, TQIFParser::QIFTargetMSMoneyNonUS})),
@@ -319,6 +325,25 @@ QString TQIFRecordWriter::DateText(rtl::TDate date)
     return FLastDateText;
 }
 
+const QByteArray &TQIFRecordWriter::DateBytes(rtl::TDate date)
+{
+    // Records sorted by date repeat the last day; the others are found by their value's bits
+    // (as the text is made from the value, equal bits give equal texts).
+    quint64 key;
+    std::memcpy(&key, &date, sizeof key);
+    if (FLastDateBytes && key == FLastDateKey)
+        return *FLastDateBytes;
+    auto found = FDateBytes.constFind(key);
+    if (found == FDateBytes.constEnd()) {
+        QByteArray bytes;
+        rtl::AppendEncodedText(rtl::BlankControls(rtl::FormatDateTime(FDatePattern, date)), FCodePage, bytes);
+        found = FDateBytes.insert(key, bytes);
+    }
+    FLastDateKey = key;
+    FLastDateBytes = &found.value();
+    return *FLastDateBytes;
+}
+
 QString TQIFRecordWriter::FormatAmount(double value) const
 {
     return rtl::FormatFloat(FAmountPattern, value, FDecimalSeparator, FThousandSeparator);
@@ -329,9 +354,174 @@ QString TQIFRecordWriter::FormatShares(double value) const
     return rtl::FormatFloat(FSharePattern, value, FDecimalSeparator, FThousandSeparator);
 }
 
+int FormatFixedDecimals(double value, int decimals, char point, char *out)
+{
+    static constexpr double kScale[14] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13};
+    static constexpr quint64 kUnit[14] = {1ULL, 10ULL, 100ULL, 1000ULL, 10000ULL, 100000ULL, 1000000ULL,
+                                          10000000ULL, 100000000ULL, 1000000000ULL, 10000000000ULL,
+                                          100000000000ULL, 1000000000000ULL, 10000000000000ULL};
+    if (decimals < 0 || decimals > 13 || !std::isfinite(value))
+        return -1;
+    // x is the value in units of the last decimal. The shortest decimal text of the value lies
+    // within half a unit in the last place of the value from it, which is less than two units
+    // in the last place of x once scaled, and the product adds half of one: within 3 * 2^-52 * x
+    // of x lies both what that text scaled is and what the exact product is. Rounding half
+    // away from zero only then cannot tell when a middle (a whole number and a half) lies
+    // that near x; below 2^49 the margin stays under 1/8.
+    const double x = std::fabs(value) * kScale[decimals];
+    if (!(x < 0x1p49))
+        return -1;
+    const double whole = std::floor(x);
+    const double fraction = x - whole;  // exact: x has no bits below 2^-3 of a unit here
+    if (std::fabs(fraction - 0.5) <= x * 0x1p-49)
+        return -1;
+    const quint64 units = quint64(whole) + (fraction > 0.5 ? 1 : 0);
+    char *p = out;
+    // A value that rounds to zero is written as zero, without a sign.
+    if (units != 0 && value < 0)
+        *p++ = '-';
+    quint64 integer = units / kUnit[decimals];
+    quint64 decimal = units % kUnit[decimals];
+    char digits[20];
+    int count = 0;
+    do {
+        digits[count++] = char('0' + integer % 10);
+        integer /= 10;
+    } while (integer != 0);
+    while (count > 0)
+        *p++ = digits[--count];
+    if (decimals > 0) {
+        *p++ = point;
+        for (int i = decimals - 1; i >= 0; --i) {
+            p[i] = char('0' + decimal % 10);
+            decimal /= 10;
+        }
+        p += decimals;
+    }
+    return int(p - out);
+}
+
+// The sink of the text forms: every line as a code and a value, amounts and the date as the
+// plain formatting makes them.
+class TQIFRecordWriter::TTextLines {
+public:
+    template <typename Line>
+    TTextLines(TQIFRecordWriter &writer, Line &&line) : FWriter(writer), FLine(std::forward<Line>(line))
+    {
+    }
+    void Text(char16_t code, QStringView value) { FLine(QChar(code), value); }
+    void Date(rtl::TDate date) { FLine(QChar(u'D'), FWriter.DateText(date)); }
+    void Amount(char16_t code, double value) { FLine(QChar(code), FWriter.FormatAmount(value)); }
+    void Shares(char16_t code, double value) { FLine(QChar(code), FWriter.FormatShares(value)); }
+
+private:
+    TQIFRecordWriter &FWriter;
+    std::function<void(QChar, QStringView)> FLine;
+};
+
+// The sink of the bytes: each line straight into the byte array in the writer's code page.
+// A line of ASCII characters is its own bytes in Windows-1252 and UTF-8 (and one byte and a
+// zero each in UTF-16LE); anything else goes through the code page's encoder, one value at a
+// time, which gives the bytes of the whole text as the code page encodes piece by piece and
+// no value ends inside a character.
+class TQIFRecordWriter::TBytes {
+public:
+    TBytes(TQIFRecordWriter &writer, QByteArray &bytes)
+        : FWriter(writer), FBytes(bytes), FWide(writer.FCodePage == rtl::CP_UTF16LE)
+    {
+    }
+    void Text(char16_t code, QStringView value)
+    {
+        if (value.isEmpty())
+            return;
+        const char16_t *chars = value.utf16();
+        const qsizetype n = value.size();
+        char16_t any = 0;
+        for (qsizetype i = 0; i < n; ++i)
+            any |= chars[i];
+        if (FWide) {
+            QString line = QChar(code) + value.toString();
+            rtl::BlankControlsInPlace(line, 1);
+            line += u'\n';
+            rtl::AppendEncodedText(line, FWriter.FCodePage, FBytes);
+            return;
+        }
+        if (any >= 0x80) {
+            // A control character is one byte of its own number in Windows-1252 and UTF-8,
+            // and no other character's bytes hold such a byte: it is blanked in the bytes. The
+            // line and paragraph separators are no such byte; their values are blanked first.
+            FBytes += char(code);
+            if (value.contains(QChar(0x2028)) || value.contains(QChar(0x2029))) {
+                rtl::AppendEncodedText(rtl::BlankControls(value.toString()), FWriter.FCodePage, FBytes);
+            } else {
+                const qsizetype at = FBytes.size();
+                rtl::AppendEncodedText(value, FWriter.FCodePage, FBytes);
+                char *out = FBytes.data();
+                for (qsizetype i = at; i < FBytes.size(); ++i)
+                    if (uchar(out[i]) < 0x20 || out[i] == 0x7F)
+                        out[i] = ' ';
+            }
+            FBytes += '\n';
+            return;
+        }
+        const qsizetype at = FBytes.size();
+        FBytes.resize(at + n + 2);
+        char *out = FBytes.data() + at;
+        *out++ = char(code);
+        for (qsizetype i = 0; i < n; ++i) {
+            const char16_t c = chars[i];
+            *out++ = rtl::IsControlOrSeparator(c) ? ' ' : char(c);
+        }
+        *out = '\n';
+    }
+    void Date(rtl::TDate date)
+    {
+        const QByteArray &text = FWriter.DateBytes(date);
+        if (text.isEmpty())
+            return;
+        Ascii('D');
+        FBytes += text;
+        Ascii('\n');
+    }
+    void Amount(char16_t code, double value) { Number(code, value, FWriter.FAmountDecimals, FWriter.FAmountPattern); }
+    void Shares(char16_t code, double value) { Number(code, value, FWriter.FSharesDecimals, FWriter.FSharePattern); }
+    void End()
+    {
+        Ascii('^');
+        Ascii('\n');
+    }
+
+private:
+    void Ascii(char c)
+    {
+        FBytes += c;
+        if (FWide)
+            FBytes += '\0';
+    }
+    void Number(char16_t code, double value, int decimals, const QString &pattern)
+    {
+        char text[32];
+        const int n = FWide ? -1 : FormatFixedDecimals(value, decimals, char(FWriter.FDecimalSeparator.unicode()), text);
+        if (n < 0) {
+            Text(code, rtl::FormatFloat(pattern, value, FWriter.FDecimalSeparator, FWriter.FThousandSeparator));
+            return;
+        }
+        const qsizetype at = FBytes.size();
+        FBytes.resize(at + n + 2);
+        char *out = FBytes.data() + at;
+        *out++ = char(code);
+        std::memcpy(out, text, size_t(n));
+        out[n] = '\n';
+    }
+
+    TQIFRecordWriter &FWriter;
+    QByteArray &FBytes;
+    const bool FWide;
+};
+
 void TQIFRecordWriter::AppendRecord(TParsedTransaction &T, QString &text)
 {
-    Write(T, [&text](QChar code, QStringView value) {
+    TTextLines sink(*this, [&text](QChar code, QStringView value) {
         if (value.isEmpty())
             return;
         text += code;
@@ -340,23 +530,33 @@ void TQIFRecordWriter::AppendRecord(TParsedTransaction &T, QString &text)
         rtl::BlankControlsInPlace(text, at);
         text += u'\n';
     });
+    Write(T, sink);
     text += QStringLiteral("^\n");
+}
+
+void TQIFRecordWriter::AppendRecord(TParsedTransaction &T, QByteArray &bytes)
+{
+    TBytes sink(*this, bytes);
+    Write(T, sink);
+    sink.End();
 }
 
 void TQIFRecordWriter::RecordLines(TParsedTransaction &T, QStringList &QIFLines)
 {
     QIFLines.clear();
-    Write(T, [&QIFLines](QChar code, QStringView value) {
+    TTextLines sink(*this, [&QIFLines](QChar code, QStringView value) {
         if (!value.isEmpty())
             QIFLines.append(code + rtl::BlankControls(value.toString()));
     });
+    Write(T, sink);
     QIFLines.append(QStringLiteral("^"));
 }
 
-// Calls line(code, value) for every line of the record but the closing "^"; a line with an
-// empty value is not written.
-template <typename Line>
-void TQIFRecordWriter::Write(TParsedTransaction &T, Line &&line)
+// Hands every line of the record but the closing "^" to the sink: the date, each amount and
+// each number of shares by its value, every other line as its code and value text. A line
+// with an empty value is not written.
+template <typename Sink>
+void TQIFRecordWriter::Write(TParsedTransaction &T, Sink &sink)
 {
     const QString action = TQIFParser::GetInvestmentAction(T.InvestmentAction());
     const QString securityName = T.SecurityName();
@@ -372,7 +572,7 @@ void TQIFRecordWriter::Write(TParsedTransaction &T, Line &&line)
                 ++nonZeroParts;
 
     // Date.
-    line(u'D', DateText(T.Date()));
+    sink.Date(T.Date());
 
     // Check number.
     QString checkNum = T.CheckNum();
@@ -386,13 +586,13 @@ void TQIFRecordWriter::Write(TParsedTransaction &T, Line &&line)
     if (FQuicken4 && checkNum.size() > 4)
         checkNum = rtl::RightStr(checkNum, 4);
     if (!traded)
-        line(u'N', checkNum);
+        sink.Text(u'N', checkNum);
 
     // Amount.
     const double amount = (traded && action == QLatin1String("BUY")) ? std::fabs(T.Amount()) : T.Amount();
-    line(u'T', FormatAmount(amount));
+    sink.Amount(u'T', amount);
 
-    line(u'A', T.Address());
+    sink.Text(u'A', T.Address());
 
     // Payee, memo and category.
     const QString payee = rtl::LeftStr(TQIFParser::Cleanup(T.MappedPayee()), FTextLimit);
@@ -406,11 +606,11 @@ void TQIFRecordWriter::Write(TParsedTransaction &T, Line &&line)
         const QString toPhrase = QStringLiteral("TRANSFER TO ");
         int p = rtl::Pos(fromPhrase, upperPayee);
         if (p > 0) {
-            line(u'L', QStringView(payee).mid(p - 1 + fromPhrase.size()));
+            sink.Text(u'L', QStringView(payee).mid(p - 1 + fromPhrase.size()));
         } else {
             p = rtl::Pos(toPhrase, upperPayee);
             if (p > 0)
-                line(u'L', QStringView(payee).mid(p - 1 + toPhrase.size()));
+                sink.Text(u'L', QStringView(payee).mid(p - 1 + toPhrase.size()));
         }
     } else {
         QString tags;
@@ -429,16 +629,16 @@ void TQIFRecordWriter::Write(TParsedTransaction &T, Line &&line)
             category.remove(u'.');
         }
         if (tags.isEmpty())
-            line(u'L', category);
+            sink.Text(u'L', category);
         else
-            line(u'L', category + rtl::LeftStr(tags, 32));
+            sink.Text(u'L', category + rtl::LeftStr(tags, 32));
     }
 
     // Cleared status.
     if (FWritesCleared)
-        line(u'C', FAlwaysMarkCleared ? QStringLiteral("*") : T.Cleared());
+        sink.Text(u'C', FAlwaysMarkCleared ? QStringLiteral("*") : T.Cleared());
 
-    line(u'F', T.Reimbursed());
+    sink.Text(u'F', T.Reimbursed());
 
     if (investment) {
         QString investmentAction = action;
@@ -447,28 +647,28 @@ void TQIFRecordWriter::Write(TParsedTransaction &T, Line &&line)
             investmentAction = QStringLiteral("ReinvDiv");
         else if (investmentAction == QLatin1String("INTEREST INCOME"))
             investmentAction = QStringLiteral("INTINC");
-        line(u'Y', rtl::Trim(securityName));
-        line(u'N', investmentAction);
-        line(u'I', FormatShares(T.Price()));
-        line(u'Q', FormatShares(T.Quantity()));
+        sink.Text(u'Y', rtl::Trim(securityName));
+        sink.Text(u'N', investmentAction);
+        sink.Shares(u'I', T.Price());
+        sink.Shares(u'Q', T.Quantity());
         if (T.Commission() != 0)
-            line(u'O', FormatShares(T.Commission()));
+            sink.Shares(u'O', T.Commission());
         if (memo != payee)
-            line(u'M', memo);
-        line(u'P', payee);
+            sink.Text(u'M', memo);
+        sink.Text(u'P', payee);
     } else {
         if (action == QLatin1String("REMINDER"))
-            line(u'N', action);
-        line(u'M', memo);
-        line(u'P', payee);
+            sink.Text(u'N', action);
+        sink.Text(u'M', memo);
+        sink.Text(u'P', payee);
     }
 
     // Splits, only when more than one part carries an amount.
     if (nonZeroParts > 1) {
         for (const TParsedTransaction *part : *parts) {
-            line(u'E', TQIFParser::Cleanup(rtl::LeftStr(part->Memo(), 64)));
-            line(u'S', TQIFParser::Cleanup(rtl::LeftStr(part->RawCategory(), 40)));
-            line(u'$', FormatAmount(part->SplitAmount()));
+            sink.Text(u'E', TQIFParser::Cleanup(rtl::LeftStr(part->Memo(), 64)));
+            sink.Text(u'S', TQIFParser::Cleanup(rtl::LeftStr(part->RawCategory(), 40)));
+            sink.Amount(u'$', part->SplitAmount());
         }
     }
 }

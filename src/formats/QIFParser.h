@@ -7,6 +7,8 @@
 // All state is process-wide. Call TQIFParser::Initialize() once at start-up (it builds the
 // target list and numbers the target index variables) and TQIFParser::Finalize() at shut-down.
 
+#include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -22,18 +24,27 @@
 // control characters blanked).
 class TQIFRecordWriter {
 public:
+    // codePage: the encoding of the bytes AppendRecord(T, bytes) writes, one that encodes
+    // piece by piece (rtl::EncodesPieceByPiece: Windows-1252, UTF-8 or UTF-16LE).
     TQIFRecordWriter(bool QIFDecimalComma, int AmountDecimals, int SharesDecimals, bool AlwaysMarkCleared,
-                     quint8 QIFTarget);
+                     quint8 QIFTarget, int codePage = 65001);
     // Appends the record of T to `text`, each line followed by a line feed. T.Reference loses
     // every "+", as with TransactionToQIF.
     void AppendRecord(TParsedTransaction &T, QString &text);
+    // Appends the bytes of that text in the writer's code page (rtl::EncodeText's bytes of it)
+    // to `bytes`, made straight from the record's values: amounts by integer arithmetic
+    // where that is exact, each day's date text made once, ASCII values copied as they are.
+    void AppendRecord(TParsedTransaction &T, QByteArray &bytes);
     // Clears QIFLines and fills it with the record of T.
     void RecordLines(TParsedTransaction &T, QStringList &QIFLines);
 
 private:
-    template <typename Line>
-    void Write(TParsedTransaction &T, Line &&line);
+    class TTextLines;
+    class TBytes;
+    template <typename Sink>
+    void Write(TParsedTransaction &T, Sink &sink);
     QString DateText(rtl::TDate date);
+    const QByteArray &DateBytes(rtl::TDate date);
     QString FormatAmount(double value) const;
     QString FormatShares(double value) const;
 
@@ -41,6 +52,9 @@ private:
     QChar FThousandSeparator;
     QString FAmountPattern;
     QString FSharePattern;
+    int FAmountDecimals;
+    int FSharesDecimals;
+    int FCodePage;
     QString FDatePattern;
     bool FAlwaysMarkCleared;
     bool FWritesCleared;
@@ -52,7 +66,21 @@ private:
     bool FHasLastDate = false;
     rtl::TDate FLastDate = 0;
     QString FLastDateText;
+    // The encoded date text of every day written so far, by the bits of the date value, and
+    // the last one looked up.
+    QHash<quint64, QByteArray> FDateBytes;
+    quint64 FLastDateKey = 0;
+    const QByteArray *FLastDateBytes = nullptr;
 };
+
+// The text rtl::FormatFloat gives `value` under TAmountHelper::PrepareAmountFormat(decimals)
+// (decimals 0 to 13) with `point` as decimal separator and no thousands grouping, made by
+// integer arithmetic: written to `out` (room for 32 characters) and its length returned. The
+// value is rounded from its shortest decimal text, half away from zero, as FormatFloat
+// does; a value too large, not finite, or so near the middle between two results that the
+// binary value alone cannot tell which of them that rounding gives, returns -1 and writes
+// nothing, and FormatFloat is the one to ask.
+int FormatFixedDecimals(double value, int decimals, char point, char *out);
 
 // Splits one QIF line into its field code (Tag: the first character, or the first two for
 // "K..." and "X..."), FullValue (the rest) and Value; for "M" and "!" lines with a ":", SubTag

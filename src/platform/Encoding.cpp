@@ -703,6 +703,16 @@ bool WriteFileAtomically(const QString &path, const QByteArray &bytes)
 
 bool WriteFileAtomically(const QString &path, const QByteArrayList &parts)
 {
+    return WriteFileAtomically(path, [&parts](const TWriteBytes &write) {
+        for (const QByteArray &bytes : parts)
+            if (!write(bytes))
+                return false;
+        return true;
+    });
+}
+
+bool WriteFileAtomically(const QString &path, const std::function<bool(const TWriteBytes &write)> &produce)
+{
     // Unbuffered: every write reaches the file at once and its error is seen here. A
     // buffered save file would keep a small text in memory until commit(), where some Qt
     // versions let a failed final flush through and rename an empty file over the target.
@@ -712,9 +722,12 @@ bool WriteFileAtomically(const QString &path, const QByteArrayList &parts)
     if (g_simulateFullDisk.load())
         RedirectToFullDevice(file);
     bool written = true;
-    for (const QByteArray &bytes : parts)
-        written = written && file.write(bytes) == bytes.size();
-    written = written && file.flush() && file.error() == QFileDevice::NoError && SyncToDisk(file);
+    const TWriteBytes write = [&file, &written](QByteArrayView bytes) {
+        written = written && file.write(bytes.data(), bytes.size()) == bytes.size();
+        return written;
+    };
+    const bool produced = produce(write);
+    written = written && produced && file.flush() && file.error() == QFileDevice::NoError && SyncToDisk(file);
     if (!written) {
         file.cancelWriting();
         return false;

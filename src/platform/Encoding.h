@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 namespace rtl {
 
 // Code page numbers used by the program.
@@ -97,6 +99,14 @@ QString TextFileResultReason(TextFileResult result);
 bool WriteFileAtomically(const QString &path, const QByteArray &bytes);
 // The same for a content given in parts, written one after the other.
 bool WriteFileAtomically(const QString &path, const QByteArrayList &parts);
+
+// Hands one piece of a file's content to the file; false once a write has failed.
+using TWriteBytes = std::function<bool(QByteArrayView bytes)>;
+// The same for a content made while it is written: `produce` hands it to `write` piece by
+// piece, so it is never held whole, and returns false to give the save up. The temporary file
+// replaces the target only when `produce` returned true and every write succeeded; otherwise
+// it is removed and an existing file stays byte for byte as it was.
+bool WriteFileAtomically(const QString &path, const std::function<bool(const TWriteBytes &write)> &produce);
 
 // Test seam: while on, every WriteFileAtomically writes its temporary file into /dev/full,
 // which refuses each byte as a full disk does, so the whole save runs against a real

@@ -777,6 +777,17 @@ void TConversionSession::SortForOutput(TParsedTransactionRefList &list)
 
 TSaveResult TConversionSession::SaveBytes(const QString &aFileName, const QByteArrayList &parts)
 {
+    return SaveStream(aFileName, [&parts](const rtl::TWriteBytes &write) {
+        for (const QByteArray &bytes : parts)
+            if (!write(bytes))
+                return false;
+        return true;
+    });
+}
+
+TSaveResult TConversionSession::SaveStream(const QString &aFileName,
+                                           const std::function<bool(const rtl::TWriteBytes &write)> &produce)
+{
     TSaveResult result;
     // A save puts a new file in the place of the old one: an existing FIFO, device or folder
     // would be replaced by a regular file (or fail half-way), so only a regular file, or a
@@ -786,7 +797,7 @@ TSaveResult TConversionSession::SaveBytes(const QString &aFileName, const QByteA
         result.Reason = kNotRegularFile;
         return result;
     }
-    if (!rtl::WriteFileAtomically(aFileName, parts)) {
+    if (!rtl::WriteFileAtomically(aFileName, produce)) {
         result.Message = kSaveMessage;
         result.Reason = kCannotWrite;
         return result;
@@ -908,18 +919,15 @@ TSaveResult TConversionSession::SaveQIFFile(const QString &aFileName, TParsedTra
     SortForOutput(list);
 
     const int codePage = rtl::FormatSettings().AnsiCodePage;
-    QByteArrayList parts;
     if (rtl::EncodesPieceByPiece(codePage)) {
-        // The records are encoded as they are written: the file's text is never held whole.
-        QByteArray body;
-        const QString head = WriteQIFRecords(list, target, [&body, codePage](QStringView piece) {
-            rtl::AppendEncodedText(piece, codePage, body);
+        // The head is worked out first, from the list alone; the records follow it into the
+        // file as they are made, so the file's bytes are never held whole.
+        const QByteArray head = rtl::EncodeText(QIFHeadText(list, target), codePage);
+        return SaveStream(aFileName, [&](const rtl::TWriteBytes &write) {
+            return write(head) && WriteQIFBody(list, target, codePage, write);
         });
-        parts << rtl::EncodeText(head, codePage) << body;
-    } else {
-        parts << rtl::EncodeText(BuildQIFText(list, target), codePage);
     }
-    return SaveBytes(aFileName, parts);
+    return SaveBytes(aFileName, {rtl::EncodeText(BuildQIFText(list, target), codePage)});
 }
 
 QString TConversionSession::BuildQIFText(const TParsedTransactionRefList &list, quint8 target)
@@ -929,51 +937,31 @@ QString TConversionSession::BuildQIFText(const TParsedTransactionRefList &list, 
     return head + records;
 }
 
-QString TConversionSession::WriteQIFRecords(const TParsedTransactionRefList &list, quint8 target,
-                                            const std::function<void(QStringView piece)> &records)
+namespace {
+
+// The number of account sections of the QIF file: one per run of one account in the list's
+// order.
+int QIFAccountRuns(const TParsedTransactionRefList &list)
 {
-    // The records are written into a buffer that is handed on whenever it has grown past a
-    // limit, always after a line feed; the head (account list and securities) is known only
-    // after the last record and is returned.
-    constexpr qsizetype kPieceSize = 1 << 16;
-    QString text;
-    text.reserve(kPieceSize + 4096);
+    int count = 0;
+    for (size_t i = 0; i < list.size(); ++i)
+        count += int(i == 0 || list[i]->Account() != list[i - 1]->Account());
+    return count;
+}
+
+} // namespace
+
+QString TConversionSession::QIFHeadText(const TParsedTransactionRefList &list, quint8 target)
+{
+    const int accountCount = QIFAccountRuns(list);
     QStringList buffer;
     QStringList accountLines;
     QStringList securityLines;
     QSet<QString> securityNames;
-    auto appendLines = [&text](const QStringList &lines) {
-        for (const QString &s : lines) {
-            text += s;
-            text += u'\n';
-        }
-    };
-
-    // Account pass: the number of account runs.
-    int accountCount = 0;
-    {
-        const TParsedAccount *previous = nullptr;
-        for (size_t i = 0; i < list.size(); ++i) {
-            const TParsedAccount *A = list[i]->Account();
-            if (i == 0 || A != previous)
-                ++accountCount;
-            previous = A;
-        }
-    }
-
-    // Record pass. The records' dates are written with "/" as the date separator.
-    TQIFRecordWriter writer(false, 2, 6, true, target);
-    rtl::ScopedDateSeparator slash(u'/');
-    const TParsedAccount *previous = nullptr;
     for (size_t i = 0; i < list.size(); ++i) {
-        TParsedTransaction *T = list[i];
-        const TParsedAccount *A = T->Account();
-        if (i == 0 || A != previous) {
-            TQIFParser::QIFAccountInfo(A, buffer, accountLines, target, accountCount);
-            appendLines(buffer);
-        }
-        previous = A;
-        writer.AppendRecord(*T, text);
+        const TParsedTransaction *T = list[i];
+        if (i == 0 || T->Account() != list[i - 1]->Account())
+            TQIFParser::QIFAccountInfo(T->Account(), buffer, accountLines, target, accountCount);
         if (!T->SecurityName().isEmpty() && !T->Ticker().isEmpty()) {
             const QString key = rtl::UpperCaseLocale(T->SecurityName());
             if (!securityNames.contains(key)) {
@@ -982,14 +970,7 @@ QString TConversionSession::WriteQIFRecords(const TParsedTransactionRefList &lis
                               << u'S' + rtl::BlankControls(T->Ticker()) << QStringLiteral("^");
             }
         }
-        if (text.size() >= kPieceSize) {
-            records(text);
-            text.resize(0);
-        }
     }
-    if (!text.isEmpty())
-        records(text);
-
     QStringList head;
     if (!accountLines.isEmpty()) {
         head << QStringLiteral("!Option:AutoSwitch");
@@ -1003,4 +984,69 @@ QString TConversionSession::WriteQIFRecords(const TParsedTransactionRefList &lis
         headText += u'\n';
     }
     return headText;
+}
+
+QString TConversionSession::WriteQIFRecords(const TParsedTransactionRefList &list, quint8 target,
+                                            const std::function<void(QStringView piece)> &records)
+{
+    // The records are written into a buffer that is handed on whenever it has grown past a
+    // limit, always after a line feed.
+    constexpr qsizetype kPieceSize = 1 << 16;
+    QString text;
+    text.reserve(kPieceSize + 4096);
+    QStringList buffer;
+    QStringList accountLines;
+    const int accountCount = QIFAccountRuns(list);
+
+    // The records' dates are written with "/" as the date separator.
+    TQIFRecordWriter writer(false, 2, 6, true, target);
+    rtl::ScopedDateSeparator slash(u'/');
+    for (size_t i = 0; i < list.size(); ++i) {
+        TParsedTransaction *T = list[i];
+        if (i == 0 || T->Account() != list[i - 1]->Account()) {
+            TQIFParser::QIFAccountInfo(T->Account(), buffer, accountLines, target, accountCount);
+            for (const QString &s : buffer) {
+                text += s;
+                text += u'\n';
+            }
+        }
+        writer.AppendRecord(*T, text);
+        if (text.size() >= kPieceSize) {
+            records(text);
+            text.resize(0);
+        }
+    }
+    if (!text.isEmpty())
+        records(text);
+    return QIFHeadText(list, target);
+}
+
+bool TConversionSession::WriteQIFBody(const TParsedTransactionRefList &list, quint8 target, int codePage,
+                                      const rtl::TWriteBytes &write)
+{
+    constexpr qsizetype kPieceSize = 1 << 16;
+    QByteArray bytes;
+    bytes.reserve(kPieceSize + 4096);
+    QStringList buffer;
+    QStringList accountLines;
+    const int accountCount = QIFAccountRuns(list);
+
+    // The records' dates are written with "/" as the date separator.
+    TQIFRecordWriter writer(false, 2, 6, true, target, codePage);
+    rtl::ScopedDateSeparator slash(u'/');
+    for (size_t i = 0; i < list.size(); ++i) {
+        TParsedTransaction *T = list[i];
+        if (i == 0 || T->Account() != list[i - 1]->Account()) {
+            TQIFParser::QIFAccountInfo(T->Account(), buffer, accountLines, target, accountCount);
+            for (const QString &s : buffer)
+                rtl::AppendEncodedText(QString(s + u'\n'), codePage, bytes);
+        }
+        writer.AppendRecord(*T, bytes);
+        if (bytes.size() >= kPieceSize) {
+            if (!write(bytes))
+                return false;
+            bytes.resize(0);
+        }
+    }
+    return bytes.isEmpty() || write(bytes);
 }

@@ -35,6 +35,7 @@
 #include "import/CSVParser.h"
 #include "import/ReadingCheck.h"
 #include "model/ParsedTransaction.h"
+#include "platform/Encoding.h"
 #include "platform/StringList.h"
 #include "session/ConversionChoices.h"
 
@@ -322,6 +323,14 @@ private:
     // at a line feed, and returns the text that goes before them (account list, securities).
     static QString WriteQIFRecords(const TParsedTransactionRefList &list, quint8 target,
                                    const std::function<void(QStringView piece)> &records);
+    // The text of BuildQIFText that goes before the account sections: the AutoSwitch account
+    // list (when an account section opens with an account block) and the securities.
+    static QString QIFHeadText(const TParsedTransactionRefList &list, quint8 target);
+    // The rest of BuildQIFText (each account section's header lines and its records) as bytes
+    // in `codePage`, one that encodes piece by piece, handed to `write` in pieces of about
+    // 64 KB as they are made; false as soon as a write fails.
+    static bool WriteQIFBody(const TParsedTransactionRefList &list, quint8 target, int codePage,
+                             const rtl::TWriteBytes &write);
     // Empties the transaction list and the mapped accounts.
     void EmptyList();
     // Sorts the session's list and `list` by account, the order every output is written in.
@@ -329,6 +338,9 @@ private:
     // Writes the parts, one after the other, as the whole new file; the save message when
     // that fails.
     static TSaveResult SaveBytes(const QString &aFileName, const QByteArrayList &parts);
+    // The same for a content made while it is written (rtl::WriteFileAtomically).
+    static TSaveResult SaveStream(const QString &aFileName,
+                                  const std::function<bool(const rtl::TWriteBytes &write)> &produce);
 
     // Forgets the bytes of the file loaded last.
     void ForgetText();

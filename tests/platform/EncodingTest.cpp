@@ -560,6 +560,37 @@ TEST(EncodingTest, FailedSaveKeepsTheOldFile)
     EXPECT_EQ(ReadFile(path), QByteArray("new\n"));
 }
 
+// A content made while it is written: its pieces in order make the file; a producer that
+// gives up, or a write that fails part of the way, leaves the old file and no temporary one.
+TEST(EncodingTest, StreamedSaveReplacesTheFileOnlyWhenComplete)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("out.QIF"));
+    const QByteArray old = "!Type:Bank\n^\n";
+    ASSERT_TRUE(WriteFile(path, old));
+    const QByteArray piece = QByteArray("D01/02'2024\nT-3.50\n^\n").repeated(4000);
+    auto produce = [&piece](int pieces, bool complete) {
+        return [&piece, pieces, complete](const TWriteBytes &write) {
+            for (int i = 0; i < pieces; ++i)
+                if (!write(piece))
+                    return false;
+            return complete;
+        };
+    };
+    EXPECT_FALSE(WriteFileAtomically(path, produce(3, false)));
+    EXPECT_EQ(ReadFile(path), old);
+    EXPECT_EQ(FilesIn(dir.path()), QStringList{QStringLiteral("out.QIF")});
+    if (QFile::exists(QStringLiteral("/dev/full"))) {
+        FullDisk full;
+        EXPECT_FALSE(WriteFileAtomically(path, produce(3, true)));
+        EXPECT_EQ(ReadFile(path), old);
+        EXPECT_EQ(FilesIn(dir.path()), QStringList{QStringLiteral("out.QIF")});
+    }
+    EXPECT_TRUE(WriteFileAtomically(path, produce(3, true)));
+    EXPECT_EQ(ReadFile(path), piece.repeated(3));
+}
+
 // The platform's savers built on it report the failure too: the settings file and a
 // workbook's sheet saved as text.
 TEST(EncodingTest, FailedSaveIsReportedByItsUsers)
