@@ -17,11 +17,8 @@ namespace {
 
 using rtl::Copy;
 using rtl::Pos;
-using rtl::PosEx;
 using rtl::ReplaceAll;
 using rtl::ReplaceFirst;
-
-constexpr int kMaxLen = 0x3FFFFFFF;  // "to the end" for Copy
 
 const QString kEnglishLongMonths[12] = {
     QStringLiteral("January"), QStringLiteral("February"), QStringLiteral("March"),
@@ -316,6 +313,10 @@ bool TDateHelper::ConvertDate(const QString &s, rtl::TDate &aDate, const QString
     return ConvertDateStepByStep(s, aDate, aDateFormat, YearToUse, usedOrderIndex);
 }
 
+// The steps below index texts from 0 (indexOf, mid, at). Only where a rule names a position
+// counted from the first character as 1 (the repeated month after position 5 to 7, a dot at
+// position 3, the characters 1 to 4 of eight digits) do they keep the 1-based Pos and Copy,
+// so that the numbers read as the rule states them.
 bool TDateHelper::ConvertDateStepByStep(const QString &s, rtl::TDate &aDate, const QString &aDateFormat,
                                         int YearToUse, int *usedOrderIndex)
 {
@@ -341,16 +342,15 @@ bool TDateHelper::ConvertDateStepByStep(const QString &s, rtl::TDate &aDate, con
 
     // 5. A time of day after the date (after a blank or the "T" of ISO forms) is cut off,
     // with the comma that may stand between the date and the time ("31.01.24, 09:15").
-    if (t.contains(u':')) {
-        const int colon = Pos(QStringLiteral(":"), t);
-        int last = 0;
-        for (int i = 1; i < colon; ++i) {
-            const QChar c = t.at(i - 1);
+    if (const qsizetype colon = t.indexOf(u':'); colon >= 0) {
+        qsizetype last = -1;  // the last blank or "T" before the colon
+        for (qsizetype i = 0; i < colon; ++i) {
+            const QChar c = t.at(i);
             if (c == u' ' || c == u'T')
                 last = i;
         }
-        if (last < colon && colon - last <= 3) {
-            t = Copy(t, 1, last - 1);
+        if (colon - last <= 3) {
+            t.truncate(std::max<qsizetype>(last, 0));
             while (!t.isEmpty() && (t.back() == u',' || t.back().unicode() <= 32))
                 t.chop(1);
         }
@@ -358,11 +358,11 @@ bool TDateHelper::ConvertDateStepByStep(const QString &s, rtl::TDate &aDate, con
 
     // 6. "... (UTC...)" suffixes.
     {
-        const int blank = Pos(QStringLiteral(" "), t);
-        if (blank > 0) {
-            const int paren = PosEx(QStringLiteral("("), t, blank + 1);
-            if (paren > 0 && PosEx(QStringLiteral("UTC"), t, paren + 1) > 0)
-                t = Copy(t, 1, blank - 1);
+        const qsizetype blank = t.indexOf(u' ');
+        if (blank >= 0) {
+            const qsizetype paren = t.indexOf(u'(', blank + 1);
+            if (paren >= 0 && t.indexOf(QStringLiteral("UTC"), paren + 1) >= 0)
+                t.truncate(blank);
         }
     }
 
@@ -377,12 +377,10 @@ bool TDateHelper::ConvertDateStepByStep(const QString &s, rtl::TDate &aDate, con
 
     // 9. hh:mm:ss left inside the text.
     {
-        const int c1 = Pos(QStringLiteral(":"), t);
-        if (c1 >= 3 && PosEx(QStringLiteral(":"), t, c1 + 1) == c1 + 3) {
-            if (N(Copy(t, c1 - 2, 2), -1) >= 0 && N(Copy(t, c1 + 1, 2), -1) >= 0
-                && N(Copy(t, c1 + 4, 2), -1) >= 0) {
-                t = Copy(t, 1, c1 - 3) + u' ' + Copy(t, c1 + 6, kMaxLen);
-            }
+        const qsizetype c1 = t.indexOf(u':');
+        if (c1 >= 2 && t.indexOf(u':', c1 + 1) == c1 + 3) {
+            if (N(t.mid(c1 - 2, 2), -1) >= 0 && N(t.mid(c1 + 1, 2), -1) >= 0 && N(t.mid(c1 + 4, 2), -1) >= 0)
+                t = t.left(c1 - 2) + u' ' + t.mid(c1 + 6);
         }
     }
 
@@ -423,43 +421,42 @@ bool TDateHelper::ConvertDateStepByStep(const QString &s, rtl::TDate &aDate, con
 
     // 12. Dotted form.
     {
-        const int p = Pos(QStringLiteral("."), t);
-        if (p > 1 && !hasSlashOrComma()) {
-            const QString f = Copy(t, 1, p - 1);
-            if ((IsMonthWord(f) || (N(f, 99) < 13 && st.dots))
-                && N(rtl::Trim(Copy(t, p + 2, kMaxLen)), 0) < 32)
+        const qsizetype p = t.indexOf(u'.');
+        if (p > 0 && !hasSlashOrComma()) {
+            const QString f = t.left(p);
+            if ((IsMonthWord(f) || (N(f, 99) < 13 && st.dots)) && N(rtl::Trim(t.mid(p + 2)), 0) < 32)
                 t = ReplaceAll(t, QStringLiteral("."), QStringLiteral("/"));
         }
     }
 
     // 13. Day and month separated by a blank.
     {
-        const int p = Pos(QStringLiteral(" "), t);
-        if (p > 1 && !hasSlashOrComma()) {
-            const QString r = Copy(t, p + 1, kMaxLen);
-            if (IsMonthLike(r) && (Pos(QStringLiteral(" "), r) > 1 || N(Copy(t, 1, p - 1), 99) < 32))
+        const qsizetype p = t.indexOf(u' ');
+        if (p > 0 && !hasSlashOrComma()) {
+            const QString r = t.mid(p + 1);
+            if (IsMonthLike(r) && (r.indexOf(u' ') > 0 || N(t.left(p), 99) < 32))
                 t = ReplaceAll(t, QStringLiteral(" "), QStringLiteral("/"));
         }
     }
 
     // 14. Month, day and year separated by blanks.
     {
-        const int p = Pos(QStringLiteral(" "), t);
-        if (p > 1) {
-            const QString f = Copy(t, 1, p - 1);
-            const QString r = Copy(t, p + 1, kMaxLen);
-            const int rb = Pos(QStringLiteral(" "), r);
-            if (IsMonthLike(f) && rb > 0 && N(Copy(r, rb + 1, kMaxLen), 0) > 0)
+        const qsizetype p = t.indexOf(u' ');
+        if (p > 0) {
+            const QString f = t.left(p);
+            const QString r = t.mid(p + 1);
+            const qsizetype rb = r.indexOf(u' ');
+            if (IsMonthLike(f) && rb >= 0 && N(r.mid(rb + 1), 0) > 0)
                 t = ReplaceAll(t, QStringLiteral(" "), QStringLiteral("/"));
         }
     }
 
     // 15. Two parts separated by a blank.
     {
-        const int p = Pos(QStringLiteral(" "), t);
-        if (p > 1) {
-            const QString f = Copy(t, 1, p - 1);
-            const QString r = Copy(t, p + 1, kMaxLen);
+        const qsizetype p = t.indexOf(u' ');
+        if (p > 0) {
+            const QString f = t.left(p);
+            const QString r = t.mid(p + 1);
             if ((IsMonthLike(f) && N(r, 99) < 32) || (IsMonthLike(r) && N(f, 99) < 32))
                 t = ReplaceAll(t, QStringLiteral(" "), QStringLiteral("/"));
         }
@@ -514,9 +511,9 @@ bool TDateHelper::ConvertDateStepByStep(const QString &s, rtl::TDate &aDate, con
     if (t.contains(u'.')) {
         if (!st.dots)
             return false;
-        const int p = Pos(QStringLiteral("."), t);
-        if (LocateMonth(Copy(t, 1, p - 1)) > 0)
-            t[p - 1] = u'/';
+        const qsizetype p = t.indexOf(u'.');
+        if (LocateMonth(t.left(p)) > 0)
+            t[p] = u'/';
         if (Pos(QStringLiteral("."), t) == 3)
             t = ReplaceAll(t, QStringLiteral("."), QStringLiteral("/"));
     }
@@ -974,12 +971,12 @@ QString TDateHelper::NormalizeDateFormat(const QString &s)
 bool TDateHelper::FindDate(const QString &s, rtl::TDate &d1)
 {
     QString rest = s;
-    int blank;
-    while ((blank = Pos(QStringLiteral(" "), rest)) > 0) {
-        const QString word = Copy(rest, 1, blank - 1);
+    qsizetype blank;
+    while ((blank = rest.indexOf(u' ')) >= 0) {
+        const QString word = rest.left(blank);
         if ((!word.isEmpty() && rtl::IsDigit(word.at(0))) || TMatchHelper::Match(word, kDateStartKeywords, false, true))
             return ConvertDate(rest, d1, -1);
-        rest = Copy(rest, blank + 1, kMaxLen);
+        rest = rest.mid(blank + 1);
     }
     return ConvertDate(rest, d1, -1);
 }
@@ -987,13 +984,13 @@ bool TDateHelper::FindDate(const QString &s, rtl::TDate &d1)
 bool TDateHelper::FindDateRange(const QString &s, rtl::TDate &d1, rtl::TDate &d2)
 {
     QString t = rtl::UpperCaseAscii(s);
-    const int from = Pos(QStringLiteral("FROM"), t);
-    if (from > 0)
-        t = rtl::Trim(Copy(t, from + 4, kMaxLen));
+    const qsizetype from = t.indexOf(QStringLiteral("FROM"));
+    if (from >= 0)
+        t = rtl::Trim(t.mid(from + 4));
 
     struct RangeWord {
         QString word;
-        int skip;          // the second date starts this many characters after the word's position
+        int skip;          // the second date starts this many characters after the word's start
         bool eitherDate;   // one date is enough (the other takes its value)
     };
     static const RangeWord kWords[] = {
@@ -1006,11 +1003,11 @@ bool TDateHelper::FindDateRange(const QString &s, rtl::TDate &d1, rtl::TDate &d2
     for (const RangeWord &w : kWords) {
         d1 = 0;
         d2 = 0;
-        const int p = Pos(w.word, t);
-        if (p <= 1)
+        const qsizetype p = t.indexOf(w.word);
+        if (p <= 0)
             continue;
-        FindDate(Copy(t, 1, p - 1), d1);
-        FindDate(Copy(t, p + w.skip, kMaxLen), d2);
+        FindDate(t.left(p), d1);
+        FindDate(t.mid(p + w.skip), d2);
         const bool found = w.eitherDate ? (d1 > 0 || d2 > 0) : (d1 > 0 && d2 > 0);
         if (found) {
             if (d1 == 0)
