@@ -188,30 +188,37 @@ int PartIndex(QStringView order, QChar letter)
 }
 
 
-// The text is made of the digits 0 to 9 and "/" only, and no step before the split into
-// parts changes it: it has no blank, colon, letter, mark or dot for those steps to find, and
-// holds no date separator other than "/" (the locale's could be an unusual character), and
-// it cannot be a compact timestamp (those begin with 14 digits).
-bool NeedsOnlyTheParts(const QString &s)
+// The text is made of the digits 0 to 9, "/" and "." only, and no step before the split into
+// parts changes it but its dots: it has no blank, colon, letter or mark for those steps to
+// find, holds no date separator that begins with a digit (the locale's could be an unusual
+// character), and cannot be a compact timestamp (those begin with 14 digits). `dotted` tells
+// whether it has a dot. While dots count as separators, every dot ends up as "/" ("." is one
+// of the separators, and the earlier dot steps only turn dots into "/" sooner: no month word
+// or name is made of digits); while they do not, a dot fails the text.
+bool NeedsOnlyTheParts(const QString &s, bool &dotted)
 {
     qsizetype leadingDigits = 0;
-    bool slash = false;
+    bool digitsOnly = true;
+    dotted = false;
     for (QChar c : s) {
-        if (c == u'/') {
-            slash = true;
-        } else if (rtl::IsDigit(c)) {
-            if (!slash)
+        if (rtl::IsDigit(c)) {
+            if (digitsOnly)
                 ++leadingDigits;
-        } else {
-            return false;
+            continue;
         }
+        if (c == u'.')
+            dotted = true;
+        else if (c != u'/')
+            return false;
+        digitsOnly = false;
     }
     if (leadingDigits >= 14)
         return false;
-    // A separator that begins with a character other than a digit or "/" cannot occur.
+    // A separator that begins with a character other than a digit, "/" or "." cannot occur;
+    // "/" and "." are the ones the text may hold.
     for (const QString &sep : TDateHelper::GetDateSeparators())
-        if ((sep.isEmpty() || rtl::IsDigit(sep.front()) || sep.front() == u'/') && sep != QStringLiteral("/")
-            && rtl::Contains(s, sep))
+        if ((sep.isEmpty() || rtl::IsDigit(sep.front()) || sep.front() == u'/' || sep.front() == u'.')
+            && sep != QStringLiteral("/") && sep != QStringLiteral(".") && rtl::Contains(s, sep))
             return false;
     return true;
 }
@@ -294,21 +301,23 @@ bool TDateHelper::ConvertDate(const QString &s, rtl::TDate &aDate, const QString
 {
     DateHelperState &st = Ready();
     // Two shortcuts that give what every step would give: a text without a digit 1 to 9 is
-    // no date, and a text of digits and "/" goes straight to its parts.
+    // no date, and a text of digits, "/" and "." goes straight to its parts, its dots made "/".
     if (!HasDigitOneToNine(s)) {
         aDate = 0;
         if (usedOrderIndex)
             *usedOrderIndex = -1;
         return false;
     }
-    if (NeedsOnlyTheParts(s)) {
+    if (bool dotted = false; NeedsOnlyTheParts(s, dotted)) {
         aDate = 0;
         if (usedOrderIndex)
             *usedOrderIndex = -1;
+        if (dotted && !st.dots)
+            return false;
         if (YearToUse == 0)
             YearToUse = st.defaultYear;
-        return ReadDateParts(s, s, aDate, aDateFormat.isEmpty() ? st.preferred : aDateFormat, YearToUse,
-                             usedOrderIndex);
+        return ReadDateParts(s, dotted ? QString(s).replace(u'.', u'/') : s, aDate,
+                             aDateFormat.isEmpty() ? st.preferred : aDateFormat, YearToUse, usedOrderIndex);
     }
     return ConvertDateStepByStep(s, aDate, aDateFormat, YearToUse, usedOrderIndex);
 }
