@@ -146,10 +146,13 @@ QString TAmountHelper::AmountCleanup(const QString &s)
 
 namespace {
 
-// A plain number: an optional "-", digits, and optionally "." and more digits. No step of
-// the clean-up or of the separator handling changes such a text, whatever the decimal
-// separator of the format settings is among "." and ",": it converts as it stands.
-bool IsPlainNumber(const QString &s)
+// A plain number: an optional "-", digits, and optionally a decimal mark and more digits:
+// "." and any number of them, or "," and 1, 2 or 4 of them (-458,03; 12,5; 0,1234). No step
+// of the clean-up or of the separator handling changes such a text but to make its comma a
+// point, whatever the decimal separator of the format settings is among "." and ",": it
+// converts as it stands, with its own mark as the decimal separator. `mark` receives the mark
+// ("." when there is none).
+bool IsPlainNumber(const QString &s, QChar &mark)
 {
     const qsizetype n = s.size();
     qsizetype i = 0;
@@ -160,12 +163,15 @@ bool IsPlainNumber(const QString &s)
         ++i;
     if (i == digits)
         return false;
-    if (i < n && s.at(i) == u'.') {
+    mark = u'.';
+    if (i < n && (s.at(i) == u'.' || s.at(i) == u',')) {
+        mark = s.at(i);
         ++i;
         const qsizetype decimals = i;
         while (i < n && rtl::IsDigit(s.at(i)))
             ++i;
-        if (i == decimals)
+        const qsizetype count = i - decimals;
+        if (count == 0 || (mark == u',' && count != 1 && count != 2 && count != 4))
             return false;
     }
     return i == n;
@@ -176,10 +182,11 @@ bool IsPlainNumber(const QString &s)
 bool TAmountHelper::TryConvertAmount(const QString &s, double &value, bool strict)
 {
     const QChar d = rtl::FormatSettings().DecimalSeparator;
-    if (s.size() <= MaxAmountTextLength && (d == u'.' || d == u',') && IsPlainNumber(s)) {
+    QChar mark;
+    if (s.size() <= MaxAmountTextLength && (d == u'.' || d == u',') && IsPlainNumber(s, mark)) {
         value = 0;
         double v = 0;
-        if (!rtl::TryStrToFloat(s, v, u'.', false) || v > MaxAmount)
+        if (!rtl::TryStrToFloat(s, v, mark, false) || v > MaxAmount)
             return false;
         value = v;
         return true;
