@@ -188,17 +188,20 @@ int PartIndex(QStringView order, QChar letter)
 }
 
 
-// The text is made of the digits 0 to 9, "/" and "." only, and no step before the split into
-// parts changes it but its dots: it has no blank, colon, letter or mark for those steps to
-// find, holds no date separator that begins with a digit (the locale's could be an unusual
-// character), and cannot be a compact timestamp (those begin with 14 digits). `dotted` tells
-// whether it has a dot. While dots count as separators, every dot ends up as "/" ("." is one
-// of the separators, and the earlier dot steps only turn dots into "/" sooner: no month word
-// or name is made of digits); while they do not, a dot fails the text.
-bool NeedsOnlyTheParts(const QString &s, bool &dotted)
+// The text is made of the digits 0 to 9 and the marks "/", ".", "," and "-" only, and no step
+// before the split into parts changes it but to make each of its marks "/": it has no blank,
+// colon, letter or sign for those steps to find, holds no date separator of other characters
+// (the locale's could be an unusual one, even a digit), and cannot be a compact timestamp
+// (those begin with 14 digits). The first "-" becomes "/" with the connecting words, the
+// commas with the other commas, and every other "-" and "." with the separators ("-" always
+// is one, "." while dots count); the dot steps before only make dots "/" sooner, as no month
+// word or name is made of digits and marks. While dots do not count, a dot fails the text.
+// `marked` tells whether the text has a mark other than "/", `dotted` whether it has a dot.
+bool NeedsOnlyTheParts(const QString &s, bool &marked, bool &dotted)
 {
     qsizetype leadingDigits = 0;
     bool digitsOnly = true;
+    marked = false;
     dotted = false;
     for (QChar c : s) {
         if (rtl::IsDigit(c)) {
@@ -208,19 +211,28 @@ bool NeedsOnlyTheParts(const QString &s, bool &dotted)
         }
         if (c == u'.')
             dotted = true;
-        else if (c != u'/')
+        else if (c != u'/' && c != u',' && c != u'-')
             return false;
+        marked = marked || c != u'/';
         digitsOnly = false;
     }
     if (leadingDigits >= 14)
         return false;
-    // A separator that begins with a character other than a digit, "/" or "." cannot occur;
-    // "/" and "." are the ones the text may hold.
     for (const QString &sep : TDateHelper::GetDateSeparators())
-        if ((sep.isEmpty() || rtl::IsDigit(sep.front()) || sep.front() == u'/' || sep.front() == u'.')
-            && sep != QStringLiteral("/") && sep != QStringLiteral(".") && rtl::Contains(s, sep))
+        if (sep != QStringLiteral("/") && sep != QStringLiteral(".") && sep != QStringLiteral("-")
+            && sep != QStringLiteral(",") && rtl::Contains(s, sep))
             return false;
     return true;
+}
+
+// The text of NeedsOnlyTheParts as the steps leave it: its marks made "/".
+QString MarksToSlashes(const QString &s)
+{
+    QString t = s;
+    for (QChar &c : t)
+        if (c == u'.' || c == u',' || c == u'-')
+            c = u'/';
+    return t;
 }
 
 } // namespace
@@ -301,14 +313,15 @@ bool TDateHelper::ConvertDate(const QString &s, rtl::TDate &aDate, const QString
 {
     DateHelperState &st = Ready();
     // Two shortcuts that give what every step would give: a text without a digit 1 to 9 is
-    // no date, and a text of digits, "/" and "." goes straight to its parts, its dots made "/".
+    // no date, and a text of digits and the marks "/", ".", "," and "-" goes straight to its
+    // parts, its marks made "/".
     if (!HasDigitOneToNine(s)) {
         aDate = 0;
         if (usedOrderIndex)
             *usedOrderIndex = -1;
         return false;
     }
-    if (bool dotted = false; NeedsOnlyTheParts(s, dotted)) {
+    if (bool marked = false, dotted = false; NeedsOnlyTheParts(s, marked, dotted)) {
         aDate = 0;
         if (usedOrderIndex)
             *usedOrderIndex = -1;
@@ -316,7 +329,7 @@ bool TDateHelper::ConvertDate(const QString &s, rtl::TDate &aDate, const QString
             return false;
         if (YearToUse == 0)
             YearToUse = st.defaultYear;
-        return ReadDateParts(s, dotted ? QString(s).replace(u'.', u'/') : s, aDate,
+        return ReadDateParts(s, marked ? MarksToSlashes(s) : s, aDate,
                              aDateFormat.isEmpty() ? st.preferred : aDateFormat, YearToUse, usedOrderIndex);
     }
     return ConvertDateStepByStep(s, aDate, aDateFormat, YearToUse, usedOrderIndex);
