@@ -388,10 +388,41 @@ bool TDateHelper::ConvertDateStepByStep(const QString &s, rtl::TDate &aDate, con
         }
     }
 
+    // A quick filter in front of the word searches of steps 7 to 11: the characters that t
+    // may hold, noted as replacements add some (what the steps remove stays noted). A word
+    // whose first character was never noted cannot occur.
+    std::bitset<128> seen;
+    bool seenOther = false;
+    const auto note = [&seen, &seenOther](const QString &text) {
+        for (QChar c : text) {
+            if (c.unicode() < seen.size())
+                seen.set(c.unicode());
+            else
+                seenOther = true;
+        }
+    };
+    const auto mayHold = [&seen, &seenOther](const QString &word) {
+        const char16_t c = word.front().unicode();
+        return c < seen.size() ? seen.test(c) : seenOther;
+    };
+    const auto replaceFirst = [&](const QString &from, const QString &to) {
+        if (mayHold(from)) {
+            t = ReplaceFirst(t, from, to);
+            note(to);
+        }
+    };
+    const auto replaceAll = [&](const QString &from, const QString &to) {
+        if (mayHold(from)) {
+            t = ReplaceAll(t, from, to);
+            note(to);
+        }
+    };
+    note(t);
+
     // 7. Weekday names.
     for (int i = 0; i < 7; ++i) {
-        t = ReplaceFirst(t, kLongWeekdays[i], QString());
-        t = ReplaceFirst(t, kShortWeekdays[i], QString());
+        replaceFirst(kLongWeekdays[i], QString());
+        replaceFirst(kShortWeekdays[i], QString());
     }
 
     // 8.
@@ -401,8 +432,10 @@ bool TDateHelper::ConvertDateStepByStep(const QString &s, rtl::TDate &aDate, con
     {
         const qsizetype c1 = t.indexOf(u':');
         if (c1 >= 2 && t.indexOf(u':', c1 + 1) == c1 + 3) {
-            if (N(t.mid(c1 - 2, 2), -1) >= 0 && N(t.mid(c1 + 1, 2), -1) >= 0 && N(t.mid(c1 + 4, 2), -1) >= 0)
+            if (N(t.mid(c1 - 2, 2), -1) >= 0 && N(t.mid(c1 + 1, 2), -1) >= 0 && N(t.mid(c1 + 4, 2), -1) >= 0) {
                 t = t.left(c1 - 2) + u' ' + t.mid(c1 + 6);
+                note(QStringLiteral(" "));
+            }
         }
     }
 
@@ -415,29 +448,29 @@ bool TDateHelper::ConvertDateStepByStep(const QString &s, rtl::TDate &aDate, con
         QStringLiteral("CHST"),
     };
     for (const QString &zone : kZones)
-        t = ReplaceFirst(t, zone, QStringLiteral(" "));
+        replaceFirst(zone, QStringLiteral(" "));
 
     // 11. Marks, ordinal suffixes and connecting words.
-    t = ReplaceAll(t, QStringLiteral("#"), QString());
-    t = ReplaceFirst(t, QStringLiteral(" - "), QStringLiteral("/"));
-    t = ReplaceFirst(t, QStringLiteral("-"), QStringLiteral("/"));
-    t = ReplaceFirst(t, QStringLiteral("/ "), QStringLiteral("/"));
-    t = ReplaceFirst(t, QStringLiteral("ST"), QString());
-    t = ReplaceAll(t, QStringLiteral("DE C"), QStringLiteral("DEC"));
-    t = ReplaceFirst(t, QStringLiteral("DE "), QString());
-    t = ReplaceFirst(t, QStringLiteral("ND"), QString());
-    t = ReplaceFirst(t, QStringLiteral("RD"), QString());
-    t = ReplaceFirst(t, QStringLiteral("THURSDAY"), QString());
-    t = ReplaceFirst(t, QStringLiteral("THUR"), QString());
-    t = ReplaceFirst(t, QStringLiteral("THU"), QString());
-    t = ReplaceFirst(t, QStringLiteral("TH"), QString());
-    t = ReplaceFirst(t, QStringLiteral("' "), QStringLiteral("/"));
-    t = ReplaceFirst(t, QStringLiteral("'"), QStringLiteral("/"));
-    t = ReplaceFirst(t, QStringLiteral("'"), QStringLiteral("/"));
-    t = ReplaceAll(t, QStringLiteral("\u00C2"), QString());
-    t = ReplaceAll(t, QStringLiteral("\u00A0"), QString());
-    t = ReplaceAll(t, QStringLiteral("*"), QString());
-    t = ReplaceAll(t, QStringLiteral(", "), QStringLiteral(","));
+    replaceAll(QStringLiteral("#"), QString());
+    replaceFirst(QStringLiteral(" - "), QStringLiteral("/"));
+    replaceFirst(QStringLiteral("-"), QStringLiteral("/"));
+    replaceFirst(QStringLiteral("/ "), QStringLiteral("/"));
+    replaceFirst(QStringLiteral("ST"), QString());
+    replaceAll(QStringLiteral("DE C"), QStringLiteral("DEC"));
+    replaceFirst(QStringLiteral("DE "), QString());
+    replaceFirst(QStringLiteral("ND"), QString());
+    replaceFirst(QStringLiteral("RD"), QString());
+    replaceFirst(QStringLiteral("THURSDAY"), QString());
+    replaceFirst(QStringLiteral("THUR"), QString());
+    replaceFirst(QStringLiteral("THU"), QString());
+    replaceFirst(QStringLiteral("TH"), QString());
+    replaceFirst(QStringLiteral("' "), QStringLiteral("/"));
+    replaceFirst(QStringLiteral("'"), QStringLiteral("/"));
+    replaceFirst(QStringLiteral("'"), QStringLiteral("/"));
+    replaceAll(QStringLiteral("\u00C2"), QString());
+    replaceAll(QStringLiteral("\u00A0"), QString());
+    replaceAll(QStringLiteral("*"), QString());
+    replaceAll(QStringLiteral(", "), QStringLiteral(","));
 
     const auto hasSlashOrComma = [&t] { return t.contains(u'/') || t.contains(u','); };
 
