@@ -4,6 +4,7 @@
 #include "platform/Numbers.h"
 #include "platform/Text.h"
 
+#include <bitset>
 #include <cmath>
 
 namespace {
@@ -56,6 +57,32 @@ bool PositiveBeyondDoubleRange(const QString &s, QChar decimalSeparator)
     return magnitude > 308 && magnitude < kExtendedMaxLog10;
 }
 
+// The characters a text may hold, noted as the clean-up changes it: a quick filter in front of
+// each of its searches. A searched text whose first character was never noted cannot occur;
+// the set only grows (what the steps remove stays noted), so it never hides an occurrence.
+class TCharsSeen {
+public:
+    explicit TCharsSeen(const QString &text) { Note(text); }
+    void Note(const QString &text)
+    {
+        for (QChar c : text) {
+            if (c.unicode() < FAscii.size())
+                FAscii.set(c.unicode());
+            else
+                FOther = true;
+        }
+    }
+    bool MayHold(const QString &needle) const
+    {
+        const char16_t c = needle.front().unicode();
+        return c < FAscii.size() ? FAscii.test(c) : FOther;
+    }
+
+private:
+    std::bitset<128> FAscii;
+    bool FOther = false;
+};
+
 } // namespace
 
 QString TAmountHelper::PrepareAmountFormat(quint8 decimals)
@@ -69,21 +96,36 @@ QString TAmountHelper::AmountCleanup(const QString &s)
 {
     // 1. Trim, letters a to z upper-cased.
     QString t = rtl::UpperCaseAscii(rtl::Trim(s));
+    TCharsSeen seen(t);
+    const auto replaceAll = [&t, &seen](const QString &from, const QString &to) {
+        if (seen.MayHold(from)) {
+            t = ReplaceAll(t, from, to);
+            seen.Note(to);
+        }
+    };
+    const auto replaceFirst = [&t, &seen](const QString &from, const QString &to) {
+        if (seen.MayHold(from)) {
+            t = ReplaceFirst(t, from, to);
+            seen.Note(to);
+        }
+    };
+    const QString minus = QStringLiteral("-");
 
     // 2. Parentheses make the amount negative.
     if (t.contains(u'(') && t.contains(u')')) {
         t = ReplaceFirst(t, QStringLiteral(")"), QString());
         t = ReplaceFirst(t, QStringLiteral("("), QString());
         t = u'-' + t;
+        seen.Note(minus);
     }
 
     // 3. Minus signs as some exports and damaged decodings write them.
-    t = ReplaceAll(t, QStringLiteral("\u00AF$"), QStringLiteral("-"));
-    t = ReplaceAll(t, QStringLiteral("_$"), QStringLiteral("-"));
-    t = ReplaceAll(t, QString(QChar(0x0096)), QStringLiteral("-"));
+    replaceAll(QStringLiteral("\u00AF$"), minus);
+    replaceAll(QStringLiteral("_$"), minus);
+    replaceAll(QString(QChar(0x0096)), minus);
 
     // 4. A doubled minus cancels out.
-    t = ReplaceAll(t, QStringLiteral("--"), QString());
+    replaceAll(QStringLiteral("--"), QString());
 
     // 5. Signs, currency codes and symbols (also the euro sign's UTF-8 bytes read as Windows-1252).
     static const QString kTokens[] = {
@@ -96,25 +138,27 @@ QString TAmountHelper::AmountCleanup(const QString &s)
         QStringLiteral("\u00A4"), QStringLiteral("POS"),
     };
     for (const QString &token : kTokens)
-        t = ReplaceAll(t, token, QString());
+        replaceAll(token, QString());
 
     // 6.-9. Debit markers. A marker counts only when it stands on its own after the number,
     // never as the last letters of a word or currency code ("CAD", "AUD", "PAID", "PERIOD").
     if (t.endsWith(QStringLiteral(" DR")))
-        t = ReplaceAll(t, QStringLiteral(" DR"), QStringLiteral("-"));
+        replaceAll(QStringLiteral(" DR"), minus);
     // "100.00DR" is the same debit as "100.00 DR": without this the later steps dropped the
     // R, then the D, and the debit came out as money in.
     if (t.size() >= 3 && t.endsWith(QStringLiteral("DR")) && rtl::IsDigit(t.at(t.size() - 3))) {
         t.chop(2);
         t += u'-';
+        seen.Note(minus);
     }
     if (t.endsWith(QStringLiteral("OD")) && MarkerStandsAlone(t, 2))
-        t = ReplaceAll(t, QStringLiteral("OD"), QStringLiteral("-"));
+        replaceAll(QStringLiteral("OD"), minus);
     if (t.endsWith(QStringLiteral(" D")))
-        t = ReplaceAll(t, QStringLiteral(" D"), QStringLiteral("-"));
+        replaceAll(QStringLiteral(" D"), minus);
     if (t.endsWith(u'D') && MarkerStandsAlone(t, 1)) {
         t.chop(1);
         t = u'-' + t;
+        seen.Note(minus);
     }
 
     // 10. A trailing credit letter is dropped.
@@ -122,22 +166,22 @@ QString TAmountHelper::AmountCleanup(const QString &s)
         t.chop(1);
 
     // 11.-13. Credit/debit abbreviations that make the amount negative.
-    t = ReplaceFirst(t, QStringLiteral(" CR"), QStringLiteral("-"));
-    t = ReplaceFirst(t, QStringLiteral("CR "), QStringLiteral("-"));
+    replaceFirst(QStringLiteral(" CR"), minus);
+    replaceFirst(QStringLiteral("CR "), minus);
     if (t.endsWith(QStringLiteral("CR")))
-        t = ReplaceFirst(t, QStringLiteral("CR"), QStringLiteral("-"));
+        replaceFirst(QStringLiteral("CR"), minus);
     if (t.endsWith(QStringLiteral("DB")))
-        t = ReplaceFirst(t, QStringLiteral("DB"), QStringLiteral("-"));
+        replaceFirst(QStringLiteral("DB"), minus);
 
     // 14. Leftover letters and grouping characters.
-    t = ReplaceAll(t, QStringLiteral("R"), QString());
-    t = ReplaceAll(t, QStringLiteral("KT"), QString());
-    t = ReplaceAll(t, QString(QChar(0x00A0)), QString());
-    t = ReplaceAll(t, QStringLiteral("'"), QString());
+    replaceAll(QStringLiteral("R"), QString());
+    replaceAll(QStringLiteral("KT"), QString());
+    replaceAll(QString(QChar(0x00A0)), QString());
+    replaceAll(QStringLiteral("'"), QString());
 
     // 15. A comma before the last two digits is the decimal separator: 1.234,56 -> 1234.56.
     if (ThirdFromEnd(t) == u',') {
-        t = ReplaceAll(t, QStringLiteral("."), QString());
+        replaceAll(QStringLiteral("."), QString());
         if (t.size() >= 3)
             t[t.size() - 3] = u'.';
     }
@@ -146,10 +190,13 @@ QString TAmountHelper::AmountCleanup(const QString &s)
 
 namespace {
 
-// A plain number: an optional "-", digits, and optionally "." and more digits. No step of
-// the clean-up or of the separator handling changes such a text, whatever the decimal
-// separator of the format settings is among "." and ",": it converts as it stands.
-bool IsPlainNumber(const QString &s)
+// A plain number: an optional "-", digits, and optionally a decimal mark and more digits:
+// "." and any number of them, or "," and 1, 2 or 4 of them (-458,03; 12,5; 0,1234). No step
+// of the clean-up or of the separator handling changes such a text but to make its comma a
+// point, whatever the decimal separator of the format settings is among "." and ",": it
+// converts as it stands, with its own mark as the decimal separator. `mark` receives the mark
+// ("." when there is none).
+bool IsPlainNumber(const QString &s, QChar &mark)
 {
     const qsizetype n = s.size();
     qsizetype i = 0;
@@ -160,12 +207,15 @@ bool IsPlainNumber(const QString &s)
         ++i;
     if (i == digits)
         return false;
-    if (i < n && s.at(i) == u'.') {
+    mark = u'.';
+    if (i < n && (s.at(i) == u'.' || s.at(i) == u',')) {
+        mark = s.at(i);
         ++i;
         const qsizetype decimals = i;
         while (i < n && rtl::IsDigit(s.at(i)))
             ++i;
-        if (i == decimals)
+        const qsizetype count = i - decimals;
+        if (count == 0 || (mark == u',' && count != 1 && count != 2 && count != 4))
             return false;
     }
     return i == n;
@@ -176,10 +226,11 @@ bool IsPlainNumber(const QString &s)
 bool TAmountHelper::TryConvertAmount(const QString &s, double &value, bool strict)
 {
     const QChar d = rtl::FormatSettings().DecimalSeparator;
-    if (s.size() <= MaxAmountTextLength && (d == u'.' || d == u',') && IsPlainNumber(s)) {
+    QChar mark;
+    if (s.size() <= MaxAmountTextLength && (d == u'.' || d == u',') && IsPlainNumber(s, mark)) {
         value = 0;
         double v = 0;
-        if (!rtl::TryStrToFloat(s, v, u'.', false) || v > MaxAmount)
+        if (!rtl::TryStrToFloat(s, v, mark, false) || v > MaxAmount)
             return false;
         value = v;
         return true;

@@ -17,11 +17,8 @@ namespace {
 
 using rtl::Copy;
 using rtl::Pos;
-using rtl::PosEx;
 using rtl::ReplaceAll;
 using rtl::ReplaceFirst;
-
-constexpr int kMaxLen = 0x3FFFFFFF;  // "to the end" for Copy
 
 const QString kEnglishLongMonths[12] = {
     QStringLiteral("January"), QStringLiteral("February"), QStringLiteral("March"),
@@ -191,32 +188,51 @@ int PartIndex(QStringView order, QChar letter)
 }
 
 
-// The text is made of the digits 0 to 9 and "/" only, and no step before the split into
-// parts changes it: it has no blank, colon, letter, mark or dot for those steps to find, and
-// holds no date separator other than "/" (the locale's could be an unusual character), and
-// it cannot be a compact timestamp (those begin with 14 digits).
-bool NeedsOnlyTheParts(const QString &s)
+// The text is made of the digits 0 to 9 and the marks "/", ".", "," and "-" only, and no step
+// before the split into parts changes it but to make each of its marks "/": it has no blank,
+// colon, letter or sign for those steps to find, holds no date separator of other characters
+// (the locale's could be an unusual one, even a digit), and cannot be a compact timestamp
+// (those begin with 14 digits). The first "-" becomes "/" with the connecting words, the
+// commas with the other commas, and every other "-" and "." with the separators ("-" always
+// is one, "." while dots count); the dot steps before only make dots "/" sooner, as no month
+// word or name is made of digits and marks. While dots do not count, a dot fails the text.
+// `marked` tells whether the text has a mark other than "/", `dotted` whether it has a dot.
+bool NeedsOnlyTheParts(const QString &s, bool &marked, bool &dotted)
 {
     qsizetype leadingDigits = 0;
-    bool slash = false;
+    bool digitsOnly = true;
+    marked = false;
+    dotted = false;
     for (QChar c : s) {
-        if (c == u'/') {
-            slash = true;
-        } else if (rtl::IsDigit(c)) {
-            if (!slash)
+        if (rtl::IsDigit(c)) {
+            if (digitsOnly)
                 ++leadingDigits;
-        } else {
-            return false;
+            continue;
         }
+        if (c == u'.')
+            dotted = true;
+        else if (c != u'/' && c != u',' && c != u'-')
+            return false;
+        marked = marked || c != u'/';
+        digitsOnly = false;
     }
     if (leadingDigits >= 14)
         return false;
-    // A separator that begins with a character other than a digit or "/" cannot occur.
     for (const QString &sep : TDateHelper::GetDateSeparators())
-        if ((sep.isEmpty() || rtl::IsDigit(sep.front()) || sep.front() == u'/') && sep != QStringLiteral("/")
-            && rtl::Contains(s, sep))
+        if (sep != QStringLiteral("/") && sep != QStringLiteral(".") && sep != QStringLiteral("-")
+            && sep != QStringLiteral(",") && rtl::Contains(s, sep))
             return false;
     return true;
+}
+
+// The text of NeedsOnlyTheParts as the steps leave it: its marks made "/".
+QString MarksToSlashes(const QString &s)
+{
+    QString t = s;
+    for (QChar &c : t)
+        if (c == u'.' || c == u',' || c == u'-')
+            c = u'/';
+    return t;
 }
 
 } // namespace
@@ -297,25 +313,32 @@ bool TDateHelper::ConvertDate(const QString &s, rtl::TDate &aDate, const QString
 {
     DateHelperState &st = Ready();
     // Two shortcuts that give what every step would give: a text without a digit 1 to 9 is
-    // no date, and a text of digits and "/" goes straight to its parts.
+    // no date, and a text of digits and the marks "/", ".", "," and "-" goes straight to its
+    // parts, its marks made "/".
     if (!HasDigitOneToNine(s)) {
         aDate = 0;
         if (usedOrderIndex)
             *usedOrderIndex = -1;
         return false;
     }
-    if (NeedsOnlyTheParts(s)) {
+    if (bool marked = false, dotted = false; NeedsOnlyTheParts(s, marked, dotted)) {
         aDate = 0;
         if (usedOrderIndex)
             *usedOrderIndex = -1;
+        if (dotted && !st.dots)
+            return false;
         if (YearToUse == 0)
             YearToUse = st.defaultYear;
-        return ReadDateParts(s, s, aDate, aDateFormat.isEmpty() ? st.preferred : aDateFormat, YearToUse,
-                             usedOrderIndex);
+        return ReadDateParts(s, marked ? MarksToSlashes(s) : s, aDate,
+                             aDateFormat.isEmpty() ? st.preferred : aDateFormat, YearToUse, usedOrderIndex);
     }
     return ConvertDateStepByStep(s, aDate, aDateFormat, YearToUse, usedOrderIndex);
 }
 
+// The steps below index texts from 0 (indexOf, mid, at). Only where a rule names a position
+// counted from the first character as 1 (the repeated month after position 5 to 7, a dot at
+// position 3, the characters 1 to 4 of eight digits) do they keep the 1-based Pos and Copy,
+// so that the numbers read as the rule states them.
 bool TDateHelper::ConvertDateStepByStep(const QString &s, rtl::TDate &aDate, const QString &aDateFormat,
                                         int YearToUse, int *usedOrderIndex)
 {
@@ -341,16 +364,15 @@ bool TDateHelper::ConvertDateStepByStep(const QString &s, rtl::TDate &aDate, con
 
     // 5. A time of day after the date (after a blank or the "T" of ISO forms) is cut off,
     // with the comma that may stand between the date and the time ("31.01.24, 09:15").
-    if (t.contains(u':')) {
-        const int colon = Pos(QStringLiteral(":"), t);
-        int last = 0;
-        for (int i = 1; i < colon; ++i) {
-            const QChar c = t.at(i - 1);
+    if (const qsizetype colon = t.indexOf(u':'); colon >= 0) {
+        qsizetype last = -1;  // the last blank or "T" before the colon
+        for (qsizetype i = 0; i < colon; ++i) {
+            const QChar c = t.at(i);
             if (c == u' ' || c == u'T')
                 last = i;
         }
-        if (last < colon && colon - last <= 3) {
-            t = Copy(t, 1, last - 1);
+        if (colon - last <= 3) {
+            t.truncate(std::max<qsizetype>(last, 0));
             while (!t.isEmpty() && (t.back() == u',' || t.back().unicode() <= 32))
                 t.chop(1);
         }
@@ -358,18 +380,49 @@ bool TDateHelper::ConvertDateStepByStep(const QString &s, rtl::TDate &aDate, con
 
     // 6. "... (UTC...)" suffixes.
     {
-        const int blank = Pos(QStringLiteral(" "), t);
-        if (blank > 0) {
-            const int paren = PosEx(QStringLiteral("("), t, blank + 1);
-            if (paren > 0 && PosEx(QStringLiteral("UTC"), t, paren + 1) > 0)
-                t = Copy(t, 1, blank - 1);
+        const qsizetype blank = t.indexOf(u' ');
+        if (blank >= 0) {
+            const qsizetype paren = t.indexOf(u'(', blank + 1);
+            if (paren >= 0 && t.indexOf(QStringLiteral("UTC"), paren + 1) >= 0)
+                t.truncate(blank);
         }
     }
 
+    // A quick filter in front of the word searches of steps 7 to 11: the characters that t
+    // may hold, noted as replacements add some (what the steps remove stays noted). A word
+    // whose first character was never noted cannot occur.
+    std::bitset<128> seen;
+    bool seenOther = false;
+    const auto note = [&seen, &seenOther](const QString &text) {
+        for (QChar c : text) {
+            if (c.unicode() < seen.size())
+                seen.set(c.unicode());
+            else
+                seenOther = true;
+        }
+    };
+    const auto mayHold = [&seen, &seenOther](const QString &word) {
+        const char16_t c = word.front().unicode();
+        return c < seen.size() ? seen.test(c) : seenOther;
+    };
+    const auto replaceFirst = [&](const QString &from, const QString &to) {
+        if (mayHold(from)) {
+            t = ReplaceFirst(t, from, to);
+            note(to);
+        }
+    };
+    const auto replaceAll = [&](const QString &from, const QString &to) {
+        if (mayHold(from)) {
+            t = ReplaceAll(t, from, to);
+            note(to);
+        }
+    };
+    note(t);
+
     // 7. Weekday names.
     for (int i = 0; i < 7; ++i) {
-        t = ReplaceFirst(t, kLongWeekdays[i], QString());
-        t = ReplaceFirst(t, kShortWeekdays[i], QString());
+        replaceFirst(kLongWeekdays[i], QString());
+        replaceFirst(kShortWeekdays[i], QString());
     }
 
     // 8.
@@ -377,11 +430,11 @@ bool TDateHelper::ConvertDateStepByStep(const QString &s, rtl::TDate &aDate, con
 
     // 9. hh:mm:ss left inside the text.
     {
-        const int c1 = Pos(QStringLiteral(":"), t);
-        if (c1 >= 3 && PosEx(QStringLiteral(":"), t, c1 + 1) == c1 + 3) {
-            if (N(Copy(t, c1 - 2, 2), -1) >= 0 && N(Copy(t, c1 + 1, 2), -1) >= 0
-                && N(Copy(t, c1 + 4, 2), -1) >= 0) {
-                t = Copy(t, 1, c1 - 3) + u' ' + Copy(t, c1 + 6, kMaxLen);
+        const qsizetype c1 = t.indexOf(u':');
+        if (c1 >= 2 && t.indexOf(u':', c1 + 1) == c1 + 3) {
+            if (N(t.mid(c1 - 2, 2), -1) >= 0 && N(t.mid(c1 + 1, 2), -1) >= 0 && N(t.mid(c1 + 4, 2), -1) >= 0) {
+                t = t.left(c1 - 2) + u' ' + t.mid(c1 + 6);
+                note(QStringLiteral(" "));
             }
         }
     }
@@ -395,71 +448,70 @@ bool TDateHelper::ConvertDateStepByStep(const QString &s, rtl::TDate &aDate, con
         QStringLiteral("CHST"),
     };
     for (const QString &zone : kZones)
-        t = ReplaceFirst(t, zone, QStringLiteral(" "));
+        replaceFirst(zone, QStringLiteral(" "));
 
     // 11. Marks, ordinal suffixes and connecting words.
-    t = ReplaceAll(t, QStringLiteral("#"), QString());
-    t = ReplaceFirst(t, QStringLiteral(" - "), QStringLiteral("/"));
-    t = ReplaceFirst(t, QStringLiteral("-"), QStringLiteral("/"));
-    t = ReplaceFirst(t, QStringLiteral("/ "), QStringLiteral("/"));
-    t = ReplaceFirst(t, QStringLiteral("ST"), QString());
-    t = ReplaceAll(t, QStringLiteral("DE C"), QStringLiteral("DEC"));
-    t = ReplaceFirst(t, QStringLiteral("DE "), QString());
-    t = ReplaceFirst(t, QStringLiteral("ND"), QString());
-    t = ReplaceFirst(t, QStringLiteral("RD"), QString());
-    t = ReplaceFirst(t, QStringLiteral("THURSDAY"), QString());
-    t = ReplaceFirst(t, QStringLiteral("THUR"), QString());
-    t = ReplaceFirst(t, QStringLiteral("THU"), QString());
-    t = ReplaceFirst(t, QStringLiteral("TH"), QString());
-    t = ReplaceFirst(t, QStringLiteral("' "), QStringLiteral("/"));
-    t = ReplaceFirst(t, QStringLiteral("'"), QStringLiteral("/"));
-    t = ReplaceFirst(t, QStringLiteral("'"), QStringLiteral("/"));
-    t = ReplaceAll(t, QStringLiteral("\u00C2"), QString());
-    t = ReplaceAll(t, QStringLiteral("\u00A0"), QString());
-    t = ReplaceAll(t, QStringLiteral("*"), QString());
-    t = ReplaceAll(t, QStringLiteral(", "), QStringLiteral(","));
+    replaceAll(QStringLiteral("#"), QString());
+    replaceFirst(QStringLiteral(" - "), QStringLiteral("/"));
+    replaceFirst(QStringLiteral("-"), QStringLiteral("/"));
+    replaceFirst(QStringLiteral("/ "), QStringLiteral("/"));
+    replaceFirst(QStringLiteral("ST"), QString());
+    replaceAll(QStringLiteral("DE C"), QStringLiteral("DEC"));
+    replaceFirst(QStringLiteral("DE "), QString());
+    replaceFirst(QStringLiteral("ND"), QString());
+    replaceFirst(QStringLiteral("RD"), QString());
+    replaceFirst(QStringLiteral("THURSDAY"), QString());
+    replaceFirst(QStringLiteral("THUR"), QString());
+    replaceFirst(QStringLiteral("THU"), QString());
+    replaceFirst(QStringLiteral("TH"), QString());
+    replaceFirst(QStringLiteral("' "), QStringLiteral("/"));
+    replaceFirst(QStringLiteral("'"), QStringLiteral("/"));
+    replaceFirst(QStringLiteral("'"), QStringLiteral("/"));
+    replaceAll(QStringLiteral("\u00C2"), QString());
+    replaceAll(QStringLiteral("\u00A0"), QString());
+    replaceAll(QStringLiteral("*"), QString());
+    replaceAll(QStringLiteral(", "), QStringLiteral(","));
 
     const auto hasSlashOrComma = [&t] { return t.contains(u'/') || t.contains(u','); };
 
     // 12. Dotted form.
     {
-        const int p = Pos(QStringLiteral("."), t);
-        if (p > 1 && !hasSlashOrComma()) {
-            const QString f = Copy(t, 1, p - 1);
-            if ((IsMonthWord(f) || (N(f, 99) < 13 && st.dots))
-                && N(rtl::Trim(Copy(t, p + 2, kMaxLen)), 0) < 32)
+        const qsizetype p = t.indexOf(u'.');
+        if (p > 0 && !hasSlashOrComma()) {
+            const QString f = t.left(p);
+            if ((IsMonthWord(f) || (N(f, 99) < 13 && st.dots)) && N(rtl::Trim(t.mid(p + 2)), 0) < 32)
                 t = ReplaceAll(t, QStringLiteral("."), QStringLiteral("/"));
         }
     }
 
     // 13. Day and month separated by a blank.
     {
-        const int p = Pos(QStringLiteral(" "), t);
-        if (p > 1 && !hasSlashOrComma()) {
-            const QString r = Copy(t, p + 1, kMaxLen);
-            if (IsMonthLike(r) && (Pos(QStringLiteral(" "), r) > 1 || N(Copy(t, 1, p - 1), 99) < 32))
+        const qsizetype p = t.indexOf(u' ');
+        if (p > 0 && !hasSlashOrComma()) {
+            const QString r = t.mid(p + 1);
+            if (IsMonthLike(r) && (r.indexOf(u' ') > 0 || N(t.left(p), 99) < 32))
                 t = ReplaceAll(t, QStringLiteral(" "), QStringLiteral("/"));
         }
     }
 
     // 14. Month, day and year separated by blanks.
     {
-        const int p = Pos(QStringLiteral(" "), t);
-        if (p > 1) {
-            const QString f = Copy(t, 1, p - 1);
-            const QString r = Copy(t, p + 1, kMaxLen);
-            const int rb = Pos(QStringLiteral(" "), r);
-            if (IsMonthLike(f) && rb > 0 && N(Copy(r, rb + 1, kMaxLen), 0) > 0)
+        const qsizetype p = t.indexOf(u' ');
+        if (p > 0) {
+            const QString f = t.left(p);
+            const QString r = t.mid(p + 1);
+            const qsizetype rb = r.indexOf(u' ');
+            if (IsMonthLike(f) && rb >= 0 && N(r.mid(rb + 1), 0) > 0)
                 t = ReplaceAll(t, QStringLiteral(" "), QStringLiteral("/"));
         }
     }
 
     // 15. Two parts separated by a blank.
     {
-        const int p = Pos(QStringLiteral(" "), t);
-        if (p > 1) {
-            const QString f = Copy(t, 1, p - 1);
-            const QString r = Copy(t, p + 1, kMaxLen);
+        const qsizetype p = t.indexOf(u' ');
+        if (p > 0) {
+            const QString f = t.left(p);
+            const QString r = t.mid(p + 1);
             if ((IsMonthLike(f) && N(r, 99) < 32) || (IsMonthLike(r) && N(f, 99) < 32))
                 t = ReplaceAll(t, QStringLiteral(" "), QStringLiteral("/"));
         }
@@ -514,9 +566,9 @@ bool TDateHelper::ConvertDateStepByStep(const QString &s, rtl::TDate &aDate, con
     if (t.contains(u'.')) {
         if (!st.dots)
             return false;
-        const int p = Pos(QStringLiteral("."), t);
-        if (LocateMonth(Copy(t, 1, p - 1)) > 0)
-            t[p - 1] = u'/';
+        const qsizetype p = t.indexOf(u'.');
+        if (LocateMonth(t.left(p)) > 0)
+            t[p] = u'/';
         if (Pos(QStringLiteral("."), t) == 3)
             t = ReplaceAll(t, QStringLiteral("."), QStringLiteral("/"));
     }
@@ -974,12 +1026,12 @@ QString TDateHelper::NormalizeDateFormat(const QString &s)
 bool TDateHelper::FindDate(const QString &s, rtl::TDate &d1)
 {
     QString rest = s;
-    int blank;
-    while ((blank = Pos(QStringLiteral(" "), rest)) > 0) {
-        const QString word = Copy(rest, 1, blank - 1);
+    qsizetype blank;
+    while ((blank = rest.indexOf(u' ')) >= 0) {
+        const QString word = rest.left(blank);
         if ((!word.isEmpty() && rtl::IsDigit(word.at(0))) || TMatchHelper::Match(word, kDateStartKeywords, false, true))
             return ConvertDate(rest, d1, -1);
-        rest = Copy(rest, blank + 1, kMaxLen);
+        rest = rest.mid(blank + 1);
     }
     return ConvertDate(rest, d1, -1);
 }
@@ -987,13 +1039,13 @@ bool TDateHelper::FindDate(const QString &s, rtl::TDate &d1)
 bool TDateHelper::FindDateRange(const QString &s, rtl::TDate &d1, rtl::TDate &d2)
 {
     QString t = rtl::UpperCaseAscii(s);
-    const int from = Pos(QStringLiteral("FROM"), t);
-    if (from > 0)
-        t = rtl::Trim(Copy(t, from + 4, kMaxLen));
+    const qsizetype from = t.indexOf(QStringLiteral("FROM"));
+    if (from >= 0)
+        t = rtl::Trim(t.mid(from + 4));
 
     struct RangeWord {
         QString word;
-        int skip;          // the second date starts this many characters after the word's position
+        int skip;          // the second date starts this many characters after the word's start
         bool eitherDate;   // one date is enough (the other takes its value)
     };
     static const RangeWord kWords[] = {
@@ -1006,11 +1058,11 @@ bool TDateHelper::FindDateRange(const QString &s, rtl::TDate &d1, rtl::TDate &d2
     for (const RangeWord &w : kWords) {
         d1 = 0;
         d2 = 0;
-        const int p = Pos(w.word, t);
-        if (p <= 1)
+        const qsizetype p = t.indexOf(w.word);
+        if (p <= 0)
             continue;
-        FindDate(Copy(t, 1, p - 1), d1);
-        FindDate(Copy(t, p + w.skip, kMaxLen), d2);
+        FindDate(t.left(p), d1);
+        FindDate(t.mid(p + w.skip), d2);
         const bool found = w.eitherDate ? (d1 > 0 || d2 > 0) : (d1 > 0 && d2 > 0);
         if (found) {
             if (d1 == 0)

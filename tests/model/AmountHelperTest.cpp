@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "model/AmountHelper.h"
 #include "platform/FormatSettings.h"
@@ -213,11 +215,31 @@ TEST_F(AmountHelperTest, PlainNumberShortcutGivesWhatEveryStepGives)
         u"12345678901234567890", u"1.", u".5", u"-", u".", u"", u"1.2.3", u"--5", u"+5", u"5-", u"1,234",
         u"1,234.56", u"12,50", u"1 234", u" 12.34", u"12.34 ", u"12.34D", u"0.1234567890123456789",
         u"\u0661\u0662", u"12\u00A0345",
+        // decimal commas
+        u"-458,03", u"458,03", u"12,5", u"-12,5", u"0,1234", u"-0,00", u"1,23456", u"1,", u",5", u"-,50",
+        u"12,50-", u"1.234,56", u"999999999999,99", u"999999999999,991", u"1000000000000,5", u"-1,2,3",
     };
+    // Generated numbers: a sign or none, digits, a point or a comma or neither, 0 to 5 digits.
+    std::vector<QString> all;
+    for (const char16_t *text : texts)
+        all.push_back(QString::fromUtf16(text));
+    uint32_t seed = 11;
+    const auto next = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 8; };
+    for (int i = 0; i < 300; ++i) {
+        QString t = next() % 2 ? QStringLiteral("-") : QString();
+        for (uint32_t k = next() % 14; k > 0; --k)
+            t += QChar(u'0' + next() % 10);
+        const uint32_t mark = next() % 3;
+        if (mark > 0) {
+            t += mark == 1 ? u'.' : u',';
+            for (uint32_t k = next() % 6; k > 0; --k)
+                t += QChar(u'0' + next() % 10);
+        }
+        all.push_back(t);
+    }
     for (QChar separator : {QChar(u'.'), QChar(u','), QChar(u'\'')}) {
         rtl::FormatSettings().DecimalSeparator = separator;
-        for (const char16_t *text : texts) {
-            const QString s = QString::fromUtf16(text);
+        for (const QString &s : all) {
             for (bool strict : {true, false}) {
                 SCOPED_TRACE(QStringLiteral("'%1' strict=%2 separator %3").arg(s).arg(strict).arg(separator).toStdString());
                 double quick = 77;

@@ -2,7 +2,10 @@
 // dots as separators, month names and the date-format helpers.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <iterator>
 #include <memory>
+#include <vector>
 
 #include "model/DateHelper.h"
 #include "platform/Clock.h"
@@ -589,13 +592,41 @@ TEST_F(DateHelperTest, ShortcutsGiveWhatEveryStepGives)
         u"O/O/OOOO", u"\u0661/\u0662/\u0663", u"\uFF11/\uFF12/\uFF13", u"DEC 0", u"$0.00",
         // other texts, which take every step either way
         u"15.01.2019", u"2019-01-15", u"Jan 15, 2019", u"15 Jan", u"01/15/2019 10:30", u"1/2/3 ", u" 1/2/3",
-        u"1/2/3x", u"#1/2/3", u"1-2-3", u"1.2.3", u"1'2'3", u"MERCHANT 12 PURCHASE #12", u"\u0661/1/2019",
+        u"1/2/3x", u"#1/2/3", u"1-2-3", u"1'2'3", u"MERCHANT 12 PURCHASE #12", u"\u0661/1/2019",
+        // digits, "/" and "." (the shortcut of marked texts)
+        u"1.2.3", u"15.01.2019", u"01.02.2019", u"1.2.2019", u"15.1.2019", u"5.13.2019", u"31.12.99", u"15.01.19",
+        u"29.02.2020", u"29.02.2019", u"2019.01.15", u".15.01.2019", u"15.01.2019.", u"15..01.2019", u"15/01.2019",
+        u"15.01/2019", u"15.01", u"1.5", u"12.50", u"0.5", u"123.45", u"1.234.567", u"20190115.5",
+        u"20240131093000.5", u"12345678901234.1", u"2019.13.01", u"13.13.2019", u"00.00.0001", u"1.2.3.4",
+        // and "," and "-" (the marked shortcut)
+        u"-458,03", u"458,03", u"-224,10", u"12,05", u"-12,05", u"1.234,56", u"-1.234,56", u"1,234.56", u"12,50-",
+        u"2019-01-15", u"15-01-2019", u"15-01-19", u"--15/01/2019", u"15,01,2019", u"-1,2,3", u"-1,2,3,4",
+        u"1-2", u"20240131093000-5", u"15-01.2019", u"-", u"-,", u"1,2-3.4/5",
     };
+    // Generated texts of digits and the marks "/", ".", "," and "-" in many arrangements.
+    std::vector<QString> generated;
+    {
+        const char *parts[] = {"", "0", "1", "01", "9", "12", "13", "15", "29", "31", "32", "2019", "19", "155", "9999", "20190115"};
+        const char *separators[] = {".", "/", "..", "./", ",", "-", "--", ",-", "-."};
+        uint32_t seed = 7;
+        const auto next = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 8; };
+        for (int i = 0; i < 120; ++i) {
+            QString t = QLatin1String(next() % 4 == 0 ? "-" : "") + QLatin1String(parts[next() % std::size(parts)]);
+            const int more = 1 + int(next() % 3);
+            for (int k = 0; k < more; ++k)
+                t += QLatin1String(separators[next() % 3 == 0 ? next() % std::size(separators) : next() % 2])
+                     + QLatin1String(parts[next() % std::size(parts)]);
+            generated.push_back(t);
+        }
+    }
     const char *orders[] = {"m/d/y", "d/m/y", "y/m/d", "", "Q"};
     const int years[] = {0, -1, 2021};
+    std::vector<QString> all;
+    for (const char16_t *text : texts)
+        all.push_back(QString::fromUtf16(text));
+    all.insert(all.end(), generated.begin(), generated.end());
     auto compare = [&] {
-        for (const char16_t *text : texts) {
-            const QString s = QString::fromUtf16(text);
+        for (const QString &s : all) {
             for (const char *order : orders) {
                 for (int year : years) {
                     SCOPED_TRACE(QStringLiteral("'%1' order '%2' year %3").arg(s, QLatin1String(order)).arg(year).toStdString());
@@ -620,7 +651,7 @@ TEST_F(DateHelperTest, ShortcutsGiveWhatEveryStepGives)
     TDateHelper::ConsiderDotAsSeparator(false);
     compare();
     // A locale whose date separator is a character the shortcut must not pass over.
-    for (QChar separator : {QChar(u'.'), QChar(u'-'), QChar(u'0'), QChar(u'1')}) {
+    for (QChar separator : {QChar(u'.'), QChar(u'-'), QChar(u','), QChar(u'0'), QChar(u'1')}) {
         rtl::TFormatSettings fs = rtl::TFormatSettings::EnglishUS();
         fs.ShortDateFormat = QStringLiteral("dd") + separator + QStringLiteral("mm") + separator + QStringLiteral("yyyy");
         fs.DateSeparator = separator;
