@@ -163,9 +163,12 @@ bool cellsToText(sheetio::SheetCells &cells, QChar delimiter, QString &text, QSt
     if (!usedRange(cells, rows, cols, error))
         return false;
     QVector<sheetio::CellText> &all = cells.cells;
-    std::stable_sort(all.begin(), all.end(), [](const sheetio::CellText &a, const sheetio::CellText &b) {
+    const auto before = [](const sheetio::CellText &a, const sheetio::CellText &b) {
         return a.row != b.row ? a.row < b.row : a.col < b.col;
-    });
+    };
+    // Workbooks list their cells in order; sorting is for the others.
+    if (!std::is_sorted(all.cbegin(), all.cend(), before))
+        std::stable_sort(all.begin(), all.end(), before);
     qsizetype size = qsizetype(rows) * (cols + 1);
     for (const sheetio::CellText &c : all)
         size += c.text.size();

@@ -7,7 +7,10 @@
 #include <QString>
 #include <QVector>
 
+#include <unordered_map>
+
 #include "platform/NumberFormat.h"
+#include "platform/SpreadsheetNumbers.h"
 
 namespace rtl::sheetio {
 
@@ -59,6 +62,23 @@ public:
         return byId_.insert(id, f).value();
     }
 
+    // The displayed text of a number in a cell of style xf (what ForXf(xf).formatNumber gives).
+    QString NumberText(int xf, double value, bool date1904)
+    {
+        if (xf != lastXf_ || !lastTexts_ || lastTexts_->date1904() != date1904) {
+            auto it = texts_.find(xf);
+            if (it != texts_.end() && it->second.date1904() != date1904) {
+                texts_.erase(it);
+                it = texts_.end();
+            }
+            if (it == texts_.end())
+                it = texts_.emplace(xf, NumberTexts(ForXf(xf), date1904)).first;
+            lastXf_ = xf;
+            lastTexts_ = &it->second;
+        }
+        return lastTexts_->text(value);
+    }
+
 private:
     const NumberFormat &byCode(const QString &code)
     {
@@ -72,6 +92,9 @@ private:
     const QHash<int, QString> &custom_;
     QHash<QString, NumberFormat> byCode_;
     QHash<int, NumberFormat> byId_;
+    std::unordered_map<int, NumberTexts> texts_;  // by style; a workbook has one date system
+    int lastXf_ = 0;
+    NumberTexts *lastTexts_ = nullptr;
 };
 
 inline bool SetError(QString *error, const QString &text)

@@ -362,7 +362,7 @@ public:
         return true;
     }
 
-    bool number(int row, int col, int xf, double v) { return add(row, col, formatOf(xf).formatNumber(v, wb_.date1904)); }
+    bool number(int row, int col, int xf, double v) { return add(row, col, formats_.NumberText(xf, v, wb_.date1904)); }
     bool text(int row, int col, int xf, const QString &s) { return add(row, col, formatOf(xf).formatText(s)); }
 
 private:

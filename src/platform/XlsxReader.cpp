@@ -14,6 +14,7 @@
 
 #include "platform/Spreadsheet.h"
 #include "platform/SpreadsheetCells.h"
+#include "platform/XlsxXml.h"
 
 namespace rtl::sheetio {
 
@@ -145,6 +146,8 @@ public:
         return tok;
     }
 
+    void appendText(QString &out) const { out += text(); }
+
 private:
     void feed()
     {
@@ -161,7 +164,8 @@ private:
 
 // The text of the element the reader stands on, child elements' text included; the reader
 // ends on its end element.
-QString elementText(XmlReader &x)
+template <class Reader>
+QString elementText(Reader &x)
 {
     QString out;
     int depth = 1;
@@ -175,7 +179,7 @@ QString elementText(XmlReader &x)
             break;
         case QXmlStreamReader::Characters:
         case QXmlStreamReader::EntityReference:
-            out += x.text();
+            x.appendText(out);
             break;
         default:
             break;
@@ -309,7 +313,8 @@ bool xmlTrue(QStringView v)
 
 // Text of an <si> or <is> element: every <t>, phonetic runs (<rPh>) left out. The reader
 // stands on the start element and ends on its end element.
-QString readRichText(XmlReader &x)
+template <class Reader>
+QString readRichText(Reader &x)
 {
     QString out;
     int depth = 1;
@@ -331,13 +336,28 @@ QString readRichText(XmlReader &x)
     return out;
 }
 
-bool readSharedStrings(const QByteArray &xml, QVector<QString> &sst, QString *error)
+template <class Reader>
+void readSharedStringsWith(Reader &x, QVector<QString> &sst)
 {
-    XmlReader x(xml);
     while (!x.atEnd()) {
         if (x.readNext() == QXmlStreamReader::StartElement && x.name() == QLatin1String("si"))
             sst.append(readRichText(x));
     }
+}
+
+bool readSharedStrings(const QByteArray &xml, QVector<QString> &sst, QString *error)
+{
+    {
+        FastXmlReader fast(xml);
+        QVector<QString> strings;
+        readSharedStringsWith(fast, strings);
+        if (!fast.unsupported()) {
+            sst = std::move(strings);
+            return true;
+        }
+    }
+    XmlReader x(xml);
+    readSharedStringsWith(x, sst);
     if (x.hasError())
         return SetError(error, QStringLiteral("damaged shared strings: ") + x.errorString());
     return true;
@@ -384,16 +404,43 @@ bool readStyles(const QByteArray &xml, Styles &st, QString *error)
     return true;
 }
 
+char16_t unitAt(QStringView v, qsizetype i) { return v[i].unicode(); }
+char16_t unitAt(QLatin1StringView v, qsizetype i) { return static_cast<unsigned char>(v.data()[i]); }
+
+// An attribute's integer value, as QStringView::toInt reads it.
+int toInt(QStringView v, bool *ok = nullptr) { return v.toInt(ok); }
+int toInt(QLatin1StringView v, bool *ok = nullptr)
+{
+    // Up to nine plain digits (the common case) directly; anything else as text.
+    if (v.size() > 0 && v.size() <= 9) {
+        int n = 0;
+        qsizetype i = 0;
+        for (; i < v.size(); ++i) {
+            const char c = v.data()[i];
+            if (c < '0' || c > '9')
+                break;
+            n = n * 10 + (c - '0');
+        }
+        if (i == v.size()) {
+            if (ok)
+                *ok = true;
+            return n;
+        }
+    }
+    return QStringView(QString(v)).toInt(ok);
+}
+
 // "AB12" -> column 27 (0-based 27), row 11 (0-based); false for anything else.
-bool parseRef(QStringView r, int &row, int &col)
+template <class View>
+bool parseRef(View r, int &row, int &col)
 {
     int i = 0, c = 0, rr = 0;
     const int n = int(r.size());
-    while (i < n && r[i] == u'$')
+    while (i < n && unitAt(r, i) == u'$')
         ++i;
     const int letters = i;
     while (i < n) {
-        const char16_t ch = r[i].unicode();
+        const char16_t ch = unitAt(r, i);
         int v;
         if (ch >= u'A' && ch <= u'Z')
             v = ch - u'A' + 1;
@@ -408,11 +455,11 @@ bool parseRef(QStringView r, int &row, int &col)
     }
     if (i == letters)
         return false;
-    if (i < n && r[i] == u'$')
+    if (i < n && unitAt(r, i) == u'$')
         ++i;
     const int digits = i;
-    while (i < n && r[i] >= u'0' && r[i] <= u'9') {
-        rr = rr * 10 + (r[i].unicode() - u'0');
+    while (i < n && unitAt(r, i) >= u'0' && unitAt(r, i) <= u'9') {
+        rr = rr * 10 + (unitAt(r, i) - u'0');
         if (rr > kSpreadsheetMaxRows)
             return false;
         ++i;
@@ -449,9 +496,31 @@ public:
     {
     }
 
+    // Reads the cells of a worksheet part; on failure *error tells why. Where the fast
+    // reader finds the part outside the plain form, the part is read again in full.
     bool read(const QByteArray &xml, QString *error)
     {
+        const qsizetype before = out_.cells.size();
+        {
+            FastXmlReader fast(xml);
+            QString fastError;
+            const bool ok = readWith(fast, &fastError);
+            if (!fast.unsupported()) {
+                if (!ok)
+                    SetError(error, fastError);
+                return ok;
+            }
+        }
+        out_.cells.resize(before);
+        col_ = -1;
         XmlReader x(xml);
+        return readWith(x, error);
+    }
+
+private:
+    template <class Reader>
+    bool readWith(Reader &x, QString *error)
+    {
         int row = -1;
         while (!x.atEnd()) {
             const auto tok = x.readNext();
@@ -460,7 +529,7 @@ public:
             const auto name = x.name();
             if (name == QLatin1String("row")) {
                 bool ok = false;
-                const int r = x.attributes().value(QLatin1String("r")).toInt(&ok);
+                const int r = toInt(x.attributes().value(QLatin1String("r")), &ok);
                 if (ok && (r < 1 || r > kSpreadsheetMaxRows))
                     return SetError(error, QStringLiteral("row number out of range"));
                 row = ok ? r - 1 : row + 1;
@@ -475,21 +544,21 @@ public:
         return true;
     }
 
-private:
     const NumberFormat &formatOf(int xf) { return formats_.ForXf(xf); }
 
-    bool readCell(XmlReader &x, int row, QString *error)
+    template <class Reader>
+    bool readCell(Reader &x, int row, QString *error)
     {
-        const QXmlStreamAttributes a = x.attributes();
+        const auto a = x.attributes();
         int r = row, c = col_ + 1;
-        const QStringView ref = a.value(QLatin1String("r"));
+        const auto ref = a.value(QLatin1String("r"));
         if (!ref.isEmpty() && !parseRef(ref, r, c))
             return SetError(error, QStringLiteral("bad cell reference"));
         if (c >= kSpreadsheetMaxColumns)
             return SetError(error, QStringLiteral("column out of range"));
         col_ = c;
-        const QString type = a.value(QLatin1String("t")).toString();
-        const int xf = a.value(QLatin1String("s")).toInt();
+        const auto type = a.value(QLatin1String("t"));
+        const int xf = toInt(a.value(QLatin1String("s")));
         QString value;
         bool hasValue = false, inlineText = false;
         int depth = 1;
@@ -533,8 +602,8 @@ private:
                 text = value;
         } else {
             bool ok = false;
-            const double v = value.trimmed().toDouble(&ok);  // C-locale conversion
-            text = ok && std::isfinite(v) ? formatOf(xf).formatNumber(v, date1904_) : value;
+            const double v = CellNumber(value, ok);  // C-locale conversion
+            text = ok && std::isfinite(v) ? formats_.NumberText(xf, v, date1904_) : value;
         }
         if (qint64(out_.cells.size()) >= kSpreadsheetMaxCells)
             return SetError(error, QStringLiteral("too many cells"));
