@@ -10,7 +10,7 @@
 #include <QVarLengthArray>
 
 #include <algorithm>
-#include <bitset>
+#include <bit>
 #include <vector>
 
 namespace {
@@ -117,27 +117,51 @@ qsizetype FindWholeWordsByKey(const QString &key, const QString &text, const QSt
 // the phrases whose first two characters hash as the two there are compared (one-character
 // phrases are sought on their own). Built once per list. A removal can join characters into a
 // phrase that was not there before, so a caller that changes the text walks it again.
-using TPresence = std::bitset<128>;
+// A set of phrase numbers below 128, walked in ascending order.
+struct TPresence {
+    quint64 words[2] = {0, 0};
+
+    static constexpr qsizetype kCapacity = 128;
+    bool test(qsizetype i) const { return (words[i / 64] >> (i % 64)) & 1; }
+    void set(qsizetype i) { words[i / 64] |= quint64(1) << (i % 64); }
+    void setAll() { words[0] = words[1] = ~quint64(0); }
+    // The smallest member at or after i, or kCapacity.
+    qsizetype next(qsizetype i) const
+    {
+        for (qsizetype w = i / 64; w < 2; ++w) {
+            const quint64 bits = w == i / 64 ? words[w] & (~quint64(0) << (i % 64)) : words[w];
+            if (bits)
+                return w * 64 + std::countr_zero(bits);
+        }
+        return kCapacity;
+    }
+};
 
 class TPhraseIndex {
 public:
     explicit TPhraseIndex(const QStringList &phrases) : phrases_(phrases), start_((size_t(1) << kBits) + 1, 0)
     {
-        if (phrases.size() > qsizetype(TPresence().size()))
+        if (phrases.size() > TPresence::kCapacity)
             qFatal("TPhraseIndex: too many phrases");
         for (qsizetype i = 0; i < phrases.size(); ++i) {
-            if (phrases.at(i).size() == 1)
+            const QString &phrase = phrases.at(i);
+            if (phrase.size() == 1) {
                 singles_.push_back(quint8(i));
-            else if (phrases.at(i).size() >= 2)
-                ++start_[Hash(phrases.at(i).at(0), phrases.at(i).at(1)) + 1];
+            } else if (phrase.size() >= 2) {
+                const quint32 h = Hash(phrase.at(0), phrase.at(1));
+                ++start_[h + 1];
+                pairs_[h / 64] |= quint64(1) << (h % 64);
+            }
         }
         for (size_t h = 1; h < start_.size(); ++h)
             start_[h] += start_[h - 1];
         items_.resize(start_.back());
         std::vector<quint16> next(start_.begin(), start_.end() - 1);
-        for (qsizetype i = 0; i < phrases.size(); ++i)
-            if (phrases.at(i).size() >= 2)
-                items_[next[Hash(phrases.at(i).at(0), phrases.at(i).at(1))]++] = quint8(i);
+        for (qsizetype i = 0; i < phrases.size(); ++i) {
+            const QString &phrase = phrases.at(i);
+            if (phrase.size() >= 2)
+                items_[next[Hash(phrase.at(0), phrase.at(1))]++] = {phrase.constData(), quint16(phrase.size()), quint8(i)};
+        }
     }
 
     // Bit i is set when phrase i occurs in `text` (an exact match).
@@ -151,11 +175,12 @@ public:
         const qsizetype n = text.size();
         for (qsizetype at = 0; at + 1 < n; ++at) {
             const quint32 h = Hash(v[at], v[at + 1]);
+            if (!((pairs_[h / 64] >> (h % 64)) & 1))
+                continue;  // no phrase begins with these two characters
             for (quint32 k = start_[h]; k < start_[h + 1]; ++k) {
-                const quint8 i = items_[k];
-                const QString &phrase = phrases_.at(i);
-                if (!present.test(i) && phrase.size() <= n - at && QStringView(v + at, phrase.size()) == phrase)
-                    present.set(i);
+                const TItem &item = items_[k];
+                if (item.size <= n - at && !present.test(item.index) && std::equal(item.data, item.data + item.size, v + at))
+                    present.set(item.index);
             }
         }
         return present;
@@ -165,11 +190,18 @@ private:
     static constexpr quint32 kBits = 10;
     static quint32 Hash(QChar a, QChar b) { return (quint32(a.unicode()) * 31u + quint32(b.unicode())) & ((1u << kBits) - 1); }
 
+    struct TItem {
+        const QChar *data;  // of a phrase held by phrases_
+        quint16 size;
+        quint8 index;
+    };
     QStringList phrases_;
     std::vector<quint8> singles_;
+    // The hashes that some phrase of two or more characters has, as bits.
+    quint64 pairs_[(1u << kBits) / 64] = {};
     // The phrases of hash h are items_[k] for k in [start_[h], start_[h + 1]).
     std::vector<quint16> start_;
-    std::vector<quint8> items_;
+    std::vector<TItem> items_;
 };
 
 // Removes the first occurrence of a noise token as whole words together with the numbers,
@@ -222,7 +254,7 @@ bool IsAsciiText(const QString &s)
     return true;
 }
 
-QStringList UpperCasedAscii(std::initializer_list<QString> phrases)
+QStringList UpperCasedAscii(const QStringList &phrases)
 {
     QStringList upper;
     for (const QString &phrase : phrases)
@@ -237,10 +269,13 @@ struct TPhraseList {
     QStringList text;
     QStringList upper;  // empty for a phrase that is not ASCII
     TPhraseIndex index;
+    TPresence unindexed;  // the phrases that are not ASCII
 
-    TPhraseList(std::initializer_list<QString> phrases)
-        : text(phrases), upper(UpperCasedAscii(phrases)), index(upper)
+    TPhraseList(const QStringList &phrases) : text(phrases), upper(UpperCasedAscii(phrases)), index(upper)
     {
+        for (qsizetype i = 0; i < upper.size(); ++i)
+            if (upper.at(i).isEmpty())
+                unindexed.set(i);
     }
 };
 
@@ -288,32 +323,36 @@ void SetCaseKey(QString &key, const QString &t)
 class TPhraseRemover {
 public:
     // `key` holds the case key of t (made here unless `keyReady`).
-    TPhraseRemover(QString &t, QString &key, bool keyReady, bool plain) : t_(t), key_(key), plain_(plain)
+    TPhraseRemover(QString &t, QString &key, bool keyReady, bool plain, const TPhraseList &list)
+        : t_(t), key_(key), plain_(plain), list_(list)
     {
         if (!keyReady)
             SetCaseKey(key_, t_);
+        present_ = Scan();
     }
 
-    // False when the ASCII phrase (given upper-cased) cannot occur in the text,
-    // case-insensitively.
-    bool MayContain(const QString &upperPhrase) const { return plain_ || rtl::Contains(key_, upperPhrase); }
+    // False when phrase i cannot occur in the text.
+    bool MayContain(qsizetype i) const { return present_.test(i); }
 
-    void RemoveAll(const TPhraseList &list)
+    // Removes the phrases [first, last) of the list, in this order.
+    void Remove(qsizetype first, qsizetype last)
     {
-        TPresence present = plain_ ? TPresence() : list.index.Scan(key_);
-        for (qsizetype i = 0; i < list.text.size(); ++i) {
-            const QString &upperPhrase = list.upper.at(i);
+        // The phrases the text may hold, in order; a rescan after a change may add some.
+        for (qsizetype i = present_.next(first); i < last; i = present_.next(i + 1)) {
+            const QString &upperPhrase = list_.upper.at(i);
             if (plain_ || upperPhrase.isEmpty()) {
-                if (RemoveWholeWordsIgnoringCase(t_, list.text.at(i)) && !plain_) {
+                if (RemoveWholeWordsIgnoringCase(t_, list_.text.at(i)) && !plain_) {
                     SetCaseKey(key_, t_);
-                    present = list.index.Scan(key_);
+                    Rescan(i);
                 }
                 continue;
             }
-            if (present.test(size_t(i)) && RemoveInBoth(upperPhrase))
-                present = list.index.Scan(key_);
+            if (RemoveInBoth(upperPhrase))
+                Rescan(i);
         }
     }
+
+    void RemoveAll() { Remove(0, list_.text.size()); }
 
 private:
     // Removes every occurrence of the phrase as whole words, in any letter case, left to right
@@ -365,9 +404,31 @@ private:
         s.truncate(write);
     }
 
+    // After a change: the phrases after phrase i that the text now holds.
+    void Rescan(qsizetype i)
+    {
+        if (i + 1 < list_.text.size())
+            present_ = Scan();
+    }
+
+    // The phrases the text may hold: all of them in the plain form, and those not indexed.
+    TPresence Scan() const
+    {
+        TPresence present;
+        if (plain_)
+            present.setAll();
+        else
+            present = list_.index.Scan(key_);
+        present.words[0] |= list_.unindexed.words[0];
+        present.words[1] |= list_.unindexed.words[1];
+        return present;
+    }
+
     QString &t_;
     QString &key_;
     bool plain_;
+    const TPhraseList &list_;
+    TPresence present_;
 };
 
 // Working texts of the payee clean-up, kept from call to call so that their buffers are
@@ -513,14 +574,14 @@ bool IsDateWord(QStringView word, TDateLog *log)
 // CleanupMemoForPayee on t itself; `key` is a working text for the phrase removal.
 void CleanupMemoInPlace(QString &t, QString &key, bool plain, TDateLog *log)
 {
-    static const TPhraseList kPhrases = {
+    static const TPhraseList kPhrases = QStringList{
         QStringLiteral("On-line Banking bill payment to"), QStringLiteral("DIRECT DEBIT PAYMENT TO"),
         QStringLiteral("BILL PAYMENT TO"), QStringLiteral("TRANSFER REFERENCE"), QStringLiteral("CARD PAYMENT TO"),
         QStringLiteral("BILL PAYMENT VIA FASTER PAYMENT TO"), QStringLiteral("Direct Debit to"),
         QStringLiteral("Credit Payment to"), QStringLiteral("Debit Card Purchase at"),
         QStringLiteral("Debit Card Purchase,"), QStringLiteral("Online Bill Payment,"),
     };
-    TPhraseRemover(t, key, false, plain).RemoveAll(kPhrases);
+    TPhraseRemover(t, key, false, plain, kPhrases).RemoveAll();
     if (t.contains(u'^'))
         t.remove(u'^');
     if (t.contains(u'#'))
@@ -574,10 +635,14 @@ QString CleanupPayeeWith(const QString &raw, bool plain, TDateLog *log)
     // are learnt in one walk over it, walked again after each removal.
     static const TPhraseIndex kTokenIndex(PayeeNoiseTokens());
     SetUpperCased(upper, t);
-    TPresence present = plain ? TPresence().set() : kTokenIndex.Scan(upper);
+    TPresence present;
+    if (plain)
+        present.setAll();
+    else
+        present = kTokenIndex.Scan(upper);
     const QStringList &tokens = PayeeNoiseTokens();
-    for (qsizetype i = 0; i < tokens.size(); ++i) {
-        if (present.test(size_t(i)) && RemoveNoiseToken(t, upper, tokens.at(i)) && !plain)
+    for (qsizetype i = present.next(0); i < tokens.size(); i = present.next(i + 1)) {
+        if (RemoveNoiseToken(t, upper, tokens.at(i)) && !plain)
             present = kTokenIndex.Scan(upper);
     }
     rtl::TrimInPlace(t);
@@ -589,7 +654,7 @@ QString CleanupPayeeWith(const QString &raw, bool plain, TDateLog *log)
     keepFallback();
 
     // 5.-6. Transaction-type phrases.
-    static const TPhraseList kPhrasesBefore = {
+    static const QStringList kPhrasesBefore = {
         QStringLiteral("*"), QStringLiteral("VISA DDA REF AUT"), QStringLiteral("VISA DDA PUR AUT"),
         QStringLiteral("VISA DDA PUR"), QStringLiteral("DDA PURCHASE AUT"), QStringLiteral("DDA WITHDRAW AUT"),
         QStringLiteral("DDA WITHDRAW"), QStringLiteral("DDA PURCHASE"), QStringLiteral("CCD DEBIT"),
@@ -608,19 +673,21 @@ QString CleanupPayeeWith(const QString &raw, bool plain, TDateLog *log)
         QStringLiteral("PAYMENT TO"), QStringLiteral("CHECKCARD"), QStringLiteral("CKCD"), QStringLiteral("XXXX"),
         QStringLiteral("DEBIT"), QStringLiteral("CARD"),
     };
-    static const TPhraseList kPhrasesAfter = {
+    static const QStringList kPhrasesAfter = {
         QStringLiteral("OUTWARD"), QStringLiteral("INWARD"), QStringLiteral("RECEIVED"), QStringLiteral(")))"),
     };
-    static const TPhraseList kPurchase = {QStringLiteral("PURCHASE")};
+    // The three groups in one list, so that one walk over the text serves them all.
+    static const TPhraseList kTypePhrases = kPhrasesBefore + QStringList{QStringLiteral("PURCHASE")} + kPhrasesAfter;
+    const qsizetype purchase = kPhrasesBefore.size();
     {
         // For an ASCII text the upper-cased copy is its case key.
         const bool keyReady = IsAsciiText(t);
-        TPhraseRemover remover(t, upper, keyReady, plain);
-        remover.RemoveAll(kPhrasesBefore);
+        TPhraseRemover remover(t, upper, keyReady, plain, kTypePhrases);
+        remover.Remove(0, purchase);
         // The test only decides whether "PURCHASE" goes: not needed when it cannot occur.
-        if (remover.MayContain(kPurchase.upper.at(0)) && !TMatchHelper::ContainsWord(t, QStringLiteral("PURCHASES")))
-            remover.RemoveAll(kPurchase);
-        remover.RemoveAll(kPhrasesAfter);
+        if (remover.MayContain(purchase) && !TMatchHelper::ContainsWord(t, QStringLiteral("PURCHASES")))
+            remover.Remove(purchase, purchase + 1);
+        remover.Remove(purchase + 1, kTypePhrases.text.size());
     }
     rtl::TrimInPlace(t);
     if (t.isEmpty())

@@ -382,12 +382,14 @@ QString TConversionSession::NoTransactionsFound(const QStringList &names)
 
 void TConversionSession::PostParse(bool payeeFromMemo)
 {
+    // Memos repeat: each is cleaned once for this pass.
+    TPayeeCleaner cleaner;
     for (TParsedTransaction *T : transactions) {
         T->SetMemo(T->RawMemo());
         if (!T->RawName().isEmpty())
             T->SetPayee(T->RawName());
         else if (payeeFromMemo)
-            T->SetPayee(CleanupPayee(T->Memo()));
+            T->SetPayee(cleaner.Cleanup(T->Memo()));
     }
 }
 
