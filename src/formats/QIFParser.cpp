@@ -325,6 +325,13 @@ QString TQIFRecordWriter::DateText(rtl::TDate date)
     return FLastDateText;
 }
 
+namespace {
+
+// The most date texts a record writer keeps: the days of more than ten years.
+constexpr qsizetype kDateTextsKept = 4096;
+
+} // namespace
+
 const QByteArray &TQIFRecordWriter::DateBytes(rtl::TDate date)
 {
     // Records sorted by date repeat the last day; the others are found by their value's bits
@@ -335,6 +342,9 @@ const QByteArray &TQIFRecordWriter::DateBytes(rtl::TDate date)
         return *FLastDateBytes;
     auto found = FDateBytes.constFind(key);
     if (found == FDateBytes.constEnd()) {
+        // Dates with a time of day may all differ: the texts kept stay a bounded few.
+        if (FDateBytes.size() >= kDateTextsKept)
+            FDateBytes.clear();
         QByteArray bytes;
         rtl::AppendEncodedText(rtl::BlankControls(rtl::FormatDateTime(FDatePattern, date)), FCodePage, bytes);
         found = FDateBytes.insert(key, bytes);

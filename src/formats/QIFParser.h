@@ -25,7 +25,7 @@
 class TQIFRecordWriter {
 public:
     // codePage: the encoding of the bytes AppendRecord(T, bytes) writes, one that encodes
-    // piece by piece (rtl::EncodesPieceByPiece: Windows-1252, UTF-8 or UTF-16LE).
+    // piece by piece (rtl::EncodesPieceByPiece: Windows-1252, UTF-8 by default, or UTF-16LE).
     TQIFRecordWriter(bool QIFDecimalComma, int AmountDecimals, int SharesDecimals, bool AlwaysMarkCleared,
                      quint8 QIFTarget, int codePage = 65001);
     // Appends the record of T to `text`, each line followed by a line feed. T.Reference loses

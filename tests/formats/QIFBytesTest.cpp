@@ -158,4 +158,21 @@ TEST_F(QIFBytesRecordTest, BytesAreTheEncodedTextOfTheRecords)
     }
 }
 
+// Dates with a time of day, more of them than the writer keeps texts for, then the first
+// ones again: every record keeps its own date text.
+TEST_F(QIFBytesRecordTest, DatesBeyondTheTextsKept)
+{
+    auto T = MakeBasic();
+    QString text;
+    TQIFRecordWriter writer(false, 2, 6, true, Quicken2015Win, 1252);
+    QByteArray bytes;
+    for (int i = 0; i < 5000; ++i) {
+        T->SetDate(rtl::EncodeDate(2010, 1, 1) + (i % 4500) * 0.6);
+        text += Record(*T, Quicken2015Win).join(u'\n') + u'\n';
+        writer.AppendRecord(*T, bytes);
+    }
+    EXPECT_TRUE(bytes == rtl::EncodeText(text, 1252));
+    EXPECT_TRUE(bytes.contains("D01/01'2010\n") && bytes.contains("D05/23'2017\n"));
+}
+
 } // namespace
