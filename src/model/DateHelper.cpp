@@ -2,6 +2,8 @@
 
 #include "model/MatchHelper.h"
 
+#include <QHash>
+
 #include <algorithm>
 #include <array>
 #include <bitset>
@@ -41,6 +43,29 @@ const QString kLongWeekdays[7] = {
     QStringLiteral("SUNDAY"),
 };
 
+// What a conversion gave, to be given again for the same text: the result, the date, the
+// order it was read in and the canonical index of the order it proved (-1: none).
+struct TConvertedDate {
+    bool ok = false;
+    rtl::TDate date = 0;
+    int usedOrder = -1;
+    int proven = -1;
+};
+
+// A converted text, with the order tried first and the year for dates without one, as the
+// conversion used them (the empty order and the year 0 already replaced).
+struct TDateCacheKey {
+    QString text;
+    QString order;
+    int year = 0;
+    bool operator==(const TDateCacheKey &o) const { return year == o.year && text == o.text && order == o.order; }
+};
+
+size_t qHash(const TDateCacheKey &key, size_t seed = 0)
+{
+    return qHashMulti(seed, key.text, key.order, key.year);
+}
+
 struct DateHelperState {
     bool initialized = false;
     std::unique_ptr<rtl::TStringList> formats;     // canonical orders, built on first use
@@ -57,6 +82,17 @@ struct DateHelperState {
     bool currentKnown = false;
     QString currentFor;
     QString current;
+    // Converted texts. Statements repeat their dates (and their other cells, which are tested
+    // as dates too), so each text is converted once. Besides the key, a conversion reads the
+    // dot switch, the separator list and the current year (each change of them empties the
+    // cache), the month names of the format settings (kept here: other names empty it) and,
+    // for a few two-digit years, the clock (such a result is never kept).
+    QHash<TDateCacheKey, TConvertedDate> cache;
+    QStringList cacheShortMonths;
+    QStringList cacheLongMonths;
+    // Set by the conversion: the order it proved (-1: none), and whether it read the clock.
+    int proven = -1;
+    bool clockRead = false;
 };
 
 DateHelperState &State()
@@ -64,6 +100,16 @@ DateHelperState &State()
     static DateHelperState state;
     return state;
 }
+
+// A setting that conversions read has changed: what they gave before no longer holds.
+void ForgetConversions()
+{
+    State().cache.clear();
+}
+
+// The most texts kept; beyond, the cache starts afresh (a statement has few distinct dates,
+// and its other cells need not all stay).
+constexpr qsizetype kMaxCachedDates = 4096;
 
 // The state is set up by the start-up step; a call before it (or after shut-down) runs it.
 DateHelperState &Ready()
@@ -252,6 +298,7 @@ bool HasDigitOneToNine(const QString &s)
 void TDateHelper::Initialize()
 {
     DateHelperState &st = State();
+    ForgetConversions();
     st.initialized = true;
     st.formats.reset();
     st.separators.reset();
@@ -289,6 +336,7 @@ QString TDateHelper::LocaleDisplayDateFormat()
 void TDateHelper::Finalize()
 {
     DateHelperState &st = State();
+    ForgetConversions();
     st.formats.reset();
     st.separators.reset();
     st.preferred.clear();
@@ -308,31 +356,71 @@ bool ReadDateParts(const QString &s, QString t, rtl::TDate &aDate, const QString
 
 } // namespace
 
+namespace {
+
+// ConvertDate without its cache, for a text with a digit 1 to 9, with the order and the year
+// as the conversion uses them. A text of digits and the marks "/", ".", "," and "-" goes
+// straight to its parts, its marks made "/": that gives what every step would give.
+bool ConvertText(const QString &s, rtl::TDate &aDate, const QString &order, int year, int *usedOrderIndex)
+{
+    DateHelperState &st = State();
+    if (bool marked = false, dotted = false; NeedsOnlyTheParts(s, marked, dotted)) {
+        aDate = 0;
+        *usedOrderIndex = -1;
+        if (dotted && !st.dots)
+            return false;
+        return ReadDateParts(s, marked ? MarksToSlashes(s) : s, aDate, order, year, usedOrderIndex);
+    }
+    return TDateHelper::ConvertDateStepByStep(s, aDate, order, year, usedOrderIndex);
+}
+
+} // namespace
+
 bool TDateHelper::ConvertDate(const QString &s, rtl::TDate &aDate, const QString &aDateFormat, int YearToUse,
                               int *usedOrderIndex)
 {
     DateHelperState &st = Ready();
-    // Two shortcuts that give what every step would give: a text without a digit 1 to 9 is
-    // no date, and a text of digits and the marks "/", ".", "," and "-" goes straight to its
-    // parts, its marks made "/".
+    // A text without a digit 1 to 9 is no date, as every step would find.
     if (!HasDigitOneToNine(s)) {
         aDate = 0;
         if (usedOrderIndex)
             *usedOrderIndex = -1;
         return false;
     }
-    if (bool marked = false, dotted = false; NeedsOnlyTheParts(s, marked, dotted)) {
-        aDate = 0;
-        if (usedOrderIndex)
-            *usedOrderIndex = -1;
-        if (dotted && !st.dots)
-            return false;
-        if (YearToUse == 0)
-            YearToUse = st.defaultYear;
-        return ReadDateParts(s, marked ? MarksToSlashes(s) : s, aDate,
-                             aDateFormat.isEmpty() ? st.preferred : aDateFormat, YearToUse, usedOrderIndex);
+    const QString &order = aDateFormat.isEmpty() ? st.preferred : aDateFormat;
+    const int year = YearToUse == 0 ? st.defaultYear : YearToUse;
+
+    const rtl::TFormatSettings &fs = rtl::FormatSettings();
+    if (fs.ShortMonthNames.constData() != st.cacheShortMonths.constData()
+        || fs.LongMonthNames.constData() != st.cacheLongMonths.constData()) {
+        if (fs.ShortMonthNames != st.cacheShortMonths || fs.LongMonthNames != st.cacheLongMonths)
+            ForgetConversions();
+        st.cacheShortMonths = fs.ShortMonthNames;
+        st.cacheLongMonths = fs.LongMonthNames;
     }
-    return ConvertDateStepByStep(s, aDate, aDateFormat, YearToUse, usedOrderIndex);
+
+    TDateCacheKey key{s, order, year};
+    TConvertedDate converted;
+    if (const auto found = st.cache.constFind(key); found != st.cache.cend()) {
+        converted = *found;
+        // The order the text proves is proven again.
+        if (converted.proven >= 0)
+            SetConfirmedDateFormat(GetDefaultDateFormats().at(converted.proven));
+    } else {
+        st.proven = -1;
+        st.clockRead = false;
+        converted.ok = ConvertText(s, converted.date, order, year, &converted.usedOrder);
+        converted.proven = st.proven;
+        if (!st.clockRead) {
+            if (st.cache.size() >= kMaxCachedDates)
+                st.cache.clear();
+            st.cache.insert(std::move(key), converted);
+        }
+    }
+    aDate = converted.date;
+    if (usedOrderIndex)
+        *usedOrderIndex = converted.usedOrder;
+    return converted.ok;
 }
 
 // The steps below index texts from 0 (indexOf, mid, at). Only where a rule names a position
@@ -715,14 +803,18 @@ bool ReadDateParts(const QString &s, QString t, rtl::TDate &aDate, const QString
             if (s.contains(u'/') || s.contains(u'.') || s.contains(u'-')) {
                 plausibleYear = yearWritten > 2000;
                 if (!plausibleYear) {
+                    st.clockRead = true;
                     const int lastTwoDigits = rtl::CurrentYear() % 100;
                     plausibleYear = yearWritten >= lastTwoDigits - 4 && yearWritten <= lastTwoDigits;
                 }
             } else {
+                st.clockRead = true;
                 plausibleYear = yearWritten > 2000 && yearWritten < rtl::CurrentYear() + 100;
             }
-            if (plausibleYear)
+            if (plausibleYear) {
                 TDateHelper::SetConfirmedDateFormat(order);
+                st.proven = orderIndex;
+            }
         }
 
         // 34. Dates carry the time 13:00.
@@ -821,6 +913,7 @@ void TDateHelper::ConsiderDotAsSeparator(bool value)
     DateHelperState &st = Ready();
     st.dots = value;
     st.separators.reset();
+    ForgetConversions();
 }
 
 bool TDateHelper::IsDotConsideredAsSeparator()
@@ -836,11 +929,13 @@ int TDateHelper::CurrentYear()
 void TDateHelper::InitCurrentYear()
 {
     State().currentYear = rtl::CurrentYear();
+    ForgetConversions();
 }
 
 void TDateHelper::SetCurrentYear(int y)
 {
     Ready().currentYear = y;
+    ForgetConversions();
 }
 
 int TDateHelper::DefaultYear()

@@ -35,7 +35,9 @@ public:
     static QString LocaleDisplayDateFormat();
 
     // ---- conversion -------------------------------------------------------------------
-    // Converts `s`; `aDate` receives the date (time 13:00), or 0 on failure.
+    // Converts `s`; `aDate` receives the date (time 13:00), or 0 on failure. A text converted
+    // before with the same order and year gives its result again without the steps (and
+    // proves the order it proved then); a change of the settings the steps read forgets them.
     // `aDateFormat` is the order tried first (empty: the preferred order).
     // `YearToUse` completes a date written without a year: 0 means DefaultYear, a negative
     // value leaves such a date unconverted.
@@ -44,9 +46,10 @@ public:
     // index of `aDateFormat` means that the date could not be read in the order tried first.
     static bool ConvertDate(const QString &s, rtl::TDate &aDate, const QString &aDateFormat, int YearToUse,
                             int *usedOrderIndex = nullptr);
-    // ConvertDate without its shortcuts: every step runs, also for a text that cannot be a
-    // date (no digit 1 to 9) or that needs no word replacements (digits and "/" only). Gives
-    // exactly what ConvertDate gives, state changes included; the tests hold the two side by side.
+    // ConvertDate without its shortcuts and without its cache of converted texts: every step
+    // runs, also for a text that cannot be a date (no digit 1 to 9) or that needs no word
+    // replacements (digits and the marks / . , - only). Gives exactly what ConvertDate gives,
+    // state changes included; the tests hold the two side by side.
     static bool ConvertDateStepByStep(const QString &s, rtl::TDate &aDate, const QString &aDateFormat,
                                       int YearToUse, int *usedOrderIndex = nullptr);
     // The same with the current order (GetCurrentDateFormat).

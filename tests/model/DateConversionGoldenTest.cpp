@@ -101,7 +101,7 @@ QStringList DateTexts()
 
 // One conversion as a short text: "-" for no date, else the date in hours since the origin,
 // the order it was read in and the order it proved ("." when it proved none).
-QString Convert(const QString &text, const QString &order, int year)
+QString ConvertOnce(const QString &text, const QString &order, int year)
 {
     const QString none = QStringLiteral("none");
     TDateHelper::SetConfirmedDateFormat(none);
@@ -116,6 +116,15 @@ QString Convert(const QString &text, const QString &order, int year)
         .arg(qint64(std::llround(date * 24)))
         .arg(used)
         .arg(proven == none ? QStringLiteral(".") : proven);
+}
+
+// The conversion made twice: the second time the text is known, and must give (and prove)
+// what the first gave.
+QString Convert(const QString &text, const QString &order, int year)
+{
+    const QString first = ConvertOnce(text, order, year);
+    EXPECT_EQ(ConvertOnce(text, order, year).toStdString(), first.toStdString()) << text.toStdString();
+    return first;
 }
 
 class DateConversionGoldenTest : public ::testing::Test {

@@ -677,3 +677,53 @@ TEST_F(DateHelperTest, BadInputNeverCrashes)
 }
 
 } // namespace
+
+namespace {
+
+// A text converted again gives what it gave, proves again the order it proved, and follows
+// every setting that the conversion reads: the dot switch, the current year, the year for
+// dates without one, the month names of the format settings and the clock.
+TEST_F(DateHelperTest, TextsConvertedAgainFollowTheSettings)
+{
+    const auto convert = [](const char16_t *text, const char *order = "m/d/y", int year = 0) {
+        rtl::TDate d = 0;
+        return TDateHelper::ConvertDate(QString::fromUtf16(text), d, QLatin1String(order), year) ? d : -1.0;
+    };
+    for (int round = 0; round < 2; ++round) {
+        TDateHelper::SetConfirmedDateFormat(QStringLiteral("none"));
+        EXPECT_EQ(convert(u"15/01/2019"), Day(2019, 1, 15));
+        EXPECT_EQ(TDateHelper::ConfirmedDateFormat(), QStringLiteral("d/m/y"));
+    }
+
+    EXPECT_EQ(convert(u"15.01.2019"), Day(2019, 1, 15));
+    TDateHelper::ConsiderDotAsSeparator(false);
+    EXPECT_EQ(convert(u"15.01.2019"), -1.0);
+    TDateHelper::ConsiderDotAsSeparator(true);
+    EXPECT_EQ(convert(u"15.01.2019"), Day(2019, 1, 15));
+
+    EXPECT_EQ(convert(u"01/15/56"), -1.0);
+    TDateHelper::SetCurrentYear(2030);
+    EXPECT_EQ(convert(u"01/15/56"), Day(1956, 1, 15));
+
+    EXPECT_EQ(convert(u"01/15"), Day(2026, 1, 15));
+    TDateHelper::SetDefaultYear(2020);
+    EXPECT_EQ(convert(u"01/15"), Day(2020, 1, 15));
+    EXPECT_EQ(convert(u"01/15", "m/d/y", 2021), Day(2021, 1, 15));
+
+    EXPECT_EQ(convert(u"15 Quin 2019"), -1.0);
+    rtl::FormatSettings().ShortMonthNames[0] = QStringLiteral("Quin");
+    EXPECT_EQ(convert(u"15 Quin 2019"), Day(2019, 1, 15));
+
+    // A two-digit year proves its order only when it lies in the five years up to today's.
+    TDateHelper::SetConfirmedDateFormat(QStringLiteral("none"));
+    EXPECT_EQ(convert(u"15/01/24"), Day(2024, 1, 15));
+    EXPECT_EQ(TDateHelper::ConfirmedDateFormat(), QStringLiteral("d/m/y"));
+    {
+        rtl::ScopedFixedClock later(rtl::EncodeDate(2040, 3, 10));
+        TDateHelper::SetConfirmedDateFormat(QStringLiteral("none"));
+        EXPECT_EQ(convert(u"15/01/24"), Day(2024, 1, 15));
+        EXPECT_EQ(TDateHelper::ConfirmedDateFormat(), QStringLiteral("none"));
+    }
+}
+
+} // namespace
