@@ -17,10 +17,26 @@ namespace {
 using TPatterns = TCellPatterns;
 using TOptions = TCellTextOptions;
 
-// Money in or out: empty when there is none.
-QString AmountHalf(double value, const QString &pattern)
+// A text the transaction holds, as it is.
+template <QString (TParsedTransaction::*Get)() const>
+QString Text(TParsedTransaction &T, const TPatterns &, const TOptions &)
 {
-    return value == 0 ? QString() : rtl::FormatFloat(pattern, value);
+    return (T.*Get)();
+}
+
+// A number the transaction holds, in the pattern of its kind.
+template <double (TParsedTransaction::*Get)() const, QString TCellPatterns::*Pattern>
+QString Number(TParsedTransaction &T, const TPatterns &p, const TOptions &)
+{
+    return rtl::FormatFloat(p.*Pattern, (T.*Get)());
+}
+
+// Money in or out: empty when there is none.
+template <double (TParsedTransaction::*Get)() const>
+QString AmountHalf(TParsedTransaction &T, const TPatterns &p, const TOptions &)
+{
+    const double value = (T.*Get)();
+    return value == 0 ? QString() : rtl::FormatFloat(p.Amount, value);
 }
 
 // Part K of a split (0-based): its amount (0 when T has no part K) and its category; both
@@ -46,12 +62,9 @@ const TGridColumn kGridColumns[] = {
      [](TParsedTransaction &T, const TPatterns &, const TOptions &) { return rtl::IntToStr(T.Row()); }},
     {&DateColumnName, &DateColumnIndex, 7, false,
      [](TParsedTransaction &T, const TPatterns &p, const TOptions &) { return rtl::FormatDateTime(p.Date, T.Date()); }},
-    {&AmountColumnName, &AmountColumnIndex, 7, true,
-     [](TParsedTransaction &T, const TPatterns &p, const TOptions &) { return rtl::FormatFloat(p.Amount, T.Amount()); }},
-    {&DepositColumnName, &DepositColumnIndex, 0, false,
-     [](TParsedTransaction &T, const TPatterns &p, const TOptions &) { return AmountHalf(T.AmountIn(), p.Amount); }},
-    {&WithdrawalColumnName, &WithdrawalColumnIndex, 0, false,
-     [](TParsedTransaction &T, const TPatterns &p, const TOptions &) { return AmountHalf(T.AmountOut(), p.Amount); }},
+    {&AmountColumnName, &AmountColumnIndex, 7, true, Number<&TParsedTransaction::Amount, &TCellPatterns::Amount>},
+    {&DepositColumnName, &DepositColumnIndex, 0, false, AmountHalf<&TParsedTransaction::AmountIn>},
+    {&WithdrawalColumnName, &WithdrawalColumnIndex, 0, false, AmountHalf<&TParsedTransaction::AmountOut>},
     {&PayeeColumnName, &PayeeColumnIndex, 11, false,
      [](TParsedTransaction &T, const TPatterns &, const TOptions &o) {
          return o.MappedPayee ? T.MappedPayee() : T.Payee();
@@ -60,42 +73,22 @@ const TGridColumn kGridColumns[] = {
      [](TParsedTransaction &T, const TPatterns &, const TOptions &o) {
          return o.MappedCategory ? T.MappedCategory() : T.RawJustCategory();
      }},
-    {&TagsColumnName, &TagsColumnIndex, 0, false,
-     [](TParsedTransaction &T, const TPatterns &, const TOptions &) { return T.RawTag(); }},
-    {&MemoColumnName, &MemoColumnIndex, 12, false,
-     [](TParsedTransaction &T, const TPatterns &, const TOptions &) { return T.Memo(); }},
-    {&CheckNumColumnName, &CheckNumColumnIndex, 4, false,
-     [](TParsedTransaction &T, const TPatterns &, const TOptions &) { return T.CheckNum(); }},
-    {&AddressColumnName, &AddressColumnIndex, 10, false,
-     [](TParsedTransaction &T, const TPatterns &, const TOptions &) { return T.Address(); }},
-    {&ClearedColumnName, &ClearedColumnIndex, 4, false,
-     [](TParsedTransaction &T, const TPatterns &, const TOptions &) { return T.Cleared(); }},
-    {&ReimburseColumnName, &ReimburseColumnIndex, 4, false,
-     [](TParsedTransaction &T, const TPatterns &, const TOptions &) { return T.Reimbursed(); }},
-    {&InvestmentActionColumnName, &InvestmentActionColumnIndex, 4, false,
-     [](TParsedTransaction &T, const TPatterns &, const TOptions &) { return T.InvestmentAction(); }},
-    {&SecurityIDColumnName, &SecurityIDColumnIndex, 4, false,
-     [](TParsedTransaction &T, const TPatterns &, const TOptions &) { return T.SecurityID(); }},
-    {&SecurityNameColumnName, &SecurityNameColumnIndex, 4, false,
-     [](TParsedTransaction &T, const TPatterns &, const TOptions &) { return T.SecurityName(); }},
-    {&TickerColumnName, &TickerColumnIndex, 4, false,
-     [](TParsedTransaction &T, const TPatterns &, const TOptions &) { return T.Ticker(); }},
-    {&PriceColumnName, &PriceColumnIndex, 6, true,
-     [](TParsedTransaction &T, const TPatterns &p, const TOptions &) { return rtl::FormatFloat(p.Price, T.Price()); }},
-    {&QuantityColumnName, &QuantityColumnIndex, 10, true,
-     [](TParsedTransaction &T, const TPatterns &p, const TOptions &) {
-         return rtl::FormatFloat(p.Quantity, T.Quantity());
-     }},
-    {&CommissionColumnName, &CommissionColumnIndex, 10, true,
-     [](TParsedTransaction &T, const TPatterns &p, const TOptions &) {
-         return rtl::FormatFloat(p.Amount, T.Commission());
-     }},
-    {&DebitCreditColumnName, &DebitCreditColumnIndex, 5, false,
-     [](TParsedTransaction &T, const TPatterns &, const TOptions &) { return T.TransType(); }},
-    {&AccountNameColumnName, &AccountNameColumnIndex, 12, false,
-     [](TParsedTransaction &T, const TPatterns &, const TOptions &) { return T.AccountName(); }},
-    {&AccountTypeColumnName, &AccountTypeColumnIndex, 12, false,
-     [](TParsedTransaction &T, const TPatterns &, const TOptions &) { return T.AccountRawType(); }},
+    {&TagsColumnName, &TagsColumnIndex, 0, false, Text<&TParsedTransaction::RawTag>},
+    {&MemoColumnName, &MemoColumnIndex, 12, false, Text<&TParsedTransaction::Memo>},
+    {&CheckNumColumnName, &CheckNumColumnIndex, 4, false, Text<&TParsedTransaction::CheckNum>},
+    {&AddressColumnName, &AddressColumnIndex, 10, false, Text<&TParsedTransaction::Address>},
+    {&ClearedColumnName, &ClearedColumnIndex, 4, false, Text<&TParsedTransaction::Cleared>},
+    {&ReimburseColumnName, &ReimburseColumnIndex, 4, false, Text<&TParsedTransaction::Reimbursed>},
+    {&InvestmentActionColumnName, &InvestmentActionColumnIndex, 4, false, Text<&TParsedTransaction::InvestmentAction>},
+    {&SecurityIDColumnName, &SecurityIDColumnIndex, 4, false, Text<&TParsedTransaction::SecurityID>},
+    {&SecurityNameColumnName, &SecurityNameColumnIndex, 4, false, Text<&TParsedTransaction::SecurityName>},
+    {&TickerColumnName, &TickerColumnIndex, 4, false, Text<&TParsedTransaction::Ticker>},
+    {&PriceColumnName, &PriceColumnIndex, 6, true, Number<&TParsedTransaction::Price, &TCellPatterns::Price>},
+    {&QuantityColumnName, &QuantityColumnIndex, 10, true, Number<&TParsedTransaction::Quantity, &TCellPatterns::Quantity>},
+    {&CommissionColumnName, &CommissionColumnIndex, 10, true, Number<&TParsedTransaction::Commission, &TCellPatterns::Amount>},
+    {&DebitCreditColumnName, &DebitCreditColumnIndex, 5, false, Text<&TParsedTransaction::TransType>},
+    {&AccountNameColumnName, &AccountNameColumnIndex, 12, false, Text<&TParsedTransaction::AccountName>},
+    {&AccountTypeColumnName, &AccountTypeColumnIndex, 12, false, Text<&TParsedTransaction::AccountRawType>},
     MOXWELL_SPLIT_COLUMNS(1),
     MOXWELL_SPLIT_COLUMNS(2),
     MOXWELL_SPLIT_COLUMNS(3),
