@@ -69,45 +69,8 @@ const rtl::TStringList *TParsedTransactionView::Header()
 {
     if (!HeaderList) {
         HeaderList = std::make_unique<rtl::TStringList>();
-        AddColumn(RowColumnName, RowColumnIndex);
-        AddColumn(DateColumnName, DateColumnIndex);
-        AddColumn(AmountColumnName, AmountColumnIndex);
-        AddColumn(DepositColumnName, DepositColumnIndex);
-        AddColumn(WithdrawalColumnName, WithdrawalColumnIndex);
-        AddColumn(PayeeColumnName, PayeeColumnIndex);
-        AddColumn(CategoryColumnName, CategoryColumnIndex);
-        AddColumn(TagsColumnName, TagsColumnIndex);
-        AddColumn(MemoColumnName, MemoColumnIndex);
-        AddColumn(CheckNumColumnName, CheckNumColumnIndex);
-        AddColumn(AddressColumnName, AddressColumnIndex);
-        AddColumn(ClearedColumnName, ClearedColumnIndex);
-        AddColumn(ReimburseColumnName, ReimburseColumnIndex);
-        AddColumn(InvestmentActionColumnName, InvestmentActionColumnIndex);
-        AddColumn(SecurityIDColumnName, SecurityIDColumnIndex);
-        AddColumn(SecurityNameColumnName, SecurityNameColumnIndex);
-        AddColumn(TickerColumnName, TickerColumnIndex);
-        AddColumn(PriceColumnName, PriceColumnIndex);
-        AddColumn(QuantityColumnName, QuantityColumnIndex);
-        AddColumn(CommissionColumnName, CommissionColumnIndex);
-        AddColumn(DebitCreditColumnName, DebitCreditColumnIndex);
-        AddColumn(AccountNameColumnName, AccountNameColumnIndex);
-        AddColumn(AccountTypeColumnName, AccountTypeColumnIndex);
-        AddColumn(Split1ColumnName, Split1ColumnIndex);
-        AddColumn(SplitCategory1ColumnName, SplitCategory1ColumnIndex);
-        AddColumn(Split2ColumnName, Split2ColumnIndex);
-        AddColumn(SplitCategory2ColumnName, SplitCategory2ColumnIndex);
-        AddColumn(Split3ColumnName, Split3ColumnIndex);
-        AddColumn(SplitCategory3ColumnName, SplitCategory3ColumnIndex);
-        AddColumn(Split4ColumnName, Split4ColumnIndex);
-        AddColumn(SplitCategory4ColumnName, SplitCategory4ColumnIndex);
-        AddColumn(Split5ColumnName, Split5ColumnIndex);
-        AddColumn(SplitCategory5ColumnName, SplitCategory5ColumnIndex);
-        AddColumn(Split6ColumnName, Split6ColumnIndex);
-        AddColumn(SplitCategory6ColumnName, SplitCategory6ColumnIndex);
-        AddColumn(Split7ColumnName, Split7ColumnIndex);
-        AddColumn(SplitCategory7ColumnName, SplitCategory7ColumnIndex);
-        AddColumn(Split8ColumnName, Split8ColumnIndex);
-        AddColumn(SplitCategory8ColumnName, SplitCategory8ColumnIndex);
+        for (const TGridColumn &column : GridColumns())
+            AddColumn(*column.Caption, *column.Index);
     }
     return HeaderList.get();
 }

@@ -22,6 +22,7 @@
 #include <QStringList>
 
 #include "model/ParsedTransaction.h"
+#include "model/ParsedTransactionColumnNames.h"
 #include "platform/StringList.h"
 
 class TParsedTransactionView {
@@ -155,12 +156,7 @@ public:
 private:
     // The patterns one rendering uses, passed explicitly so that no process-wide pattern is
     // switched for it.
-    struct TPatterns {
-        QString Date;
-        QString Amount;
-        QString Price;
-        QString Quantity;
-    };
+    using TPatterns = TCellPatterns;
     static TPatterns ActivePatterns();
     static QString ColumnText(TParsedTransaction &T, int N, const TPatterns &patterns);
     static rtl::TStringList XeroRow(const TParsedTransaction &T, const QString &datePattern);

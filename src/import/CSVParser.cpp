@@ -14,6 +14,7 @@
 #include "model/DateHelper.h"
 #include "model/MatchHelper.h"
 #include "model/ParsedTransaction.h"
+#include "model/ParsedTransactionColumnNames.h"
 #include "model/ParserCommons.h"
 #include "model/Log.h"
 #include "model/CommonHelpers.h"
@@ -459,38 +460,80 @@ int FirstDataRow(const TCSVConfig &config)
 
 namespace {
 
-// The role fields of the layout record, in record order.
-constexpr QString TCSVConfig::*kRoleFields[] = {
-    &TCSVConfig::DateField, &TCSVConfig::MemoField, &TCSVConfig::CheckField, &TCSVConfig::AmountField,
-    &TCSVConfig::AmountInField, &TCSVConfig::AmountOutField, &TCSVConfig::ReferenceField,
-    &TCSVConfig::Reference2Field, &TCSVConfig::AccountField, &TCSVConfig::AccountIDField,
-    &TCSVConfig::AccountTypeField, &TCSVConfig::AddressField, &TCSVConfig::CategoryField, &TCSVConfig::TagField,
-    &TCSVConfig::ClassField, &TCSVConfig::IIFTypeField, &TCSVConfig::Memo2Field, &TCSVConfig::ClearedField,
-    &TCSVConfig::ReimbursedField, &TCSVConfig::InvestmentActionField, &TCSVConfig::SecurityNameField,
-    &TCSVConfig::PriceField, &TCSVConfig::QuantityField, &TCSVConfig::CommissionField,
-    &TCSVConfig::AmountTransferredField, &TCSVConfig::CurrencyField, &TCSVConfig::BankIDField,
-    &TCSVConfig::ColumnTypeField, &TCSVConfig::Split1Field, &TCSVConfig::Split2Field, &TCSVConfig::Split3Field,
-    &TCSVConfig::Split4Field, &TCSVConfig::Split5Field, &TCSVConfig::Split6Field, &TCSVConfig::Split7Field,
-    &TCSVConfig::Split8Field, &TCSVConfig::BalanceField, &TCSVConfig::NameField, &TCSVConfig::PayerField,
-    &TCSVConfig::NameTypeField,
-    &TCSVConfig::EntryField, &TCSVConfig::AdjustmentField, &TCSVConfig::BillableField,
-    &TCSVConfig::DescriptionField, &TCSVConfig::NotesField, &TCSVConfig::ParentAccountNameField,
-    &TCSVConfig::ParentAccountIDField, &TCSVConfig::ParentAccountTypeField, &TCSVConfig::ParentClassField,
-    &TCSVConfig::InvItemFIeld, &TCSVConfig::TickerField};
+#define MOXWELL_FIELD(member) #member, &TCSVConfig::member
+
+const TLayoutField kLayoutFields[] = {
+    {MOXWELL_FIELD(DateField), {&kDateWords1, &kDateWords2, &kDateWords3}, &DateColumnIndex},
+    {MOXWELL_FIELD(MemoField), &kMemoWords, &MemoColumnIndex},
+    {MOXWELL_FIELD(CheckField), &kCheckWords, &CheckNumColumnIndex},
+    {MOXWELL_FIELD(AmountField), &kAmountWords, &AmountColumnIndex},
+    {MOXWELL_FIELD(AmountInField), {&kMoneyInExactWords, &kMoneyInWords, &kMoneyInWords}, &DepositColumnIndex},
+    {MOXWELL_FIELD(AmountOutField), &kMoneyOutWords, &WithdrawalColumnIndex},
+    {MOXWELL_FIELD(ReferenceField), &kReferenceWords, nullptr},
+    {MOXWELL_FIELD(Reference2Field), {}, nullptr},
+    {MOXWELL_FIELD(AccountField), &kAccountNameWords, &AccountNameColumnIndex},
+    {MOXWELL_FIELD(AccountIDField), {}, nullptr},
+    {MOXWELL_FIELD(AccountTypeField), &kAccountTypeWords, &AccountTypeColumnIndex},
+    {MOXWELL_FIELD(AddressField), &kAddressWords, &AddressColumnIndex},
+    {MOXWELL_FIELD(CategoryField), &kCategoryWords, &CategoryColumnIndex},
+    {MOXWELL_FIELD(TagField), &kTagWords, &TagsColumnIndex},
+    {MOXWELL_FIELD(ClassField), {}, nullptr},
+    {MOXWELL_FIELD(IIFTypeField), {}, nullptr},
+    {MOXWELL_FIELD(Memo2Field), {}, nullptr},
+    {MOXWELL_FIELD(ClearedField), &kClearedWords, &ClearedColumnIndex},
+    {MOXWELL_FIELD(ReimbursedField), &kReimbursedWords, &ReimburseColumnIndex},
+    {MOXWELL_FIELD(InvestmentActionField), &kInvestmentActionWords, &InvestmentActionColumnIndex},
+    {MOXWELL_FIELD(SecurityNameField), &kSecurityNameWords, &SecurityNameColumnIndex},
+    {MOXWELL_FIELD(PriceField), &kPriceWords, &PriceColumnIndex},
+    {MOXWELL_FIELD(QuantityField), &kQuantityWords, &QuantityColumnIndex},
+    {MOXWELL_FIELD(CommissionField), &kCommissionWords, &CommissionColumnIndex},
+    {MOXWELL_FIELD(AmountTransferredField), &kTransferredWords, nullptr},
+    {MOXWELL_FIELD(CurrencyField), &kCurrencyWords, nullptr},
+    {MOXWELL_FIELD(BankIDField), &kBankIDWords, nullptr},
+    {MOXWELL_FIELD(ColumnTypeField), &kFlagColumnWords, &DebitCreditColumnIndex},
+    // A gross and a fee column found together become the first two split parts.
+    {MOXWELL_FIELD(Split1Field), &kGrossWords, &Split1ColumnIndex},
+    {MOXWELL_FIELD(Split2Field), &kFeeWords, &Split2ColumnIndex},
+    {MOXWELL_FIELD(Split3Field), {}, &Split3ColumnIndex},
+    {MOXWELL_FIELD(Split4Field), {}, &Split4ColumnIndex},
+    {MOXWELL_FIELD(Split5Field), {}, nullptr},
+    {MOXWELL_FIELD(Split6Field), {}, nullptr},
+    {MOXWELL_FIELD(Split7Field), {}, nullptr},
+    {MOXWELL_FIELD(Split8Field), {}, nullptr},
+    {MOXWELL_FIELD(BalanceField), &kBalanceWords, nullptr},
+    {MOXWELL_FIELD(NameField), &kPayeeWords, &PayeeColumnIndex},
+    {MOXWELL_FIELD(PayerField), &kPayerWords, nullptr},
+    {MOXWELL_FIELD(NameTypeField), {}, nullptr},
+    {MOXWELL_FIELD(EntryField), {}, nullptr},
+    {MOXWELL_FIELD(AdjustmentField), {}, nullptr},
+    {MOXWELL_FIELD(BillableField), {}, nullptr},
+    {MOXWELL_FIELD(DescriptionField), {}, nullptr},
+    {MOXWELL_FIELD(NotesField), {}, nullptr},
+    {MOXWELL_FIELD(ParentAccountNameField), {}, nullptr},
+    {MOXWELL_FIELD(ParentAccountIDField), {}, nullptr},
+    {MOXWELL_FIELD(ParentAccountTypeField), {}, nullptr},
+    {MOXWELL_FIELD(ParentClassField), {}, nullptr},
+    {MOXWELL_FIELD(InvItemFIeld), &kInvItemWords, nullptr},
+    {MOXWELL_FIELD(TickerField), &kTickerWords, nullptr},
+};
+
+#undef MOXWELL_FIELD
 
 } // namespace
 
+std::span<const TLayoutField> LayoutFields() { return kLayoutFields; }
+
 void GetConfigStrings(const TCSVConfig &c, QStringList &list)
 {
-    for (const auto field : kRoleFields)
-        if (!(c.*field).isEmpty())
-            list.append(c.*field);
+    for (const TLayoutField &field : kLayoutFields)
+        if (!(c.*field.Member).isEmpty())
+            list.append(c.*field.Member);
 }
 
 void RenameConfigColumns(TCSVConfig &config, const rtl::TStringList &from, const rtl::TStringList &to)
 {
-    for (const auto field : kRoleFields) {
-        QString &name = config.*field;
+    for (const TLayoutField &field : kLayoutFields) {
+        QString &name = config.*field.Member;
         if (name.isEmpty())
             continue;
         const int i = from.IndexOf(name);
@@ -1140,42 +1183,34 @@ enum TNameRole {
     rRoleCount
 };
 
+// The layout field each role fills, in role order; none for the excluded names.
+constexpr QString TCSVConfig::*kRoleField[] = {
+    nullptr, &TCSVConfig::DateField, &TCSVConfig::AmountInField, &TCSVConfig::AmountOutField,
+    &TCSVConfig::AmountField, &TCSVConfig::CheckField, &TCSVConfig::NameField, &TCSVConfig::MemoField,
+    &TCSVConfig::BalanceField, &TCSVConfig::CurrencyField, &TCSVConfig::AccountField, &TCSVConfig::CategoryField,
+    &TCSVConfig::TagField, &TCSVConfig::AccountTypeField, &TCSVConfig::AddressField, &TCSVConfig::BankIDField,
+    &TCSVConfig::Split1Field, &TCSVConfig::Split2Field, &TCSVConfig::ColumnTypeField, &TCSVConfig::ClearedField,
+    &TCSVConfig::ReferenceField, &TCSVConfig::ReimbursedField, &TCSVConfig::InvestmentActionField,
+    &TCSVConfig::PriceField, &TCSVConfig::SecurityNameField, &TCSVConfig::QuantityField,
+    &TCSVConfig::CommissionField, &TCSVConfig::AmountTransferredField, &TCSVConfig::InvItemFIeld,
+    &TCSVConfig::TickerField};
+static_assert(std::size(kRoleField) == rRoleCount);
+
+// The header words of a role in a pass of the guess by names (1, 2, later): its field's words.
 const QString &RoleWords(int role, int pass)
 {
     static const QString none;
-    switch (role) {
-    case rExcluded: return kExcludedNames;
-    case rDate: return pass == 1 ? kDateWords1 : pass == 2 ? kDateWords2 : kDateWords3;
-    case rMoneyIn: return pass == 1 ? kMoneyInExactWords : kMoneyInWords;
-    case rMoneyOut: return kMoneyOutWords;
-    case rAmount: return kAmountWords;
-    case rCheck: return kCheckWords;
-    case rPayee: return kPayeeWords;
-    case rMemo: return kMemoWords;
-    case rBalance: return kBalanceWords;
-    case rCurrency: return kCurrencyWords;
-    case rAccountName: return kAccountNameWords;
-    case rCategory: return kCategoryWords;
-    case rTag: return kTagWords;
-    case rAccountType: return kAccountTypeWords;
-    case rAddress: return kAddressWords;
-    case rBankID: return kBankIDWords;
-    case rGross: return kGrossWords;
-    case rFee: return kFeeWords;
-    case rFlag: return kFlagColumnWords;
-    case rCleared: return kClearedWords;
-    case rReference: return kReferenceWords;
-    case rReimbursed: return kReimbursedWords;
-    case rInvestmentAction: return kInvestmentActionWords;
-    case rPrice: return kPriceWords;
-    case rSecurityName: return kSecurityNameWords;
-    case rQuantity: return kQuantityWords;
-    case rCommission: return kCommissionWords;
-    case rTransferred: return kTransferredWords;
-    case rInvItem: return kInvItemWords;
-    case rTicker: return kTickerWords;
-    default: return none;
+    if (role == rExcluded)
+        return kExcludedNames;
+    if (role < 0 || role >= rRoleCount)
+        return none;
+    for (const TLayoutField &field : kLayoutFields) {
+        if (field.Member == kRoleField[role]) {
+            const QString *words = pass == 1 ? field.Words.First : pass == 2 ? field.Words.Second : field.Words.Later;
+            return words ? *words : none;
+        }
     }
+    return none;
 }
 
 

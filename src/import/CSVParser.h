@@ -15,6 +15,7 @@
 #include <QtGlobal>
 
 #include <functional>
+#include <span>
 
 #include "platform/StringList.h"
 
@@ -103,6 +104,30 @@ TCSVConfig GetNewCSVConfig();
 TCSVConfig GetNewCSVConfig(const TCSVConfig &config);
 // 0-based index of the first data row of a layout.
 int FirstDataRow(const TCSVConfig &config);
+// The header words that name one layout field's column, as the guess by names tries them in
+// its first, second and later passes (null where no word names it).
+struct TLayoutWords {
+    const QString *First = nullptr;
+    const QString *Second = nullptr;
+    const QString *Later = nullptr;
+    constexpr TLayoutWords() = default;
+    constexpr TLayoutWords(const QString *every) : First(every), Second(every), Later(every) {}
+    constexpr TLayoutWords(const QString *first, const QString *second, const QString *later)
+        : First(first), Second(second), Later(later)
+    {
+    }
+};
+// One role field of the layout record: its name (as the layout listing spells it), its member,
+// the words of its column's header, and the grid column whose column-mapping choice sets it
+// (null for a field that the mapping panel has no row for).
+struct TLayoutField {
+    const char *Name;
+    QString TCSVConfig::*Member;
+    TLayoutWords Words;
+    const quint8 *GridColumn;
+};
+// Every role field of the record, in the order of the layout listing; the lists below walk it.
+std::span<const TLayoutField> LayoutFields();
 // Appends every non-empty role field of the record to `list`.
 void GetConfigStrings(const TCSVConfig &config, QStringList &list);
 // Every role field that names a column of `from` (without regard to case) names the column

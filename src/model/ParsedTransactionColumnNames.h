@@ -1,10 +1,15 @@
 #pragma once
 // Captions of the transaction columns, the position of each column in the grid's column
-// list, and the grid width and alignment looked up by caption.
+// list, the grid width and alignment looked up by caption, and the table of the grid's
+// columns (caption, index variable, width, alignment, cell text) that the column-title list,
+// the attributes and both renderings of a transaction as cells walk: a column added or
+// removed is one row of it.
 
 #include <QString>
 #include <QStringList>
 #include <QtGlobal>
+
+#include <span>
 
 // Column captions, in declaration order.
 inline const QString RowColumnName = QStringLiteral("Row #");
@@ -191,3 +196,49 @@ TParsedColumnAttributes ParsedColumnAttributes(int Width, bool RightAlign);
 // Sets Attributes to the width and alignment of the column with this caption (exact,
 // case-sensitive comparison); leaves it as passed when the caption has no attributes.
 void GetParsedColumnAttributes(const QString &Caption, TParsedColumnAttributes &Attributes);
+
+// ---- The grid's columns and their cell texts ----
+
+class TParsedTransaction;
+
+// The patterns a cell's date and numbers are written with (rtl::FormatDateTime and
+// rtl::FormatFloat patterns).
+struct TCellPatterns {
+    QString Date;
+    QString Amount;  // amounts, deposits, withdrawals, commission and split amounts
+    QString Price;
+    QString Quantity;
+};
+
+// Where the two renderings of a transaction as grid cells differ: the window's grid shows
+// the statement as it was read, so that the user sees what the mapping works on; the rows
+// of the column views show what a conversion writes. The defaults are the latter.
+struct TCellTextOptions {
+    // "Name (Payee/r)" gives the payee as the payee mapping made it rather than as read.
+    bool MappedPayee = true;
+    // "Category" gives the mapped category rather than the category text alone as read.
+    bool MappedCategory = true;
+    // How many split parts have cells: the grid shows the four parts that the column-mapping
+    // panel maps (its "Split 5" to "Split 8" cells stay empty); a rendering of what is written
+    // shows all eight, so that no part's category goes missing.
+    int SplitParts = 8;
+};
+
+// One grid column: its caption, the variable that holds its position in the column-title
+// list, its width and alignment (Width 0: no attributes of its own, so a grid built by
+// GetParsedColumnAttributes keeps its left neighbour's, as a pair of columns reads as one),
+// and how its cell text is made.
+struct TGridColumn {
+    const QString *Caption;
+    quint8 *Index;
+    int Width;
+    bool RightAlign;
+    QString (*Text)(TParsedTransaction &T, const TCellPatterns &patterns, const TCellTextOptions &options);
+};
+
+// The grid's columns in the order of the column-title list (39 rows).
+std::span<const TGridColumn> GridColumns();
+
+// The text of the grid column whose index variable equals N for T; empty for a position
+// that no listed column holds (every index variable is 255 until the title list is built).
+QString GridCellText(TParsedTransaction &T, int N, const TCellPatterns &patterns, const TCellTextOptions &options);

@@ -37,39 +37,9 @@ QString TCSVConfig::*MappingField(int column)
 {
     if (column < 0 || column > 254)
         return nullptr;
-    const quint8 t = quint8(column);
-    const struct {
-        quint8 index;
-        QString TCSVConfig::*field;
-    } roles[] = {
-        {DateColumnIndex, &TCSVConfig::DateField},
-        {AmountColumnIndex, &TCSVConfig::AmountField},
-        {DepositColumnIndex, &TCSVConfig::AmountInField},
-        {WithdrawalColumnIndex, &TCSVConfig::AmountOutField},
-        {PayeeColumnIndex, &TCSVConfig::NameField},
-        {CategoryColumnIndex, &TCSVConfig::CategoryField},
-        {TagsColumnIndex, &TCSVConfig::TagField},
-        {MemoColumnIndex, &TCSVConfig::MemoField},
-        {CheckNumColumnIndex, &TCSVConfig::CheckField},
-        {AddressColumnIndex, &TCSVConfig::AddressField},
-        {ClearedColumnIndex, &TCSVConfig::ClearedField},
-        {ReimburseColumnIndex, &TCSVConfig::ReimbursedField},
-        {InvestmentActionColumnIndex, &TCSVConfig::InvestmentActionField},
-        {SecurityNameColumnIndex, &TCSVConfig::SecurityNameField},
-        {PriceColumnIndex, &TCSVConfig::PriceField},
-        {QuantityColumnIndex, &TCSVConfig::QuantityField},
-        {CommissionColumnIndex, &TCSVConfig::CommissionField},
-        {DebitCreditColumnIndex, &TCSVConfig::ColumnTypeField},
-        {AccountNameColumnIndex, &TCSVConfig::AccountField},
-        {AccountTypeColumnIndex, &TCSVConfig::AccountTypeField},
-        {Split1ColumnIndex, &TCSVConfig::Split1Field},
-        {Split2ColumnIndex, &TCSVConfig::Split2Field},
-        {Split3ColumnIndex, &TCSVConfig::Split3Field},
-        {Split4ColumnIndex, &TCSVConfig::Split4Field},
-    };
-    for (const auto &r : roles)
-        if (r.index == t)
-            return r.field;
+    for (const TLayoutField &field : LayoutFields())
+        if (field.GridColumn && *field.GridColumn == quint8(column))
+            return field.Member;
     return nullptr;
 }
 
@@ -665,68 +635,15 @@ QString TConversionSession::CellText(int column, int row, const TCellFormats &fo
 
 QString TConversionSession::GetTransactionValue(int N, TParsedTransaction *T, const TCellFormats &formats)
 {
-    if (!T || N < 0 || N > 254)
+    if (!T)
         return QString();
-    const QString &dateFormat = formats.Date;
-    const QString &money = formats.Money;
-    const QString &share = formats.Share;
-    const quint8 n = quint8(N);
-    if (n == RowColumnIndex)
-        return QString::number(T->Row());
-    if (n == DateColumnIndex)
-        return rtl::FormatDateTime(dateFormat, T->Date());
-    if (n == AmountColumnIndex)
-        return rtl::FormatFloat(money, T->Amount());
-    if (n == DepositColumnIndex)
-        return T->AmountIn() == 0 ? QString() : rtl::FormatFloat(money, T->AmountIn());
-    if (n == WithdrawalColumnIndex)
-        return T->AmountOut() == 0 ? QString() : rtl::FormatFloat(money, T->AmountOut());
-    if (n == PayeeColumnIndex)
-        return T->Payee();
-    if (n == CategoryColumnIndex)
-        return T->RawJustCategory();
-    if (n == TagsColumnIndex)
-        return T->RawTag();
-    if (n == MemoColumnIndex)
-        return T->Memo();
-    if (n == CheckNumColumnIndex)
-        return T->CheckNum();
-    if (n == AddressColumnIndex)
-        return T->Address();
-    if (n == ClearedColumnIndex)
-        return T->Cleared();
-    if (n == ReimburseColumnIndex)
-        return T->Reimbursed();
-    if (n == InvestmentActionColumnIndex)
-        return T->InvestmentAction();
-    if (n == SecurityIDColumnIndex)
-        return T->SecurityID();
-    if (n == SecurityNameColumnIndex)
-        return T->SecurityName();
-    if (n == TickerColumnIndex)
-        return T->Ticker();
-    if (n == PriceColumnIndex)
-        return rtl::FormatFloat(share, T->Price());
-    if (n == QuantityColumnIndex)
-        return rtl::FormatFloat(share, T->Quantity());
-    if (n == CommissionColumnIndex)
-        return rtl::FormatFloat(money, T->Commission());
-    if (n == DebitCreditColumnIndex)
-        return T->TransType();
-    if (n == AccountNameColumnIndex)
-        return T->AccountName();
-    if (n == AccountTypeColumnIndex)
-        return T->AccountRawType();
-    const quint8 splits[4] = {Split1ColumnIndex, Split2ColumnIndex, Split3ColumnIndex, Split4ColumnIndex};
-    const quint8 splitCategories[4] = {SplitCategory1ColumnIndex, SplitCategory2ColumnIndex,
-                                       SplitCategory3ColumnIndex, SplitCategory4ColumnIndex};
-    for (int k = 0; k < 4; ++k) {
-        if (n == splits[k])
-            return rtl::FormatFloat(money, T->GetSplitAmounts(k));
-        if (n == splitCategories[k])
-            return T->GetSplitCategory(k);
-    }
-    return QString();
+    // The grid shows the statement as read: the payee and category text as the statement
+    // gives them, and the four split parts that the column mapping maps.
+    TCellTextOptions asRead;
+    asRead.MappedPayee = false;
+    asRead.MappedCategory = false;
+    asRead.SplitParts = 4;
+    return GridCellText(*T, N, {formats.Date, formats.Money, formats.Share, formats.Share}, asRead);
 }
 
 // ---------------------------------------------------------------------------------------

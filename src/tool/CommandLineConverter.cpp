@@ -43,65 +43,9 @@ void PrintLayout(const TCSVConfig &c)
     std::printf("startline=%d\n", c.StartLine);
     std::printf("hasheader=%d\n", c.CHasHeader ? 1 : 0);
     std::printf("dateformat=%s\n", c.CDateFormat.toUtf8().constData());
-    const struct {
-        const char *name;
-        QString TCSVConfig::*field;
-    } roles[] = {
-        {"DateField", &TCSVConfig::DateField},
-        {"MemoField", &TCSVConfig::MemoField},
-        {"CheckField", &TCSVConfig::CheckField},
-        {"AmountField", &TCSVConfig::AmountField},
-        {"AmountInField", &TCSVConfig::AmountInField},
-        {"AmountOutField", &TCSVConfig::AmountOutField},
-        {"ReferenceField", &TCSVConfig::ReferenceField},
-        {"Reference2Field", &TCSVConfig::Reference2Field},
-        {"AccountField", &TCSVConfig::AccountField},
-        {"AccountIDField", &TCSVConfig::AccountIDField},
-        {"AccountTypeField", &TCSVConfig::AccountTypeField},
-        {"AddressField", &TCSVConfig::AddressField},
-        {"CategoryField", &TCSVConfig::CategoryField},
-        {"TagField", &TCSVConfig::TagField},
-        {"ClassField", &TCSVConfig::ClassField},
-        {"IIFTypeField", &TCSVConfig::IIFTypeField},
-        {"Memo2Field", &TCSVConfig::Memo2Field},
-        {"ClearedField", &TCSVConfig::ClearedField},
-        {"ReimbursedField", &TCSVConfig::ReimbursedField},
-        {"InvestmentActionField", &TCSVConfig::InvestmentActionField},
-        {"SecurityNameField", &TCSVConfig::SecurityNameField},
-        {"PriceField", &TCSVConfig::PriceField},
-        {"QuantityField", &TCSVConfig::QuantityField},
-        {"CommissionField", &TCSVConfig::CommissionField},
-        {"AmountTransferredField", &TCSVConfig::AmountTransferredField},
-        {"CurrencyField", &TCSVConfig::CurrencyField},
-        {"BankIDField", &TCSVConfig::BankIDField},
-        {"ColumnTypeField", &TCSVConfig::ColumnTypeField},
-        {"Split1Field", &TCSVConfig::Split1Field},
-        {"Split2Field", &TCSVConfig::Split2Field},
-        {"Split3Field", &TCSVConfig::Split3Field},
-        {"Split4Field", &TCSVConfig::Split4Field},
-        {"Split5Field", &TCSVConfig::Split5Field},
-        {"Split6Field", &TCSVConfig::Split6Field},
-        {"Split7Field", &TCSVConfig::Split7Field},
-        {"Split8Field", &TCSVConfig::Split8Field},
-        {"BalanceField", &TCSVConfig::BalanceField},
-        {"NameField", &TCSVConfig::NameField},
-        {"PayerField", &TCSVConfig::PayerField},
-        {"NameTypeField", &TCSVConfig::NameTypeField},
-        {"EntryField", &TCSVConfig::EntryField},
-        {"AdjustmentField", &TCSVConfig::AdjustmentField},
-        {"BillableField", &TCSVConfig::BillableField},
-        {"DescriptionField", &TCSVConfig::DescriptionField},
-        {"NotesField", &TCSVConfig::NotesField},
-        {"ParentAccountNameField", &TCSVConfig::ParentAccountNameField},
-        {"ParentAccountIDField", &TCSVConfig::ParentAccountIDField},
-        {"ParentAccountTypeField", &TCSVConfig::ParentAccountTypeField},
-        {"ParentClassField", &TCSVConfig::ParentClassField},
-        {"InvItemFIeld", &TCSVConfig::InvItemFIeld},
-        {"TickerField", &TCSVConfig::TickerField},
-    };
-    for (const auto &r : roles)
-        if (!(c.*(r.field)).isEmpty())
-            std::printf("%s=%s\n", r.name, (c.*(r.field)).toUtf8().constData());
+    for (const TLayoutField &field : LayoutFields())
+        if (!(c.*field.Member).isEmpty())
+            std::printf("%s=%s\n", field.Name, (c.*field.Member).toUtf8().constData());
 }
 
 struct Options {

@@ -135,6 +135,25 @@ TEST_F(TransactionRowsTest, ColumnValueOutsideTheListIsEmpty)
     EXPECT_EQ(View::ColumnValue(*T, RowColumnIndex), QString("7"));
 }
 
+TEST(TransactionRowTitles, GridWidthsAndAlignmentsAsTheWindowBuildsThem)
+{
+    // One attribute record across the titles, as the window fills it: a title without
+    // attributes of its own keeps its left neighbour's (width in units of 13 pixels, R right).
+    View::Header();
+    QStringList expected = {"5R",  "7L", "7R", "7R", "7R", "11L", "6L", "6L", "12L", "4L", "10L", "4L",
+                            "4L",  "4L", "4L", "4L", "4L", "6R",  "10R", "10R", "5L", "12L", "12L"};
+    for (int k = 0; k < 16; ++k)
+        expected << "10R";
+    QStringList built;
+    TParsedColumnAttributes attributes;
+    for (const QString &title : *View::Header()) {
+        GetParsedColumnAttributes(title, attributes);
+        built << QString::number(attributes.Width) + (attributes.RightAlign ? u'R' : u'L');
+    }
+    EXPECT_EQ(built, expected);
+    View::ReleaseHeader();
+}
+
 TEST(TransactionRowTitles, RightAndDateAmountColumns)
 {
     const QStringList right = {"Row #",   "Debit",   "Credit",  "Amount",  "Price",   "Rate",   "Quantity of Shares",
