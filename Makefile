@@ -33,8 +33,9 @@ bench: deps
 	cmake --build $(BENCH_BUILD_DIR) -j $(JOBS)
 	@for b in $(BENCH_BUILD_DIR)/bin/bench_*; do echo "== $$b"; $$b || exit 1; done
 
-# moxwell-convert and `ledger convert` side by side on generated statements of 100,000 and
-# 1,000,000 rows: the time and peak-memory ratios, and the growth from one size to the other.
+# moxwell-convert and `ledger convert` side by side on generated US and German statements of
+# 100,000 and 1,000,000 rows, each under its own locale: the time and peak-memory ratios, and
+# the growth from one size to the other in alternating rounds.
 bench-compare: build
 	@bash scripts/install-deps.sh --bench
 	python3 bench/compare-ledger.py --bin $(BUILD_DIR)/bin/moxwell-convert
