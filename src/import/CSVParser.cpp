@@ -1334,7 +1334,7 @@ bool IsCodeWord(const QString &s)
 // account number, amount, code and text that it is.
 unsigned CellKind(const QString &cell)
 {
-    if (TDateHelper::IsDate(cell, false))
+    if (!IsSignedNumberText(cell) && TDateHelper::IsDate(cell, false))
         return kCellDate;
     if (rtl::IsAllDigits(cell))
         return kCellNumber;
@@ -1396,7 +1396,7 @@ bool GatherColumnFacts(const QStringList &lines, const TCSVConfig &config, const
             if ((want[c] & kFactAmount) && !f.amount && TryConvertRowAmount(cell, value))
                 f.amount = true;
             if (want[c] & kFactDates) {
-                if (TDateHelper::IsDate(cell, false))
+                if (!IsSignedNumberText(cell) && TDateHelper::IsDate(cell, false))
                     ++f.dates;
                 else
                     ++f.others;
@@ -2506,6 +2506,25 @@ int DrCrMark(const QString &cell)
 // Whether the single amount column writes both "...Dr" and "...Cr". Then a Cr amount is
 // money in and a Dr amount money out; a column with Cr alone keeps the card reading (Cr, a
 // payment to the card, taken as written by the amount conversion). One pass over the rows.
+// Whether a line can hold a cell ending in a debit or credit mark: a "D" or "C" followed by
+// an "R" (any letter case), with nothing but quotes between them, which the split drops.
+bool MayHoldDrCrMark(const QString &line)
+{
+    const qsizetype n = line.size();
+    for (qsizetype j = 1; j < n; ++j) {
+        const QChar r = line.at(j);
+        if (r != u'R' && r != u'r')
+            continue;
+        qsizetype k = j - 1;
+        while (k > 0 && line.at(k) == kQuote)
+            --k;
+        const QChar m = line.at(k);
+        if (m == u'D' || m == u'd' || m == u'C' || m == u'c')
+            return true;
+    }
+    return false;
+}
+
 bool WritesDrAndCr(const QStringList &lines, const TCSVConfig &config)
 {
     const QString amountField = SingleAmountField(config);
@@ -2516,17 +2535,26 @@ bool WritesDrAndCr(const QStringList &lines, const TCSVConfig &config)
     const int column = header.IndexOf(amountField);
     if (column < 0)
         return false;
+    // The data rows as ForEachDataRow gives them, but only the lines that can hold a mark
+    // are split, and the look ends once both marks are seen.
+    const TDateStateKeeper keep;
+    const QChar separator = config.CFieldSeparator;
     bool dr = false;
     bool cr = false;
-    ForEachDataRow(lines, config, [&](int, QStringList &row) {
+    QStringList row;
+    for (int i = FirstDataRow(config); i < lines.size() && !(dr && cr); ++i) {
+        const QString &line = lines[i];
+        if (!line.contains(separator) || !MayHoldDrCrMark(line))
+            continue;
+        ParseCSVLine(line, row, separator);
         if (column >= row.size())
-            return;
+            continue;
         const int mark = DrCrMark(row[column]);
         if (mark == 1)
             dr = true;
         else if (mark == 2)
             cr = true;
-    });
+    }
     return dr && cr;
 }
 

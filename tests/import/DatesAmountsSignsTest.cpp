@@ -46,6 +46,10 @@ TEST_F(DatesAmountsSigns, StatementsReadAsWritten)
         {"Dr and Cr in one column",
          u"Date,Description,Amount\n01/02/2024,Coffee,0.80Dr\n01/03/2024,Payment,15.00Cr\n01/04/2024,Fee,2.00 DR\n",
          "m/d/y", {"2024-01-02", "2024-01-03", "2024-01-04"}, {-0.80, 15.00, -2.00}, 0},
+        // Quotes that the split drops may stand inside a mark.
+        {"Dr and Cr with quotes inside",
+         u"Date,Description,Amount\n01/02/2024,Coffee,0.80d\"r\"\n01/03/2024,Payment,15.00C\"\"r\n",
+         "m/d/y", {"2024-01-02", "2024-01-03"}, {-0.80, 15.00}, 0},
         // A column with Cr alone keeps the card reading.
         {"Cr alone", u"Date,Description,Amount\n01/02/2024,Coffee,0.80\n01/03/2024,Payment,15.00Cr\n", "m/d/y",
          {"2024-01-02", "2024-01-03"}, {0.80, -15.00}, 0},
