@@ -414,6 +414,10 @@ bool TDateHelper::ConvertDate(const QString &s, rtl::TDate &aDate, const QString
         if (!st.clockRead) {
             if (st.cache.size() >= kMaxCachedDates)
                 st.cache.clear();
+            // The kept texts are copies of their own: a caller's text may be a view over
+            // characters that it changes or frees later.
+            key.text = QString(key.text.constData(), key.text.size());
+            key.order = QString(key.order.constData(), key.order.size());
             st.cache.insert(std::move(key), converted);
         }
     }
