@@ -8,6 +8,7 @@
 #include <array>
 #include <bitset>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "platform/Clock.h"
@@ -576,12 +577,26 @@ bool TDateHelper::ConvertDateStepByStep(const QString &s, rtl::TDate &aDate, con
         }
     }
 
+    // Steps 13 to 15 judge the same parts of t again while none of them changes it: each part
+    // is judged once (month-like depends on the text alone).
+    std::array<std::pair<QString, bool>, 4> judged;
+    size_t judgedCount = 0;
+    const auto monthLike = [&judged, &judgedCount](const QString &part) {
+        for (size_t i = 0; i < judgedCount; ++i)
+            if (judged[i].first == part)
+                return judged[i].second;
+        const bool like = IsMonthLike(part);
+        judged[judgedCount % judged.size()] = {part, like};
+        judgedCount = std::min(judgedCount + 1, judged.size());
+        return like;
+    };
+
     // 13. Day and month separated by a blank.
     {
         const qsizetype p = t.indexOf(u' ');
         if (p > 0 && !hasSlashOrComma()) {
             const QString r = t.mid(p + 1);
-            if (IsMonthLike(r) && (r.indexOf(u' ') > 0 || N(t.left(p), 99) < 32))
+            if (monthLike(r) && (r.indexOf(u' ') > 0 || N(t.left(p), 99) < 32))
                 t = ReplaceAll(t, QStringLiteral(" "), QStringLiteral("/"));
         }
     }
@@ -593,7 +608,7 @@ bool TDateHelper::ConvertDateStepByStep(const QString &s, rtl::TDate &aDate, con
             const QString f = t.left(p);
             const QString r = t.mid(p + 1);
             const qsizetype rb = r.indexOf(u' ');
-            if (IsMonthLike(f) && rb >= 0 && N(r.mid(rb + 1), 0) > 0)
+            if (monthLike(f) && rb >= 0 && N(r.mid(rb + 1), 0) > 0)
                 t = ReplaceAll(t, QStringLiteral(" "), QStringLiteral("/"));
         }
     }
@@ -604,7 +619,7 @@ bool TDateHelper::ConvertDateStepByStep(const QString &s, rtl::TDate &aDate, con
         if (p > 0) {
             const QString f = t.left(p);
             const QString r = t.mid(p + 1);
-            if ((IsMonthLike(f) && N(r, 99) < 32) || (IsMonthLike(r) && N(f, 99) < 32))
+            if ((monthLike(f) && N(r, 99) < 32) || (monthLike(r) && N(f, 99) < 32))
                 t = ReplaceAll(t, QStringLiteral(" "), QStringLiteral("/"));
         }
     }
