@@ -83,11 +83,12 @@ struct DateHelperState {
     bool currentKnown = false;
     QString currentFor;
     QString current;
-    // Converted texts. Statements repeat their dates (and their other cells, which are tested
-    // as dates too), so each text is converted once. Besides the key, a conversion reads the
-    // dot switch, the separator list and the current year (each change of them empties the
-    // cache), the month names of the format settings (kept here: other names empty it) and,
-    // for a few two-digit years, the clock (such a result is never kept).
+    // Texts converted by every step. Statements repeat their dates with words and their other
+    // cells, which are tested as dates too: each such text takes the steps once. Besides the
+    // key, a conversion reads the dot switch, the separator list and the current year (each
+    // change of them empties the cache), the month names of the format settings (kept here:
+    // other names empty it) and, for a few two-digit years, the clock (such a result is never
+    // kept).
     QHash<TDateCacheKey, TConvertedDate> cache;
     QStringList cacheShortMonths;
     QStringList cacheLongMonths;
@@ -110,7 +111,7 @@ void ForgetConversions()
 
 // The most texts kept; beyond, the cache starts afresh (a statement has few distinct dates,
 // and its other cells need not all stay).
-constexpr qsizetype kMaxCachedDates = 4096;
+constexpr qsizetype kMaxCachedDates = 1024;
 
 // The state is set up by the start-up step; a call before it (or after shut-down) runs it.
 DateHelperState &Ready()
@@ -357,26 +358,6 @@ bool ReadDateParts(const QString &s, QString t, rtl::TDate &aDate, const QString
 
 } // namespace
 
-namespace {
-
-// ConvertDate without its cache, for a text with a digit 1 to 9, with the order and the year
-// as the conversion uses them. A text of digits and the marks "/", ".", "," and "-" goes
-// straight to its parts, its marks made "/": that gives what every step would give.
-bool ConvertText(const QString &s, rtl::TDate &aDate, const QString &order, int year, int *usedOrderIndex)
-{
-    DateHelperState &st = State();
-    if (bool marked = false, dotted = false; NeedsOnlyTheParts(s, marked, dotted)) {
-        aDate = 0;
-        *usedOrderIndex = -1;
-        if (dotted && !st.dots)
-            return false;
-        return ReadDateParts(s, marked ? MarksToSlashes(s) : s, aDate, order, year, usedOrderIndex);
-    }
-    return TDateHelper::ConvertDateStepByStep(s, aDate, order, year, usedOrderIndex);
-}
-
-} // namespace
-
 bool TDateHelper::ConvertDate(const QString &s, rtl::TDate &aDate, const QString &aDateFormat, int YearToUse,
                               int *usedOrderIndex)
 {
@@ -390,6 +371,18 @@ bool TDateHelper::ConvertDate(const QString &s, rtl::TDate &aDate, const QString
     }
     const QString &order = aDateFormat.isEmpty() ? st.preferred : aDateFormat;
     const int year = YearToUse == 0 ? st.defaultYear : YearToUse;
+
+    // A text of digits and the marks "/", ".", "," and "-" goes straight to its parts, its
+    // marks made "/": that gives what every step would give, at about the cost of finding the
+    // text among the kept ones, so such texts (dates of digits, amounts) are not kept.
+    if (bool marked = false, dotted = false; NeedsOnlyTheParts(s, marked, dotted)) {
+        aDate = 0;
+        if (usedOrderIndex)
+            *usedOrderIndex = -1;
+        if (dotted && !st.dots)
+            return false;
+        return ReadDateParts(s, marked ? MarksToSlashes(s) : s, aDate, order, year, usedOrderIndex);
+    }
 
     const rtl::TFormatSettings &fs = rtl::FormatSettings();
     if (fs.ShortMonthNames.constData() != st.cacheShortMonths.constData()
@@ -410,7 +403,7 @@ bool TDateHelper::ConvertDate(const QString &s, rtl::TDate &aDate, const QString
     } else {
         st.proven = -1;
         st.clockRead = false;
-        converted.ok = ConvertText(s, converted.date, order, year, &converted.usedOrder);
+        converted.ok = ConvertDateStepByStep(s, converted.date, order, year, &converted.usedOrder);
         converted.proven = st.proven;
         if (!st.clockRead) {
             if (st.cache.size() >= kMaxCachedDates)
