@@ -8,6 +8,7 @@
 #include <array>
 #include <bitset>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "platform/Clock.h"
@@ -82,11 +83,12 @@ struct DateHelperState {
     bool currentKnown = false;
     QString currentFor;
     QString current;
-    // Converted texts. Statements repeat their dates (and their other cells, which are tested
-    // as dates too), so each text is converted once. Besides the key, a conversion reads the
-    // dot switch, the separator list and the current year (each change of them empties the
-    // cache), the month names of the format settings (kept here: other names empty it) and,
-    // for a few two-digit years, the clock (such a result is never kept).
+    // Texts converted by every step. Statements repeat their dates with words and their other
+    // cells, which are tested as dates too: each such text takes the steps once. Besides the
+    // key, a conversion reads the dot switch, the separator list and the current year (each
+    // change of them empties the cache), the month names of the format settings (kept here:
+    // other names empty it) and, for a few two-digit years, the clock (such a result is never
+    // kept).
     QHash<TDateCacheKey, TConvertedDate> cache;
     QStringList cacheShortMonths;
     QStringList cacheLongMonths;
@@ -109,7 +111,7 @@ void ForgetConversions()
 
 // The most texts kept; beyond, the cache starts afresh (a statement has few distinct dates,
 // and its other cells need not all stay).
-constexpr qsizetype kMaxCachedDates = 4096;
+constexpr qsizetype kMaxCachedDates = 1024;
 
 // The state is set up by the start-up step; a call before it (or after shut-down) runs it.
 DateHelperState &Ready()
@@ -356,26 +358,6 @@ bool ReadDateParts(const QString &s, QString t, rtl::TDate &aDate, const QString
 
 } // namespace
 
-namespace {
-
-// ConvertDate without its cache, for a text with a digit 1 to 9, with the order and the year
-// as the conversion uses them. A text of digits and the marks "/", ".", "," and "-" goes
-// straight to its parts, its marks made "/": that gives what every step would give.
-bool ConvertText(const QString &s, rtl::TDate &aDate, const QString &order, int year, int *usedOrderIndex)
-{
-    DateHelperState &st = State();
-    if (bool marked = false, dotted = false; NeedsOnlyTheParts(s, marked, dotted)) {
-        aDate = 0;
-        *usedOrderIndex = -1;
-        if (dotted && !st.dots)
-            return false;
-        return ReadDateParts(s, marked ? MarksToSlashes(s) : s, aDate, order, year, usedOrderIndex);
-    }
-    return TDateHelper::ConvertDateStepByStep(s, aDate, order, year, usedOrderIndex);
-}
-
-} // namespace
-
 bool TDateHelper::ConvertDate(const QString &s, rtl::TDate &aDate, const QString &aDateFormat, int YearToUse,
                               int *usedOrderIndex)
 {
@@ -389,6 +371,18 @@ bool TDateHelper::ConvertDate(const QString &s, rtl::TDate &aDate, const QString
     }
     const QString &order = aDateFormat.isEmpty() ? st.preferred : aDateFormat;
     const int year = YearToUse == 0 ? st.defaultYear : YearToUse;
+
+    // A text of digits and the marks "/", ".", "," and "-" goes straight to its parts, its
+    // marks made "/": that gives what every step would give, at about the cost of finding the
+    // text among the kept ones, so such texts (dates of digits, amounts) are not kept.
+    if (bool marked = false, dotted = false; NeedsOnlyTheParts(s, marked, dotted)) {
+        aDate = 0;
+        if (usedOrderIndex)
+            *usedOrderIndex = -1;
+        if (dotted && !st.dots)
+            return false;
+        return ReadDateParts(s, marked ? MarksToSlashes(s) : s, aDate, order, year, usedOrderIndex);
+    }
 
     const rtl::TFormatSettings &fs = rtl::FormatSettings();
     if (fs.ShortMonthNames.constData() != st.cacheShortMonths.constData()
@@ -409,11 +403,15 @@ bool TDateHelper::ConvertDate(const QString &s, rtl::TDate &aDate, const QString
     } else {
         st.proven = -1;
         st.clockRead = false;
-        converted.ok = ConvertText(s, converted.date, order, year, &converted.usedOrder);
+        converted.ok = ConvertDateStepByStep(s, converted.date, order, year, &converted.usedOrder);
         converted.proven = st.proven;
         if (!st.clockRead) {
             if (st.cache.size() >= kMaxCachedDates)
                 st.cache.clear();
+            // The kept texts are copies of their own: a caller's text may be a view over
+            // characters that it changes or frees later.
+            key.text = QString(key.text.constData(), key.text.size());
+            key.order = QString(key.order.constData(), key.order.size());
             st.cache.insert(std::move(key), converted);
         }
     }
@@ -572,12 +570,26 @@ bool TDateHelper::ConvertDateStepByStep(const QString &s, rtl::TDate &aDate, con
         }
     }
 
+    // Steps 13 to 15 judge the same parts of t again while none of them changes it: each part
+    // is judged once (month-like depends on the text alone).
+    std::array<std::pair<QString, bool>, 4> judged;
+    size_t judgedCount = 0;
+    const auto monthLike = [&judged, &judgedCount](const QString &part) {
+        for (size_t i = 0; i < judgedCount; ++i)
+            if (judged[i].first == part)
+                return judged[i].second;
+        const bool like = IsMonthLike(part);
+        judged[judgedCount % judged.size()] = {part, like};
+        judgedCount = std::min(judgedCount + 1, judged.size());
+        return like;
+    };
+
     // 13. Day and month separated by a blank.
     {
         const qsizetype p = t.indexOf(u' ');
         if (p > 0 && !hasSlashOrComma()) {
             const QString r = t.mid(p + 1);
-            if (IsMonthLike(r) && (r.indexOf(u' ') > 0 || N(t.left(p), 99) < 32))
+            if (monthLike(r) && (r.indexOf(u' ') > 0 || N(t.left(p), 99) < 32))
                 t = ReplaceAll(t, QStringLiteral(" "), QStringLiteral("/"));
         }
     }
@@ -589,7 +601,7 @@ bool TDateHelper::ConvertDateStepByStep(const QString &s, rtl::TDate &aDate, con
             const QString f = t.left(p);
             const QString r = t.mid(p + 1);
             const qsizetype rb = r.indexOf(u' ');
-            if (IsMonthLike(f) && rb >= 0 && N(r.mid(rb + 1), 0) > 0)
+            if (monthLike(f) && rb >= 0 && N(r.mid(rb + 1), 0) > 0)
                 t = ReplaceAll(t, QStringLiteral(" "), QStringLiteral("/"));
         }
     }
@@ -600,7 +612,7 @@ bool TDateHelper::ConvertDateStepByStep(const QString &s, rtl::TDate &aDate, con
         if (p > 0) {
             const QString f = t.left(p);
             const QString r = t.mid(p + 1);
-            if ((IsMonthLike(f) && N(r, 99) < 32) || (IsMonthLike(r) && N(f, 99) < 32))
+            if ((monthLike(f) && N(r, 99) < 32) || (monthLike(r) && N(f, 99) < 32))
                 t = ReplaceAll(t, QStringLiteral(" "), QStringLiteral("/"));
         }
     }

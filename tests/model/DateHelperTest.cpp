@@ -689,26 +689,27 @@ TEST_F(DateHelperTest, TextsConvertedAgainFollowTheSettings)
         rtl::TDate d = 0;
         return TDateHelper::ConvertDate(QString::fromUtf16(text), d, QLatin1String(order), year) ? d : -1.0;
     };
+    // (Texts that take every step: texts of digits and marks alone are not kept.)
     for (int round = 0; round < 2; ++round) {
         TDateHelper::SetConfirmedDateFormat(QStringLiteral("none"));
-        EXPECT_EQ(convert(u"15/01/2019"), Day(2019, 1, 15));
+        EXPECT_EQ(convert(u"15/01/2019 10:30"), Day(2019, 1, 15));
         EXPECT_EQ(TDateHelper::ConfirmedDateFormat(), QStringLiteral("d/m/y"));
     }
 
-    EXPECT_EQ(convert(u"15.01.2019"), Day(2019, 1, 15));
+    EXPECT_EQ(convert(u"15.01.2019 10:30"), Day(2019, 1, 15));
     TDateHelper::ConsiderDotAsSeparator(false);
-    EXPECT_EQ(convert(u"15.01.2019"), -1.0);
+    EXPECT_EQ(convert(u"15.01.2019 10:30"), -1.0);
     TDateHelper::ConsiderDotAsSeparator(true);
-    EXPECT_EQ(convert(u"15.01.2019"), Day(2019, 1, 15));
+    EXPECT_EQ(convert(u"15.01.2019 10:30"), Day(2019, 1, 15));
 
-    EXPECT_EQ(convert(u"01/15/56"), -1.0);
+    EXPECT_EQ(convert(u"01/15/56 10:30"), -1.0);
     TDateHelper::SetCurrentYear(2030);
-    EXPECT_EQ(convert(u"01/15/56"), Day(1956, 1, 15));
+    EXPECT_EQ(convert(u"01/15/56 10:30"), Day(1956, 1, 15));
 
-    EXPECT_EQ(convert(u"01/15"), Day(2026, 1, 15));
+    EXPECT_EQ(convert(u"01/15 10:30"), Day(2026, 1, 15));
     TDateHelper::SetDefaultYear(2020);
-    EXPECT_EQ(convert(u"01/15"), Day(2020, 1, 15));
-    EXPECT_EQ(convert(u"01/15", "m/d/y", 2021), Day(2021, 1, 15));
+    EXPECT_EQ(convert(u"01/15 10:30"), Day(2020, 1, 15));
+    EXPECT_EQ(convert(u"01/15 10:30", "m/d/y", 2021), Day(2021, 1, 15));
 
     EXPECT_EQ(convert(u"15 Quin 2019"), -1.0);
     rtl::FormatSettings().ShortMonthNames[0] = QStringLiteral("Quin");
@@ -716,12 +717,12 @@ TEST_F(DateHelperTest, TextsConvertedAgainFollowTheSettings)
 
     // A two-digit year proves its order only when it lies in the five years up to today's.
     TDateHelper::SetConfirmedDateFormat(QStringLiteral("none"));
-    EXPECT_EQ(convert(u"15/01/24"), Day(2024, 1, 15));
+    EXPECT_EQ(convert(u"15/01/24 10:30"), Day(2024, 1, 15));
     EXPECT_EQ(TDateHelper::ConfirmedDateFormat(), QStringLiteral("d/m/y"));
     {
         rtl::ScopedFixedClock later(rtl::EncodeDate(2040, 3, 10));
         TDateHelper::SetConfirmedDateFormat(QStringLiteral("none"));
-        EXPECT_EQ(convert(u"15/01/24"), Day(2024, 1, 15));
+        EXPECT_EQ(convert(u"15/01/24 10:30"), Day(2024, 1, 15));
         EXPECT_EQ(TDateHelper::ConfirmedDateFormat(), QStringLiteral("none"));
     }
 }
