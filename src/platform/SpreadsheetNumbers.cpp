@@ -34,14 +34,29 @@ NumberTexts::NumberTexts(const NumberFormat &format, bool date1904) : format_(fo
     const TFormatSettings &fs = FormatSettings();
     decimalSeparator_ = fs.DecimalSeparator;
     thousandSeparator_ = fs.ThousandSeparator;
+    // A plain number section: "0", "0.00", "#,##0" or "#,##0.00", maybe followed by "_)" (a
+    // blank as wide as ')', which the formatter trims from the end).
+    const auto plainSection = [](QStringView section, QStringView &core) {
+        core = section.endsWith(QLatin1String("_)")) ? section.chopped(2) : section;
+        return core == QLatin1String("0") || core == QLatin1String("0.00") || core == QLatin1String("#,##0")
+            || core == QLatin1String("#,##0.00");
+    };
     const QString &code = format_.code();
+    const qsizetype semicolon = code.indexOf(u';');
+    const QStringView first = semicolon < 0 ? QStringView(code) : QStringView(code).left(semicolon);
+    const QStringView second = semicolon < 0 ? QStringView() : QStringView(code).mid(semicolon + 1);
+    QStringView core;
     if (format_.isGeneral()) {
         kind_ = Kind::General;
-    } else if (code == QLatin1String("0") || code == QLatin1String("0.00") || code == QLatin1String("#,##0")
-               || code == QLatin1String("#,##0.00")) {
+    } else if (plainSection(first, core)
+               && (semicolon < 0
+                   || (second.size() == core.size() + 2 && second.startsWith(u'(') && second.endsWith(u')')
+                       && second.mid(1, core.size()) == core)
+                   || (second.size() == core.size() + 1 && second.startsWith(u'-') && second.mid(1) == core))) {
         kind_ = Kind::Fixed;
-        decimals_ = code.endsWith(QLatin1String(".00")) ? 2 : 0;
-        grouping_ = code.startsWith(u'#');
+        decimals_ = core.endsWith(QLatin1String(".00")) ? 2 : 0;
+        grouping_ = core.startsWith(u'#');
+        parentheses_ = second.startsWith(u'(');
     } else if (format_.isDateTime()) {
         kind_ = Kind::Date;
     }
@@ -86,8 +101,9 @@ bool NumberTexts::fast(double value, QString &out) const
     const int n = digitsOf(whole, digits);
     char16_t buf[64];
     int k = 0;
-    if (value < 0 && m != 0)
-        buf[k++] = u'-';
+    const bool negative = value < 0 && m != 0;
+    if (negative)
+        buf[k++] = parentheses_ ? u'(' : u'-';
     for (int i = 0; i < n; ++i) {
         buf[k++] = digits[i];
         const int right = n - 1 - i;
@@ -103,6 +119,8 @@ bool NumberTexts::fast(double value, QString &out) const
         }
         k += decimals;
     }
+    if (negative && parentheses_)
+        buf[k++] = u')';
     out = QString(reinterpret_cast<const QChar *>(buf), k);
     return true;
 }

@@ -3,7 +3,8 @@
 // writes them, but faster where it can be: a statement's sheet repeats a few styles over
 // many thousands of cells.
 //
-//   - "General", "0", "0.00", "#,##0" and "#,##0.00" are written directly from the value
+//   - "General", "0", "0.00", "#,##0" and "#,##0.00" (each also with a section for negatives
+//     that repeats it after a minus or in parentheses) are written directly from the value
 //     when the value is the nearest double to a short decimal (at most 15 significant
 //     digits, no more decimals than the format shows; for General at most 11 significant
 //     digits and at least 1). Such a value reads back as that decimal, so the plain
@@ -37,6 +38,7 @@ private:
     Kind kind_ = Kind::Plain;
     int decimals_ = 0;
     bool grouping_ = false;
+    bool parentheses_ = false;  // negatives in parentheses instead of after a minus
     QChar decimalSeparator_;
     QChar thousandSeparator_;
     QHash<quint64, QString> dates_;

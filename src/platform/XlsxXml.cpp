@@ -1,5 +1,6 @@
 #include "platform/XlsxXml.h"
 
+#include <array>
 #include <cstring>
 
 #include "platform/Spreadsheet.h"
@@ -8,9 +9,21 @@ namespace rtl::sheetio {
 
 namespace {
 
+// The classes of the ASCII bytes a plain name is made of.
+enum : unsigned char { kNameStart = 1, kNameChar = 2 };
+constexpr auto kNameClass = [] {
+    std::array<unsigned char, 256> t{};
+    for (int c = 0; c < 256; ++c) {
+        const bool start = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+        const bool other = (c >= '0' && c <= '9') || c == '-' || c == '.';
+        t[c] = static_cast<unsigned char>((start ? kNameStart | kNameChar : 0) | (other ? kNameChar : 0));
+    }
+    return t;
+}();
+
 bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
-bool isNameStart(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; }
-bool isNameChar(char c) { return isNameStart(c) || (c >= '0' && c <= '9') || c == '-' || c == '.'; }
+bool isNameStart(char c) { return kNameClass[static_cast<unsigned char>(c)] & kNameStart; }
+bool isNameChar(char c) { return kNameClass[static_cast<unsigned char>(c)] & kNameChar; }
 
 bool startsWith(const char *p, const char *end, const char *lit)
 {
@@ -254,7 +267,8 @@ QXmlStreamReader::TokenType FastXmlReader::startTag()
         if (!blank)
             return fail();  // attributes are separated by blanks
         Attr a;
-        Span aPrefix, aLocal;
+        Span aPrefix;
+        Span &aLocal = a.local;
         if (!readName(a.qname, aPrefix, aLocal))
             return fail();
         skipBlanks();
@@ -290,12 +304,8 @@ QXmlStreamReader::TokenType FastXmlReader::startTag()
         for (const Attr &o : attrs_) {
             if (o.qname == a.qname)
                 return fail();
-            if (!o.nsDecl && !a.nsDecl) {
-                const char *oc = static_cast<const char *>(std::memchr(o.qname.p, ':', size_t(o.qname.n)));
-                const Span oLocal = oc ? Span{oc + 1, o.qname.n - (oc + 1 - o.qname.p)} : o.qname;
-                if (oLocal == aLocal)
-                    return fail();
-            }
+            if (!o.nsDecl && !a.nsDecl && o.local == aLocal)
+                return fail();
         }
         attrs_.push_back(a);
     }
@@ -307,9 +317,8 @@ QXmlStreamReader::TokenType FastXmlReader::startTag()
     for (const Attr &a : attrs_) {
         if (a.nsDecl)
             continue;
-        const char *c = static_cast<const char *>(std::memchr(a.qname.p, ':', size_t(a.qname.n)));
-        if (c) {
-            const Span ap{a.qname.p, c - a.qname.p};
+        if (a.local.n != a.qname.n) {
+            const Span ap{a.qname.p, a.qname.n - a.local.n - 1};
             if (!(ap == Span{"xml", 3}) && !declared(ap))
                 return fail();
         }

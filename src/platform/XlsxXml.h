@@ -71,6 +71,7 @@ private:
     };
     struct Attr {
         Span qname;
+        Span local;  // the name without its prefix
         Span value;
         bool nsDecl = false;
     };

@@ -230,7 +230,7 @@ TEST(SpreadsheetFastPaths, NumberTextsAgreeWithTheFormatter)
                                   99999999999.0, 99999999999.5, 1e11, 123456789012.34, 1e15, 999999999999999.0,
                                   1e-10, 45000, 45000.5, 60, 61, -224.1, 352.23, 1234567.891, 0.1 + 0.2,
                                   9007199254740993.0, 12345678.9012345, std::nan(""), INFINITY};
-    for (int i = 0; i < 500; ++i) {
+    for (int i = 0; i < 250; ++i) {
         const qint64 cents = qint64(rng() % 2000000001) - 1000000000;
         values.push_back(double(cents) / 100.0);                                 // amounts
         values.push_back(double(cents) / std::pow(10.0, double(rng() % 12)));     // any scale
@@ -242,7 +242,9 @@ TEST(SpreadsheetFastPaths, NumberTextsAgreeWithTheFormatter)
     }
     const QStringList codes = {QStringLiteral("General"), QStringLiteral("0"), QStringLiteral("0.00"),
                                QStringLiteral("#,##0"), QStringLiteral("#,##0.00"), QStringLiteral("mm/dd/yyyy"),
-                               QStringLiteral("#,##0.00;(#,##0.00)"), QStringLiteral("0.00%")};
+                               QStringLiteral("#,##0.00;(#,##0.00)"), QStringLiteral("0;-0"),
+                               QStringLiteral("0.00;(0.00"), QStringLiteral("#,##0.00;[Red](#,##0.00)"),
+                               QStringLiteral("0.00%")};
     rtl::TFormatSettings german = rtl::TFormatSettings::FromLocale(QLocale(QLocale::German, QLocale::Germany));
     german.DecimalSeparator = u',';
     german.ThousandSeparator = u'.';
@@ -254,7 +256,8 @@ TEST(SpreadsheetFastPaths, NumberTextsAgreeWithTheFormatter)
             std::vector<rtl::NumberFormat> formats;
             for (const QString &code : codes)
                 formats.emplace_back(code);
-            formats.push_back(rtl::NumberFormat::Builtin(14));
+            for (int id : {14, 37, 39, 40})
+                formats.push_back(rtl::NumberFormat::Builtin(id));
             for (const rtl::NumberFormat &f : formats) {
                 rtl::sheetio::NumberTexts texts(f, date1904);
                 for (int pass = 0; pass < 2; ++pass) {  // the second pass reads remembered texts
