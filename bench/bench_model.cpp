@@ -1,8 +1,13 @@
 // Per-row account bookkeeping: linking rows to their account, dropping rows that give no
 // transaction, and emptying the list. The cost per row must not grow with the statement.
+// Also what a plain bank row costs: the record's size and the heap it holds per row.
 #include <benchmark/benchmark.h>
 
 #include <memory>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include "model/ParsedTransaction.h"
 
@@ -30,5 +35,65 @@ static void BM_LinkDropAndClear(benchmark::State &state)
     state.SetComplexityN(rows);
 }
 BENCHMARK(BM_LinkDropAndClear)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity();
+
+namespace {
+
+// The bytes the heap holds at the moment (0 where the C library does not tell).
+double HeapInUse()
+{
+#if defined(__GLIBC__)
+    return double(mallinfo2().uordblks);
+#else
+    return 0;
+#endif
+}
+
+} // namespace
+
+// Rows filled as the CSV scan fills a statement's row: date text and date, amount, memo and
+// its raw text, the payee cleaned from it, a category. The texts are made per row, as a
+// reader makes them; the counters give the record's size and the heap held per row beside
+// the texts' own characters.
+static void BM_PlainBankRows(benchmark::State &state)
+{
+    const int rows = int(state.range(0));
+    ModelStartup();
+    double perRow = 0;
+    for (auto _ : state) {
+        std::vector<QString> cells;
+        cells.reserve(size_t(rows) * 3);
+        for (int i = 0; i < rows; ++i) {
+            cells.push_back(QStringLiteral("01/%1/2023").arg(1 + i % 28, 2, 10, QLatin1Char('0')));
+            cells.push_back(QStringLiteral("MERCHANT %1 PURCHASE #%2").arg(i % 500).arg(i));
+            cells.push_back(QStringLiteral("Cat%1").arg(i % 20));
+        }
+        const double before = HeapInUse();
+        TParsedTransactionList list;
+        for (int i = 0; i < rows; ++i) {
+            auto t = std::make_unique<TParsedTransaction>();
+            t->SetRow(i + 1);
+            t->SetRawDate(cells[size_t(i) * 3]);
+            t->SetDate(45000 + i % 400);
+            t->SetAmount(i % 2 ? -12.5 : 40.25);
+            t->SetMemo(cells[size_t(i) * 3 + 1]);
+            t->SetRawMemo(cells[size_t(i) * 3 + 1]);
+            t->SetCheckNum(QString());
+            t->SetRawCategory(cells[size_t(i) * 3 + 2]);
+            t->SetPayee(t->Memo());
+            list.Add(std::move(t));
+        }
+        perRow = (HeapInUse() - before) / rows;
+        benchmark::DoNotOptimize(list.Count());
+        state.PauseTiming();
+        list.Clear();
+        cells.clear();
+        state.ResumeTiming();
+    }
+    ModelShutdown();
+    state.counters["record_bytes"] = double(sizeof(TParsedTransaction));
+    state.counters["heap_bytes_per_row"] = perRow;
+    state.SetItemsProcessed(state.iterations() * rows);
+}
+BENCHMARK(BM_PlainBankRows)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

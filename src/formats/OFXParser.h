@@ -201,6 +201,10 @@ public:
     // Returns the number of transactions read.
     static int ParseStrings(const QStringList &list, const QString &filename, const TLoadCallback &LoadCallback,
                             const TImportItemCallback &ViewCallback, TOFXDocumentInfo *Info = nullptr);
+    // ParseStrings over the lines of one text, as rtl::SplitLines cuts them (at CR, LF or
+    // CR LF), taken one at a time: no list of lines is made.
+    static int ParseText(const QString &text, const QString &filename, const TLoadCallback &LoadCallback,
+                         const TImportItemCallback &ViewCallback, TOFXDocumentInfo *Info = nullptr);
     // Date-time value of an OFX date-time text ("20180305120000.500[-5:EST]"; the zone is
     // ignored), 0 when it is no valid date.
     static rtl::TDateTime OFXStrToDate(const QString &s);

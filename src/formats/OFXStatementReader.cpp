@@ -71,7 +71,9 @@ int SlotOfTag(const QString &tag)
 
 class TOFXReader {
 public:
-    TOFXReader(const QStringList &lines, const QString &fileName) : FLines(lines), FFileName(fileName) {}
+    TOFXReader(const QStringList &lines, const QString &fileName) : FLines(&lines), FFileName(fileName) {}
+    // Over the lines of one text, taken one at a time as views into it.
+    TOFXReader(QStringView text, const QString &fileName) : FText(text), FFileName(fileName) {}
     ~TOFXReader()
     {
         // Transactions never handed over leave their accounts as they go.
@@ -96,6 +98,8 @@ public:
 
 private:
     bool FindRoot();
+    // The next line of the list or of the text; false after the last one.
+    bool NextLine(QStringView &line);
     bool TakeLine();
     void Compact();
     bool NextPair();
@@ -108,9 +112,10 @@ private:
     void DropCurrentIfEmpty();
     static void NameUnnamedSecurities(TParsedAccount &A);
 
-    const QStringList &FLines;
+    const QStringList *FLines = nullptr;
+    QStringView FText;  // read when there is no list
     QString FFileName;
-    int FNextLine = 0;
+    qsizetype FNextLine = 0;  // index in the list, or position in the text
 
     bool FStarted = false;
     QString FBuffer;
@@ -147,17 +152,39 @@ private:
     TOFXDocumentInfo FInfo;
 };
 
+bool TOFXReader::NextLine(QStringView &line)
+{
+    if (FLines) {
+        if (FNextLine >= FLines->size())
+            return false;
+        line = FLines->at(FNextLine++);
+        return true;
+    }
+    // A line ends at CR, LF or CR LF; a break at the very end opens no further line.
+    const qsizetype n = FText.size();
+    if (FNextLine >= n)
+        return false;
+    qsizetype i = FNextLine;
+    while (i < n && FText[i] != u'\r' && FText[i] != u'\n')
+        ++i;
+    line = FText.sliced(FNextLine, i - FNextLine);
+    if (i < n && FText[i] == u'\r' && i + 1 < n && FText[i + 1] == u'\n')
+        ++i;
+    FNextLine = i < n ? i + 1 : n;
+    return true;
+}
+
 bool TOFXReader::FindRoot()
 {
-    while (FNextLine < FLines.size()) {
-        const QString &line = FLines.at(FNextLine++);
-        int p = line.indexOf(QLatin1String("<OFX>"));
+    QStringView line;
+    while (NextLine(line)) {
+        qsizetype p = line.indexOf(QLatin1String("<OFX>"));
         if (p < 0)
             p = line.indexOf(QLatin1String("<OFC>"));
         if (p >= 0) {
             FStarted = true;
             FInfo.RootFound = true;
-            FBuffer = rtl::Trim(line.mid(p + 5));
+            FBuffer = rtl::Trim(line.sliced(p + 5).toString());
             FPos = 0;
             return true;
         }
@@ -167,10 +194,11 @@ bool TOFXReader::FindRoot()
 
 bool TOFXReader::TakeLine()
 {
-    if (FNextLine >= FLines.size())
+    QStringView line;
+    if (!NextLine(line))
         return false;
     Compact();
-    FBuffer += rtl::Trim(FLines.at(FNextLine++));
+    FBuffer += rtl::Trim(line.toString());
     return true;
 }
 
@@ -340,13 +368,14 @@ void TOFXReader::Complete()
             if (rate > 0)
                 T->SetRate(rate);
         }
+        // The memo and the payee first: their raw texts, the same as a rule, then cost nothing.
         if (!v[vMEMO].isEmpty()) {
-            T->SetRawMemo(v[vMEMO]);
             T->SetMemo(v[vMEMO]);
+            T->SetRawMemo(v[vMEMO]);
         }
         if (!v[vNAME].isEmpty()) {
-            T->SetRawName(v[vNAME]);
             T->SetPayee(v[vNAME]);
+            T->SetRawName(v[vNAME]);
         }
         if (!v[vCHECKNUM].isEmpty())
             T->SetCheckNum(v[vCHECKNUM]);
@@ -644,10 +673,11 @@ void TOFXReader::Finish()
 
 } // namespace
 
-int TOFXParser::ParseStrings(const QStringList &list, const QString &filename, const TLoadCallback &LoadCallback,
-                             const TImportItemCallback &ViewCallback, TOFXDocumentInfo *Info)
+namespace {
+
+int Parse(TOFXReader &reader, const TLoadCallback &LoadCallback, const TImportItemCallback &ViewCallback,
+          TOFXDocumentInfo *Info)
 {
-    TOFXReader reader(list, QFileInfo(filename).fileName());
     if (LoadCallback)
         LoadCallback(0, 0);
     while (true) {
@@ -665,6 +695,22 @@ int TOFXParser::ParseStrings(const QStringList &list, const QString &filename, c
     if (Info)
         *Info = reader.Info();
     return reader.Count();
+}
+
+} // namespace
+
+int TOFXParser::ParseStrings(const QStringList &list, const QString &filename, const TLoadCallback &LoadCallback,
+                             const TImportItemCallback &ViewCallback, TOFXDocumentInfo *Info)
+{
+    TOFXReader reader(list, QFileInfo(filename).fileName());
+    return Parse(reader, LoadCallback, ViewCallback, Info);
+}
+
+int TOFXParser::ParseText(const QString &text, const QString &filename, const TLoadCallback &LoadCallback,
+                          const TImportItemCallback &ViewCallback, TOFXDocumentInfo *Info)
+{
+    TOFXReader reader(QStringView(text), QFileInfo(filename).fileName());
+    return Parse(reader, LoadCallback, ViewCallback, Info);
 }
 
 int TOFXParser::ParseFile(const QString &filename, const TLoadCallback &LoadCallback,

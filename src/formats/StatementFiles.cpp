@@ -92,19 +92,22 @@ TBytesRead ReadStatementBytes(const QString &FileName, QByteArray &bytes)
     }
 }
 
-// The lines of a statement file's bytes, as LoadStatementFileLines describes them.
-QStringList StatementLines(const QByteArray &bytes, bool utf8Again)
+// The text of a statement file: UTF-8 when it decodes as such and gives a line (a text gives
+// one as soon as it is not empty); else the ANSI code page of the format settings, a
+// byte-order mark deciding when present; then, when that gives no line and utf8Again is set,
+// UTF-8 with replacement characters.
+QString StatementText(const QByteArray &bytes, bool utf8Again)
 {
     {
         QByteArrayView body(bytes);
         if (body.startsWith("\xEF\xBB\xBF"))
             body = body.sliced(3);
         QStringDecoder decoder(QStringConverter::Utf8);
-        const QString text = decoder.decode(body);
+        QString text = decoder.decode(body);
         if (!decoder.hasError()) {
-            QStringList lines = rtl::SplitLines(CutAtNul(text));
-            if (!lines.isEmpty())
-                return lines;
+            text = CutAtNul(std::move(text));
+            if (!text.isEmpty())
+                return text;
         }
     }
 
@@ -115,10 +118,16 @@ QStringList StatementLines(const QByteArray &bytes, bool utf8Again)
         codePage = rtl::CP_UTF16LE;
     else if (bytes.startsWith("\xFE\xFF"))
         codePage = 1201;
-    QStringList lines = rtl::SplitLines(rtl::DecodeText(bytes, codePage));
-    if (!lines.isEmpty() || !utf8Again)
-        return lines;
-    return rtl::SplitLines(rtl::DecodeText(bytes, rtl::CP_UTF8));
+    QString text = rtl::DecodeText(bytes, codePage);
+    if (!text.isEmpty() || !utf8Again)
+        return text;
+    return rtl::DecodeText(bytes, rtl::CP_UTF8);
+}
+
+// The lines of a statement file's bytes, as LoadStatementFileLines describes them.
+QStringList StatementLines(const QByteArray &bytes, bool utf8Again)
+{
+    return rtl::SplitLines(StatementText(bytes, utf8Again));
 }
 
 } // namespace
@@ -151,8 +160,9 @@ TStatementReadResult ReadStatementFile(const QString &FileName, TParsedTransacti
         return result;
 
     // The file is read once: its bytes are checked for binary data, then decoded into the
-    // lines the reader takes.
+    // lines the reader takes (the OFX reader takes them one at a time from the whole text).
     QStringList lines;
+    QString text;
     {
         QByteArray bytes;
         switch (ReadStatementBytes(FileName, bytes)) {
@@ -168,7 +178,10 @@ TStatementReadResult ReadStatementFile(const QString &FileName, TParsedTransacti
             result.Status = TStatementReadStatus::NotText;
             return result;
         }
-        lines = StatementLines(bytes, kind == TStatementFileKind::OFX);
+        if (kind == TStatementFileKind::OFX)
+            text = StatementText(bytes, true);
+        else
+            lines = StatementLines(bytes, false);
     }
 
     const TParsedAccountList accountsBefore = ParsedAccounts();
@@ -189,7 +202,7 @@ TStatementReadResult ReadStatementFile(const QString &FileName, TParsedTransacti
                                         TImportMemorizedItemCallback(), TImportResetCallback(), QIFDateOrder,
                                         QIFCurrency, &undated);
     } else {
-        read = TOFXParser::ParseStrings(lines, FileName, TLoadCallback(), take, &info);
+        read = TOFXParser::ParseText(text, FileName, TLoadCallback(), take, &info);
         undated = info.UndatedLeftOut;
     }
 
@@ -356,7 +369,24 @@ bool WriteOFXDocument(TParsedTransactionList &Transactions, bool QFX, const QStr
         return *standIn;
     };
 
+    // The document is encoded as it is written: the lines gathered so far are turned into
+    // bytes whenever a batch is full, so that only the bytes of the document and one batch of
+    // lines are held at a time, never the whole document as lines and as one text besides.
+    // The Western and UTF-8 encodings give every character the same bytes wherever a cut falls
+    // between lines; the other code pages check their text as a whole and take it in one piece.
+    const bool inBatches = codePage == rtl::CP_UTF8 || codePage == 1252;
+    constexpr qsizetype kBatchLines = 4096;
+    QByteArray out;
     QStringList lines;
+    const QString lineBreak = QStringLiteral("\r\n");
+    auto flush = [&]() {
+        out += rtl::EncodeText(rtl::TStringList(lines).Text(lineBreak), codePage);
+        lines.clear();
+    };
+    auto flushWhenFull = [&]() {
+        if (inBatches && lines.size() >= kBatchLines)
+            flush();
+    };
     TOFXParser::AddOFXHeader(lines, QString());
     std::vector<const TSecurity *> securities;
     std::vector<std::unique_ptr<TSecurity>> madeSecurities;
@@ -392,6 +422,7 @@ bool WriteOFXDocument(TParsedTransactionList &Transactions, bool QFX, const QStr
                 } else {
                     TOFXParser::AddInvestmentBankTransaction(lines, *T);
                 }
+                flushWhenFull();
             }
             TOFXParser::AddAccountFooter(lines, A);
         }
@@ -402,7 +433,7 @@ bool WriteOFXDocument(TParsedTransactionList &Transactions, bool QFX, const QStr
         TOFXParser::OFXSecurities(lines, securities);
     TOFXParser::AddOFXFooter(lines);
 
-    const QString text = rtl::TStringList(lines).Text(QStringLiteral("\r\n"));
-    Bytes = rtl::EncodeText(text, codePage);
+    flush();
+    Bytes = std::move(out);
     return true;
 }

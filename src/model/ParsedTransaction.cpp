@@ -306,7 +306,100 @@ bool IsStartingValue(double value, double start) { return std::memcmp(&value, &s
 bool IsStartingValue(int value, int start) { return value == start; }
 bool IsStartingValue(bool value, bool start) { return value == start; }
 
+// Whether reading one text in the place of the other gives the same value: the same
+// characters, and both null or neither.
+bool SameText(const QString &a, const QString &b) { return a.isNull() == b.isNull() && a == b; }
+
+// Whether one date may stand for the other: the same bits (a negative zero is its own value).
+bool SameDate(rtl::TDate a, rtl::TDate b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
 } // namespace
+
+QString TParsedTransaction::SideText(TSideField field) const
+{
+    for (quint8 i = 0; i < FSideCount; ++i)
+        if (FSide[i].Field == field)
+            return FSide[i].Value;
+    return QString();
+}
+
+void TParsedTransaction::SetSideText(TSideField field, const QString &value)
+{
+    quint8 i = 0;
+    while (i < FSideCount && FSide[i].Field != field)
+        ++i;
+    if (i < FSideCount) {
+        if (!value.isNull()) {
+            FSide[i].Value = value;
+            return;
+        }
+        // Remove the entry; the array keeps its place for the next one.
+        for (; i + 1 < FSideCount; ++i)
+            std::swap(FSide[i], FSide[i + 1]);
+        FSide[i].Value = QString();
+        if (--FSideCount == 0)
+            FSide.reset();
+        return;
+    }
+    if (value.isNull())
+        return;
+    auto grown = std::make_unique<TSideText[]>(size_t(FSideCount) + 1);
+    for (quint8 k = 0; k < FSideCount; ++k)
+        grown[k] = std::move(FSide[k]);
+    grown[FSideCount] = TSideText{field, value};
+    FSide = std::move(grown);
+    ++FSideCount;
+}
+
+bool TParsedTransaction::Follows(TSideField field) const
+{
+    switch (field) {
+    case kSideRawMemo: return FRawMemoIsMemo;
+    case kSideRawName: return FRawNameIsPayee;
+    case kSideMappedPayee: return FMappedPayeeIsPayee;
+    default: return false;
+    }
+}
+
+void TParsedTransaction::SetFollows(TSideField field, bool value)
+{
+    switch (field) {
+    case kSideRawMemo: FRawMemoIsMemo = value; break;
+    case kSideRawName: FRawNameIsPayee = value; break;
+    case kSideMappedPayee: FMappedPayeeIsPayee = value; break;
+    default: break;
+    }
+}
+
+void TParsedTransaction::StoreFollower(TSideField field, const QString &value, const QString &leader)
+{
+    const bool follows = SameText(value, leader);
+    SetSideText(field, follows ? QString() : value);
+    SetFollows(field, follows);
+}
+
+void TParsedTransaction::AssignMemo(const QString &memo)
+{
+    if (SameText(memo, FMemo)) {
+        FMemo = memo;
+        return;
+    }
+    const QString old = FMemo;
+    FMemo = memo;
+    StoreFollower(kSideRawMemo, Follows(kSideRawMemo) ? old : SideText(kSideRawMemo), FMemo);
+}
+
+void TParsedTransaction::AssignPayee(const QString &payee)
+{
+    if (SameText(payee, FPayee)) {
+        FPayee = payee;
+        return;
+    }
+    const QString old = FPayee;
+    FPayee = payee;
+    StoreFollower(kSideRawName, Follows(kSideRawName) ? old : SideText(kSideRawName), FPayee);
+    StoreFollower(kSideMappedPayee, Follows(kSideMappedPayee) ? old : SideText(kSideMappedPayee), FPayee);
+}
 
 TParsedTransaction::TRareFields &TParsedTransaction::WriteRare()
 {
@@ -369,6 +462,15 @@ void TParsedTransaction::SetRawDate(const QString &value) { FRawDate = value; To
 
 void TParsedTransaction::SetDate(rtl::TDate value)
 {
+    // A settlement or trade date that repeated the date keeps its value.
+    if (FSettleIsDate && !SameDate(value, FDate)) {
+        StoreRare(&TRareFields::FSettleDate, FDate);
+        FSettleIsDate = false;
+    }
+    if (FTradeIsDate && !SameDate(value, FDate)) {
+        StoreRare(&TRareFields::FTradeDate, FDate);
+        FTradeIsDate = false;
+    }
     FDate = value;
     if (FInitiatedDate == 0)
         FInitiatedDate = value;
@@ -379,8 +481,21 @@ void TParsedTransaction::SetDate(rtl::TDate value)
     Touch();
 }
 
-void TParsedTransaction::SetSettleDate(rtl::TDate value) { StoreRare(&TRareFields::FSettleDate, value); Touch(); }
-void TParsedTransaction::SetTradeDate(rtl::TDate value) { StoreRare(&TRareFields::FTradeDate, value); Touch(); }
+void TParsedTransaction::SetSettleDate(rtl::TDate value)
+{
+    FSettleIsDate = SameDate(value, FDate);
+    if (!FSettleIsDate)
+        StoreRare(&TRareFields::FSettleDate, value);
+    Touch();
+}
+
+void TParsedTransaction::SetTradeDate(rtl::TDate value)
+{
+    FTradeIsDate = SameDate(value, FDate);
+    if (!FTradeIsDate)
+        StoreRare(&TRareFields::FTradeDate, value);
+    Touch();
+}
 void TParsedTransaction::SetInitiatedDate(rtl::TDate value) { FInitiatedDate = value; Touch(); }
 void TParsedTransaction::SetTransactionType(int value) { FTransactionType = value; Touch(); }
 
@@ -487,29 +602,30 @@ QString TParsedTransaction::GetNotesWithoutCategory() const
 
 void TParsedTransaction::SetPayee(const QString &value)
 {
-    FPayee = CleanupText(value);
-    FMappedPayee = FPayee;
+    AssignPayee(CleanupText(value));
+    SetSideText(kSideMappedPayee, QString());
+    FMappedPayeeIsPayee = true;
     Touch();
 }
 
-void TParsedTransaction::SetRawName(const QString &value) { FRawName = CleanupText(value); Touch(); }
-void TParsedTransaction::SetMappedPayee(const QString &value) { FMappedPayee = CleanupText(value); Touch(); }
+void TParsedTransaction::SetRawName(const QString &value) { StoreFollower(kSideRawName, CleanupText(value), FPayee); Touch(); }
+void TParsedTransaction::SetMappedPayee(const QString &value) { StoreFollower(kSideMappedPayee, CleanupText(value), FPayee); Touch(); }
 void TParsedTransaction::SetMappedCategory(const QString &value) { StoreRare(&TRareFields::FMappedCategory, value); Touch(); }
 void TParsedTransaction::SetNameType(const QString &value) { StoreRare(&TRareFields::FNameType, CleanupText(value)); Touch(); }
 
 void TParsedTransaction::SetMemo(const QString &value)
 {
-    FMemo = CleanupText(value);
+    AssignMemo(CleanupText(value));
     FHasMemo = true;
     Touch();
 }
 
-void TParsedTransaction::SetRawMemo(const QString &value) { FRawMemo = CleanupText(value); Touch(); }
-void TParsedTransaction::SetReference(const QString &value) { FReference = CleanupText(value); Touch(); }
+void TParsedTransaction::SetRawMemo(const QString &value) { StoreFollower(kSideRawMemo, CleanupText(value), FMemo); Touch(); }
+void TParsedTransaction::SetReference(const QString &value) { SetSideText(kSideReference, CleanupText(value)); Touch(); }
 void TParsedTransaction::SetReference2(const QString &value) { StoreRare(&TRareFields::FReference2, CleanupText(value)); Touch(); }
 void TParsedTransaction::SetAlreadyAdded(int value) { StoreRare(&TRareFields::FAlreadyAdded, value); Touch(); }
-void TParsedTransaction::SetCheckNum(const QString &value) { FCheckNum = CleanupText(value); Touch(); }
-void TParsedTransaction::SetTransType(const QString &value) { FTransType = value; Touch(); }
+void TParsedTransaction::SetCheckNum(const QString &value) { SetSideText(kSideCheckNum, CleanupText(value)); Touch(); }
+void TParsedTransaction::SetTransType(const QString &value) { SetSideText(kSideTransType, value); Touch(); }
 void TParsedTransaction::SetOptionSellType(const QString &value) { StoreRare(&TRareFields::FOptionSellType, value); Touch(); }
 void TParsedTransaction::SetOptionBuyType(const QString &value) { StoreRare(&TRareFields::FOptionBuyType, value); Touch(); }
 
@@ -724,16 +840,18 @@ void TParsedTransaction::EnhanceMemo()
 
     const QString payee = FPayee;
     const QString memo = FMemo;
+    QString newPayee = payee;
+    QString newMemo = memo;
     if (TMatchHelper::Match(payee, kPhrases, true, false)) {
-        FPayee = memo;
+        newPayee = memo;
     } else if (TMatchHelper::Match(payee, kPhrases, false, true) && !memo.isEmpty() && payee != memo) {
-        FPayee = memo;
-        FMemo = memo + QStringLiteral(" ") + payee;
+        newPayee = memo;
+        newMemo = memo + QStringLiteral(" ") + payee;
     } else if (payee != memo && TMatchHelper::Match(memo, kPhrases, false, true)) {
-        FMemo = payee + QStringLiteral(" ") + memo;
+        newMemo = payee + QStringLiteral(" ") + memo;
     }
-    FPayee = rtl::ReplaceUntilGone(FPayee, QStringLiteral("  "), QStringLiteral(" "));
-    FMemo = rtl::ReplaceUntilGone(FMemo, QStringLiteral("  "), QStringLiteral(" "));
+    AssignPayee(rtl::ReplaceUntilGone(newPayee, QStringLiteral("  "), QStringLiteral(" ")));
+    AssignMemo(rtl::ReplaceUntilGone(newMemo, QStringLiteral("  "), QStringLiteral(" ")));
 }
 
 int TParsedTransaction::NeedReverse() const

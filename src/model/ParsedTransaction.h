@@ -134,8 +134,9 @@ public:
     explicit TParsedTransaction(TParsedAccount *anAccount);
     // As above, then AssignAccount(anAccountLabel, AFileName); the result is touched.
     TParsedTransaction(const QString &anAccountLabel, const QString &AFileName);
-    // Releases the split parts, then leaves the account's list.
-    virtual ~TParsedTransaction();
+    // Releases the split parts, then leaves the account's list. Nothing derives from the
+    // record: it carries no table of virtual functions.
+    ~TParsedTransaction();
 
     TParsedTransaction(const TParsedTransaction &) = delete;
     TParsedTransaction &operator=(const TParsedTransaction &) = delete;
@@ -154,9 +155,11 @@ public:
     // Also fills InitiatedDate while it is 0 and widens the account's date range.
     rtl::TDate Date() const { return FDate; }
     void SetDate(rtl::TDate value);
-    rtl::TDate SettleDate() const { return ReadRare().FSettleDate; }
+    // The settlement and trade dates are most often the date itself (a statement row has one
+    // date): such a value is kept as a mark, and only another one is stored.
+    rtl::TDate SettleDate() const { return FSettleIsDate ? FDate : ReadRare().FSettleDate; }
     void SetSettleDate(rtl::TDate value);
-    rtl::TDate TradeDate() const { return ReadRare().FTradeDate; }
+    rtl::TDate TradeDate() const { return FTradeIsDate ? FDate : ReadRare().FTradeDate; }
     void SetTradeDate(rtl::TDate value);
     rtl::TDate InitiatedDate() const { return FInitiatedDate; }
     void SetInitiatedDate(rtl::TDate value);
@@ -206,12 +209,14 @@ public:
     QString GetNotesWithoutCategory() const;
     QString NotesWithoutCategory() const { return GetNotesWithoutCategory(); }
 
-    // Cleaned texts (CleanupText).
+    // Cleaned texts (CleanupText). RawName and MappedPayee, most often the payee itself, and
+    // RawMemo, most often the memo itself, are kept as a mark while they are; only a text of
+    // their own is stored (see TSideText).
     QString Payee() const { return FPayee; }
     void SetPayee(const QString &value);  // also sets MappedPayee
-    QString RawName() const { return FRawName; }
+    QString RawName() const { return FRawNameIsPayee ? FPayee : SideText(kSideRawName); }
     void SetRawName(const QString &value);
-    QString MappedPayee() const { return FMappedPayee; }
+    QString MappedPayee() const { return FMappedPayeeIsPayee ? FPayee : SideText(kSideMappedPayee); }
     void SetMappedPayee(const QString &value);
     QString MappedCategory() const { return ReadRare().FMappedCategory; }
     void SetMappedCategory(const QString &value);  // stored as given
@@ -219,17 +224,17 @@ public:
     void SetNameType(const QString &value);
     QString Memo() const { return FMemo; }
     void SetMemo(const QString &value);  // sets HasMemo
-    QString RawMemo() const { return FRawMemo; }
+    QString RawMemo() const { return FRawMemoIsMemo ? FMemo : SideText(kSideRawMemo); }
     void SetRawMemo(const QString &value);
-    QString Reference() const { return FReference; }
+    QString Reference() const { return SideText(kSideReference); }
     void SetReference(const QString &value);
     QString Reference2() const { return ReadRare().FReference2; }
     void SetReference2(const QString &value);
     int AlreadyAdded() const { return ReadRare().FAlreadyAdded; }
     void SetAlreadyAdded(int value);
-    QString CheckNum() const { return FCheckNum; }
+    QString CheckNum() const { return SideText(kSideCheckNum); }
     void SetCheckNum(const QString &value);
-    QString TransType() const { return FTransType; }
+    QString TransType() const { return SideText(kSideTransType); }
     void SetTransType(const QString &value);
     QString OptionSellType() const { return ReadRare().FOptionSellType; }
     void SetOptionSellType(const QString &value);
@@ -382,32 +387,67 @@ private:
 
     void Touch() { FTouched = true; }
 
-    int FRow = 0;
-    int FTransactionType = 0;
-    QString FRawDate;
+    // The texts that a statement row may fill but most rows leave null (check number,
+    // reference, type), and those that mostly repeat another text while they differ from it:
+    // (field, text) pairs in a small array of their own, allocated by the first such text.
+    // A field without an entry reads as a null text.
+    enum TSideField : quint8 {
+        kSideRawMemo,
+        kSideRawName,
+        kSideMappedPayee,
+        kSideReference,
+        kSideCheckNum,
+        kSideTransType,
+    };
+    struct TSideText {
+        TSideField Field = kSideRawMemo;
+        QString Value;
+    };
+    QString SideText(TSideField field) const;
+    // Stores value (a null text removes the entry).
+    void SetSideText(TSideField field, const QString &value);
+    // The mark of a field that may repeat another text (RawMemo, RawName, MappedPayee).
+    bool Follows(TSideField field) const;
+    void SetFollows(TSideField field, bool value);
+    // Stores the text of such a field: a mark when it equals leader (the same text, null or
+    // not alike), else an entry of its own.
+    void StoreFollower(TSideField field, const QString &value, const QString &leader);
+    // The memo and the payee as leaders: the fields that repeat the old text keep it, and a
+    // field whose own text equals the new one becomes a mark again.
+    void AssignMemo(const QString &memo);
+    void AssignPayee(const QString &payee);
+
+    // The record of a plain statement row: its numbers, links and the texts most rows fill,
+    // the small ones packed together; everything else lies in the side texts and the rare
+    // fields.
     rtl::TDate FDate = 0;
     rtl::TDate FInitiatedDate = 0;
     double FAmountIn = 0;
     double FAmountOut = 0;
     double FBalance = 0;
-    QString FRawJustCategory;
-    QString FRawMemo;
-    QString FMemo;
-    QString FPayee;
-    QString FMappedPayee;
-    QString FRawName;
-    QString FReference;
-    QString FCheckNum;
-    QString FTransType;
     TParsedAccount *FAccount = nullptr;
     std::unique_ptr<TParsedTransactionList> FSplit;
-    bool FTouched = false;
-    bool FSplitPart = false;
-    bool FSplitParent = false;
-    bool FHasCategory = false;
-    bool FHasMemo = false;
-    bool FHasAmount = false;
-    bool FLeaving = false;  // marked by the list that is emptying, while it detaches it
+    std::unique_ptr<TSideText[]> FSide;
+    QString FRawDate;
+    QString FRawJustCategory;
+    QString FMemo;
+    QString FPayee;
+    int FRow = 0;
+    int FTransactionType = 0;
+    quint8 FSideCount = 0;
+    bool FTouched : 1 = false;
+    bool FSplitPart : 1 = false;
+    bool FSplitParent : 1 = false;
+    bool FHasCategory : 1 = false;
+    bool FHasMemo : 1 = false;
+    bool FHasAmount : 1 = false;
+    bool FLeaving : 1 = false;  // marked by the list that is emptying, while it detaches it
+    // Marks of the texts and dates that repeat another field (see the getters).
+    bool FRawMemoIsMemo : 1 = false;
+    bool FRawNameIsPayee : 1 = false;
+    bool FMappedPayeeIsPayee : 1 = false;
+    bool FSettleIsDate : 1 = false;
+    bool FTradeIsDate : 1 = false;
 
     // The fields that most statement rows never fill (investment, address, class, option and
     // IIF fields and the like), kept apart so that a row costs only what it uses: allocated

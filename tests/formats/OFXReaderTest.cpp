@@ -373,3 +373,54 @@ TEST_F(OFXReaderTest, DateTimeTexts)
 }
 
 } // namespace
+
+namespace {
+
+// What a read gives, as one text: the count, the frame, the load calls and each transaction.
+QString ReadAsText(const QString &text, bool fromText)
+{
+    TParsedTransactionList list;
+    QStringList calls;
+    TOFXDocumentInfo info;
+    const TLoadCallback load = [&calls](int mode, int progress) {
+        calls << QStringLiteral("%1:%2").arg(mode).arg(progress);
+        return true;
+    };
+    const TImportItemCallback take = [&list](TParsedTransaction *T) { list.Add(T); };
+    const int count = fromText ? TOFXParser::ParseText(text, "/statements/bank.ofx", load, take, &info)
+                               : TOFXParser::ParseStrings(rtl::SplitLines(text), "/statements/bank.ofx", load, take, &info);
+    QStringList out{QString::number(count), QString::number(info.RootFound), QString::number(info.EndFound),
+                    QString::number(info.UndatedLeftOut), calls.join(u' ')};
+    for (const TParsedTransaction *T : list)
+        out << QStringList{T->AccountID(), QString::number(T->Date()), QString::number(T->SettleDate()),
+                           QString::number(T->TradeDate()), QString::number(T->Amount()), T->Payee(), T->RawName(),
+                           T->Memo(), T->RawMemo(), T->CheckNum(), T->Reference(), T->Reference2(),
+                           T->TransType(), T->GetCurrency()}
+                   .join(u'|');
+    list.Clear();
+    ModelShutdown();
+    ModelStartup();
+    return out.join(u'\n');
+}
+
+} // namespace
+
+TEST_F(OFXReaderTest, ReadingTheWholeTextGivesWhatItsLinesGive)
+{
+    const QString bank = QString::fromUtf8(kBank);
+    QString crlf = bank;
+    crlf.replace(u'\n', QStringLiteral("\r\n"));
+    QString cr = bank;
+    cr.replace(u'\n', u'\r');
+    QString blankLines = bank;
+    blankLines.replace(u'\n', QStringLiteral("\n\r\n\r\r\n"));
+    const QString texts[] = {
+        bank, crlf, cr, blankLines, bank.trimmed(), QStringLiteral("\n\n") + bank,
+        // A value that runs over a break, a cut-off document, no root at all, nothing.
+        QStringLiteral("<OFX><STMTRS><STMTTRN><DTPOSTED>20180305\r\n<TRNAMT>-1<NAME>A\rB</STMTTRN></STMTRS></OFX>"),
+        QStringLiteral("<OFX><STMTRS><STMTTRN><DTPOSTED>20180305<TRNAMT>-1\n"),
+        QStringLiteral("OFXHEADER:100\r\n\r\n"), QString(),
+    };
+    for (const QString &text : texts)
+        EXPECT_EQ(ReadAsText(text, true), ReadAsText(text, false)) << text.left(60).toStdString();
+}

@@ -8,9 +8,11 @@
 #include <memory>
 
 #include "formats/OFXParser.h"
+#include "formats/StatementFiles.h"
 #include "formats/StatementTestSupport.h"
 #include "model/ParsedTransaction.h"
 #include "platform/Clock.h"
+#include "platform/Encoding.h"
 
 using namespace stmttest;
 
@@ -584,6 +586,36 @@ TEST_F(OFXWriterTest, RowCounterCountsUp)
 {
     const int a = RowCounter();
     EXPECT_EQ(RowCounter(), a + 1);
+}
+
+// A document of many records, written in UTF-8 or Western (encoded batch by batch as it is
+// written), holds from its root on the same text as the Central European document, which is
+// encoded in one piece.
+TEST_F(OFXWriterTest, DocumentEncodedInBatchesHoldsTheTextOfOneEncodedWhole)
+{
+    const struct {
+        const char *encoding;
+        int codePage;
+        QString payee;  // each encoding's own letters
+    } cases[] = {{"UTF8", rtl::CP_UTF8, QStringLiteral("Sklep \u0142\u00F3d\u017A")}, {"Western", 1252, "Shop"}};
+    for (const auto &c : cases) {
+        QString bodies[2];
+        for (int k = 0; k < 2; ++k) {
+            TParsedTransactionList list;
+            TParsedAccount *A = Account(ACCOUNT_TYPE_CHEQUING).release();  // the account list keeps it
+            for (int i = 0; i < 900; ++i)
+                list.Add(Payment(A, -1.25 - i, c.payee + QString::number(i % 7), "memo " + QString::number(i)));
+            QByteArray bytes;
+            ASSERT_TRUE(WriteOFXDocument(list, false, "Regular OFX", k == 0 ? c.encoding : "Polish", bytes, QString(), true));
+            const QString text = rtl::DecodeText(bytes, k == 0 ? c.codePage : 1250);
+            bodies[k] = text.mid(text.indexOf("<OFX>"));
+            list.Clear();
+            ModelShutdown();
+            ModelStartup();
+        }
+        EXPECT_GT(bodies[0].count("<STMTTRN>"), 899) << c.encoding;
+        EXPECT_EQ(bodies[0], bodies[1]) << c.encoding;
+    }
 }
 
 } // namespace

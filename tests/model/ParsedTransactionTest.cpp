@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include <climits>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -1176,3 +1177,88 @@ TEST_F(ModelStateTest, AddingToAnotherAccountLeavesTheFirstOnesList)
 
 // ---------------------------------------------------------------------------------------
 // Per-row work stays constant: a statement can have a million rows
+
+// ---------------------------------------------------------------------------------------
+// Texts and dates kept as a mark while they repeat another field
+
+namespace {
+
+// The fields as plain values, each setter storing its own (the cleaning setters clean).
+struct PlainTexts {
+    QString memo, rawMemo, payee, rawName, mappedPayee, reference, checkNum, transType;
+    rtl::TDate date = 0, settle = 0, trade = 0;
+};
+
+bool SameTextAndNullness(const QString &a, const QString &b) { return a.isNull() == b.isNull() && a == b; }
+
+bool SameBits(rtl::TDate a, rtl::TDate b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+} // namespace
+
+TEST(ParsedTransactionMarks, EveryGetterReadsWhatThePlainFieldsWouldHold)
+{
+    const QString texts[] = {QString(), QStringLiteral(""), QStringLiteral("A"), QStringLiteral("B"), kMiddleDot};
+    const rtl::TDate dates[] = {0.0, -0.0, 45000.0, 45001.5};
+    const auto clean = [](const QString &s) { return s == kMiddleDot ? QStringLiteral("A-B") : s; };
+    // A fixed pseudo-random walk over the setters, checking every getter after each step.
+    quint32 seed = 12345;
+    const auto next = [&seed](quint32 n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) % n;
+    };
+    for (int run = 0; run < 200; ++run) {
+        TParsedTransaction t;
+        PlainTexts p;
+        for (int step = 0; step < 40; ++step) {
+            const QString &s = texts[next(5)];
+            const rtl::TDate d = dates[next(4)];
+            const quint32 op = next(11);
+            switch (op) {
+            case 0: t.SetMemo(s); p.memo = clean(s); break;
+            case 1: t.SetRawMemo(s); p.rawMemo = clean(s); break;
+            case 2: t.SetPayee(s); p.payee = clean(s); p.mappedPayee = p.payee; break;
+            case 3: t.SetRawName(s); p.rawName = clean(s); break;
+            case 4: t.SetMappedPayee(s); p.mappedPayee = clean(s); break;
+            case 5: t.SetReference(s); p.reference = clean(s); break;
+            case 6: t.SetCheckNum(s); p.checkNum = clean(s); break;
+            case 7: t.SetTransType(s); p.transType = s; break;
+            case 8: t.SetDate(d); p.date = d; break;
+            case 9: t.SetSettleDate(d); p.settle = d; break;
+            default: t.SetTradeDate(d); p.trade = d; break;
+            }
+            const std::pair<QString, QString> pairs[] = {
+                {t.Memo(), p.memo},           {t.RawMemo(), p.rawMemo},   {t.Payee(), p.payee},
+                {t.RawName(), p.rawName},     {t.MappedPayee(), p.mappedPayee}, {t.Reference(), p.reference},
+                {t.CheckNum(), p.checkNum},   {t.TransType(), p.transType},
+            };
+            for (size_t k = 0; k < std::size(pairs); ++k)
+                ASSERT_TRUE(SameTextAndNullness(pairs[k].first, pairs[k].second))
+                    << "run " << run << " step " << step << " op " << op << " field " << k << ": \""
+                    << pairs[k].first.toStdString() << "\" instead of \"" << pairs[k].second.toStdString() << '"';
+            ASSERT_TRUE(SameBits(t.Date(), p.date)) << "run " << run << " step " << step;
+            ASSERT_TRUE(SameBits(t.SettleDate(), p.settle)) << "run " << run << " step " << step;
+            ASSERT_TRUE(SameBits(t.TradeDate(), p.trade)) << "run " << run << " step " << step;
+        }
+    }
+}
+
+TEST(ParsedTransactionMarks, EnhanceMemoLeavesRawNameMappedPayeeAndRawMemoAsTheyWere)
+{
+    TParsedTransaction t;
+    t.SetPayee("DEBIT PURCHASE");
+    t.SetRawName("DEBIT PURCHASE");
+    t.SetMemo("Coffee  Shop");
+    t.SetRawMemo("Coffee  Shop");
+    t.EnhanceMemo();
+    EXPECT_EQ(t.Payee(), "Coffee Shop");
+    EXPECT_EQ(t.Memo(), "Coffee Shop");
+    EXPECT_EQ(t.RawName(), "DEBIT PURCHASE");
+    EXPECT_EQ(t.MappedPayee(), "DEBIT PURCHASE");
+    EXPECT_EQ(t.RawMemo(), "Coffee  Shop");
+}
+
+TEST(ParsedTransactionMarks, PlainBankRowStaysCompact)
+{
+    // The record of a row that fills only the common fields: numbers, links, four texts.
+    EXPECT_LE(sizeof(TParsedTransaction), 184u);
+}
