@@ -31,8 +31,47 @@ void BM_DetectAndScan(benchmark::State &state)
     ModelShutdown();
 }
 
+// Splitting the rows of a statement, as each pass over the rows does: a US row and a German
+// row (";", dotted dates, decimal commas, every other amount negative), with dotted dates
+// on for the German rows as the scan has them. Lines per second.
+void BM_SplitRows(benchmark::State &state)
+{
+    const bool german = state.range(0) == 1;
+    SetUpImportState();
+    QStringList lines;
+    for (int i = 0; i < 1000; ++i) {
+        const QString amount = QString::number((i % 2 ? 1 : -1) * (100 + 37 * i) / 100.0, 'f', 2);
+        const int day = 1 + i % 28;
+        const int month = 1 + i % 12;
+        lines << (german ? QStringLiteral("%1.%2.2023;HAENDLER %3 KAUF #%3;%4;Kat%5")
+                               .arg(day, 2, 10, QLatin1Char('0'))
+                               .arg(month, 2, 10, QLatin1Char('0'))
+                               .arg(i)
+                               .arg(QString(amount).replace(u'.', u','))
+                               .arg(i % 7)
+                         : QStringLiteral("%2/%1/2023,MERCHANT %3 PURCHASE #%3,%4,Cat%5")
+                               .arg(day, 2, 10, QLatin1Char('0'))
+                               .arg(month, 2, 10, QLatin1Char('0'))
+                               .arg(i)
+                               .arg(amount)
+                               .arg(i % 7));
+    }
+    const QChar separator = german ? u';' : u',';
+    QStringList row;
+    TDateHelper::ConsiderDotAsSeparator(german);
+    for (auto _ : state) {
+        for (const QString &line : std::as_const(lines)) {
+            ParseCSVLine(line, row, separator);
+            benchmark::DoNotOptimize(row.size());
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * lines.size());
+    ModelShutdown();
+}
+
 } // namespace
 
+BENCHMARK(BM_SplitRows)->ArgName("german")->Arg(0)->Arg(1);
 BENCHMARK(BM_DetectAndScan)->Arg(1000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 int main(int argc, char **argv)

@@ -822,8 +822,11 @@ bool ParseCSVLine(const QString &line, QStringList &fields, QChar separator)
         if (inner.contains(separator) && !inner.contains(kQuote))
             s = inner;
     }
-    s = FixSpace(s);
+    if (s.contains(QChar(0x00A0)))
+        s = FixSpace(s);
     const int len = int(s.size());
+    // Dots as date separators: only this split turns them off while it runs.
+    bool dots = TDateHelper::IsDotConsideredAsSeparator();
     // Room for every field at once: a line of very many fields is not copied again and
     // again as the list grows. (A short line has few fields, and they are not counted.)
     if (len > 64 && fields.capacity() < len + 2)
@@ -873,9 +876,10 @@ bool ParseCSVLine(const QString &line, QStringList &fields, QChar separator)
         buffered = false;
         // The cheap tests first: only a field written with "/" or "-" is converted, and
         // never a signed amount (a statement's every debit).
-        if (TDateHelper::IsDotConsideredAsSeparator() && HasSlashOrDash(f) && !IsSignedNumberText(f)
-            && TDateHelper::IsDate(f, false))
+        if (dots && HasSlashOrDash(f) && !IsSignedNumberText(f) && TDateHelper::IsDate(f, false)) {
             TDateHelper::ConsiderDotAsSeparator(false);
+            dots = false;
+        }
     };
     // From a field's first quote on, its characters are gathered.
     auto gather = [&](int at) {
