@@ -1,5 +1,8 @@
 // Office Open XML workbooks (XLSX, XLSM, and their templates): a zip package read with
-// libzip, its parts read with QXmlStreamReader (no external entity is ever resolved).
+// libzip, its parts read with QXmlStreamReader (no external entity is ever resolved). The
+// big parts, the worksheet and the shared strings, are first walked by the single-pass
+// reader of XlsxXml.h; a part it leaves (anything outside plain XML) is read again with
+// QXmlStreamReader, so both give the same cells.
 
 #include <zip.h>
 

@@ -21,6 +21,8 @@ constexpr auto kNameClass = [] {
     return t;
 }();
 
+constexpr size_t kMaxAttributes = 32;  // on one element; cells and rows have a few
+
 bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 bool isNameStart(char c) { return kNameClass[static_cast<unsigned char>(c)] & kNameStart; }
 bool isNameChar(char c) { return kNameClass[static_cast<unsigned char>(c)] & kNameChar; }
@@ -266,6 +268,8 @@ QXmlStreamReader::TokenType FastXmlReader::startTag()
         }
         if (!blank)
             return fail();  // attributes are separated by blanks
+        if (attrs_.size() >= kMaxAttributes)
+            return fail();  // the duplicate check below is quadratic: long lists go to the full parser
         Attr a;
         Span aPrefix;
         Span &aLocal = a.local;

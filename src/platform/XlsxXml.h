@@ -10,7 +10,7 @@
 //   - attribute values of printable ASCII without '&' or '<';
 //   - text in UTF-8 with the five named references (&lt; &gt; &amp; &quot; &apos;) and
 //     numeric character references;
-//   - elements nested at most kSpreadsheetMaxXmlDepth deep.
+//   - elements nested at most kSpreadsheetMaxXmlDepth deep, with at most 32 attributes each.
 // Anything else (comments, CDATA, processing instructions, a document type, a carriage
 // return in text, any malformed markup, a byte order mark, ...) stops the reader with
 // unsupported() set: the caller then reads the part again with the full XML parser, which

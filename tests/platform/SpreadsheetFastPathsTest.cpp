@@ -145,6 +145,10 @@ TEST(SpreadsheetFastXml, ReadsPlainXmlAsTheXmlParserDoes)
         bool plain;  // the fast reader reads it through
     };
     const QByteArray sheet(kSheet);
+    QByteArray manyAttributes = "<a";
+    for (int i = 0; i < 40; ++i)
+        manyAttributes += " a" + QByteArray::number(i) + "=\"1\"";
+    manyAttributes += "/>";
     const Case cases[] = {
         {"a worksheet as spreadsheet programs write it", kDeclaration + sheet, true},
         {"no declaration", sheet, true},
@@ -163,6 +167,7 @@ TEST(SpreadsheetFastXml, ReadsPlainXmlAsTheXmlParserDoes)
         {"a byte order mark", "\xEF\xBB\xBF<a/>", false},
         {"another encoding", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><a/>", false},
         {"a C1 control", "<a>\xC2\x85</a>", false},
+        {"forty attributes on one element", manyAttributes, false},
         // Malformed: never read.
         {"end tag of another element", "<a><b></a></b>", false},
         {"root not closed", "<a><b/>", false},
