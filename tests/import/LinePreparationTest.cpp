@@ -232,9 +232,11 @@ TEST_F(LinePreparation, SignedAmountIsNeverADate)
                 TDateHelper::SetPreferredDateFormat(QString::fromLatin1(order));
                 TDateHelper::ConsiderDotAsSeparator(dots);
                 TDateHelper::SetDefaultYear(year);
-                for (const QString &a : std::as_const(amounts))
-                    if (IsSignedNumberText(a))
+                for (const QString &a : std::as_const(amounts)) {
+                    if (IsSignedNumberText(a)) {
                         ASSERT_FALSE(TDateHelper::IsDate(a, false)) << a.toStdString() << " " << order;
+                    }
+                }
             }
     for (const char *other : {"-", "--1", "-1-", "1", "1,50", "-1/2", "-1 2", "- 1", "-1a", "+1", "-1e3", "12-05-2024",
                               "2024-05", "-\u0661"})
