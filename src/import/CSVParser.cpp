@@ -1871,39 +1871,17 @@ void GuessNames(const QStringList &lines, TCSVConfig &config, TNameNotes *notes)
         position[rMoneyIn] = -1;
         position[rMoneyOut] = -1;
     }
+    // Every role's field from its column (kRoleField). The gross and fee columns fill the first
+    // two split fields only as a pair; the payer column is no role of its own.
     auto name = [&](int role) { return position[role] >= 0 ? header.value(position[role]) : QString(); };
-    config.AmountField = name(rAmount);
-    config.AmountInField = name(rMoneyIn);
-    config.AmountOutField = name(rMoneyOut);
+    for (int role = 0; role < rRoleCount; ++role)
+        if (kRoleField[role] && role != rGross && role != rFee)
+            config.*kRoleField[role] = name(role);
     if (position[rGross] != -1 && position[rFee] != -1) {
         config.Split1Field = name(rGross);
         config.Split2Field = name(rFee);
     }
-    config.DateField = name(rDate);
-    config.CheckField = name(rCheck);
-    config.NameField = name(rPayee);
     config.PayerField = payerColumn >= 0 ? header.value(payerColumn) : QString();
-    config.MemoField = name(rMemo);
-    config.BalanceField = name(rBalance);
-    config.CurrencyField = name(rCurrency);
-    config.AccountField = name(rAccountName);
-    config.CategoryField = name(rCategory);
-    config.TagField = name(rTag);
-    config.AccountTypeField = name(rAccountType);
-    config.AddressField = name(rAddress);
-    config.BankIDField = name(rBankID);
-    config.ColumnTypeField = name(rFlag);
-    config.ClearedField = name(rCleared);
-    config.ReferenceField = name(rReference);
-    config.ReimbursedField = name(rReimbursed);
-    config.InvestmentActionField = name(rInvestmentAction);
-    config.PriceField = name(rPrice);
-    config.SecurityNameField = name(rSecurityName);
-    config.QuantityField = name(rQuantity);
-    config.CommissionField = name(rCommission);
-    config.AmountTransferredField = name(rTransferred);
-    config.InvItemFIeld = name(rInvItem);
-    config.TickerField = name(rTicker);
 }
 
 } // namespace
