@@ -905,67 +905,67 @@ QString TConversionSession::QIFHeadText(const TParsedTransactionRefList &list, q
     return headText;
 }
 
-QString TConversionSession::WriteQIFRecords(const TParsedTransactionRefList &list, quint8 target,
-                                            const std::function<void(QStringView piece)> &records)
+namespace {
+
+// The record loop of both QIF roads: each account's header lines before its first record, then
+// the records, the dates written with "/" as the date separator. The text grows in a buffer that
+// is handed on whenever it has grown past a limit, always after a line feed.
+// `appendLine(piece, line)` adds one header line and its line feed to the buffer; `hand(piece)`
+// hands the buffer on and returns false to stop (the loop then returns false).
+template <typename Piece, typename AppendLine, typename Hand>
+bool WriteQIFPieces(const TParsedTransactionRefList &list, quint8 target, TQIFRecordWriter &writer,
+                    AppendLine appendLine, Hand hand)
 {
-    // The records are written into a buffer that is handed on whenever it has grown past a
-    // limit, always after a line feed.
     constexpr qsizetype kPieceSize = 1 << 16;
-    QString text;
-    text.reserve(kPieceSize + 4096);
+    Piece piece;
+    piece.reserve(kPieceSize + 4096);
     QStringList buffer;
     QStringList accountLines;
     const int accountCount = QIFAccountRuns(list);
-
-    // The records' dates are written with "/" as the date separator.
-    TQIFRecordWriter writer(false, 2, 6, true, target);
-    rtl::ScopedDateSeparator slash(u'/');
-    for (size_t i = 0; i < list.size(); ++i) {
-        TParsedTransaction *T = list[i];
-        if (i == 0 || T->Account() != list[i - 1]->Account()) {
-            TQIFParser::QIFAccountInfo(T->Account(), buffer, accountLines, target, accountCount);
-            for (const QString &s : buffer) {
-                text += s;
-                text += u'\n';
-            }
-        }
-        writer.AppendRecord(*T, text);
-        if (text.size() >= kPieceSize) {
-            records(text);
-            text.resize(0);
-        }
-    }
-    if (!text.isEmpty())
-        records(text);
-    return QIFHeadText(list, target);
-}
-
-bool TConversionSession::WriteQIFBody(const TParsedTransactionRefList &list, quint8 target, int codePage,
-                                      const rtl::TWriteBytes &write)
-{
-    constexpr qsizetype kPieceSize = 1 << 16;
-    QByteArray bytes;
-    bytes.reserve(kPieceSize + 4096);
-    QStringList buffer;
-    QStringList accountLines;
-    const int accountCount = QIFAccountRuns(list);
-
-    // The records' dates are written with "/" as the date separator.
-    TQIFRecordWriter writer(false, 2, 6, true, target, codePage);
     rtl::ScopedDateSeparator slash(u'/');
     for (size_t i = 0; i < list.size(); ++i) {
         TParsedTransaction *T = list[i];
         if (i == 0 || T->Account() != list[i - 1]->Account()) {
             TQIFParser::QIFAccountInfo(T->Account(), buffer, accountLines, target, accountCount);
             for (const QString &s : buffer)
-                rtl::AppendEncodedText(QString(s + u'\n'), codePage, bytes);
+                appendLine(piece, s);
         }
-        writer.AppendRecord(*T, bytes);
-        if (bytes.size() >= kPieceSize) {
-            if (!write(bytes))
+        writer.AppendRecord(*T, piece);
+        if (piece.size() >= kPieceSize) {
+            if (!hand(piece))
                 return false;
-            bytes.resize(0);
+            piece.resize(0);
         }
     }
-    return bytes.isEmpty() || write(bytes);
+    return piece.isEmpty() || hand(piece);
+}
+
+} // namespace
+
+QString TConversionSession::WriteQIFRecords(const TParsedTransactionRefList &list, quint8 target,
+                                            const std::function<void(QStringView piece)> &records)
+{
+    TQIFRecordWriter writer(false, 2, 6, true, target);
+    WriteQIFPieces<QString>(
+        list, target, writer,
+        [](QString &text, const QString &line) {
+            text += line;
+            text += u'\n';
+        },
+        [&records](const QString &text) {
+            records(text);
+            return true;
+        });
+    const rtl::ScopedDateSeparator slash(u'/');
+    return QIFHeadText(list, target);
+}
+
+bool TConversionSession::WriteQIFBody(const TParsedTransactionRefList &list, quint8 target, int codePage,
+                                      const rtl::TWriteBytes &write)
+{
+    TQIFRecordWriter writer(false, 2, 6, true, target, codePage);
+    return WriteQIFPieces<QByteArray>(
+        list, target, writer,
+        [codePage](QByteArray &bytes, const QString &line) { rtl::AppendEncodedText(QString(line + u'\n'), codePage, bytes); },
+        [&write](const QByteArray &bytes) { return write(bytes); });
 }
