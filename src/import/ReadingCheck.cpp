@@ -66,7 +66,9 @@ bool HasLetter(const QString &s)
 // A cell that reads as a non-zero amount the way the content step reads amounts.
 bool MoneyCell(const QString &cell, double &value, bool &decimals)
 {
-    if (!HasDigitOneToNine(cell))
+    // Most filled cells are words (payees, memos, categories): the quick proof spares them
+    // the clean-up.
+    if (!HasDigitOneToNine(cell) || TAmountHelper::NeverStrictAmount(cell))
         return false;
     const QString v = rtl::UpperCaseAscii(rtl::Trim(cell));
     const QString cleaned = TAmountHelper::AmountCleanup(v);
@@ -388,7 +390,8 @@ const std::vector<double> &TReader::Dates(const TCSVConfig &config, int dateColu
     std::vector<QString> raw;
     ForEachScanRow(lines_, config, survey_.header.size(), [&](const QStringList &row) {
         const QString cell = dateColumn < row.size() ? rtl::Trim(row[dateColumn]) : QString();
-        if (dots && (cell.contains(u'/') || cell.contains(u'-')) && TDateHelper::IsDate(cell, false))
+        if (dots && (cell.contains(u'/') || cell.contains(u'-')) && !IsSignedNumberText(cell)
+            && TDateHelper::IsDate(cell, false))
             dots = false;
         if (TDateHelper::IsDotConsideredAsSeparator() != dots)
             TDateHelper::ConsiderDotAsSeparator(dots);

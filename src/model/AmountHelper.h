@@ -34,6 +34,16 @@ public:
     // runs. Gives exactly what TryConvertAmount gives; the tests hold the two side by side.
     static bool TryConvertAmountStepByStep(const QString &s, double &value, bool strict);
 
+    // A quick proof that a text is no strict amount, however often AmountCleanup runs on it
+    // first: true when the text (letters a to z taken as upper case) holds a character that
+    // no step of the clean-up or of the strict conversion can remove, and that the number
+    // reading refuses: a letter outside the currency codes and debit/credit markers the
+    // clean-up knows (or one of them without the rest of its code, as the T of "CAT1"), a
+    // punctuation mark such as "/", ":", "*" or "&", or a letter outside ASCII. False when it
+    // proves nothing (the text may still be no amount), and always false unless the decimal
+    // separator of the format settings is "." or ",".
+    static bool NeverStrictAmount(QStringView s);
+
     // Non-strict conversion; 0 when the text is no amount.
     static double ConvertAmount(const QString &s);
 
