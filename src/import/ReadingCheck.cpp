@@ -70,8 +70,11 @@ bool MoneyCell(const QString &cell, double &value, bool &decimals)
     // the clean-up.
     if (!HasDigitOneToNine(cell) || TAmountHelper::NeverStrictAmount(cell))
         return false;
-    const QString v = rtl::UpperCaseAscii(rtl::Trim(cell));
-    const QString cleaned = TAmountHelper::AmountCleanup(v);
+    // A plain amount such as "-224.10" or "-224,10" (the amount column's every cell) is
+    // cleaned without the clean-up's steps.
+    QString cleaned;
+    if (!TAmountHelper::CleanupOfPlainAmount(cell, cleaned))
+        cleaned = TAmountHelper::AmountCleanup(rtl::UpperCaseAscii(rtl::Trim(cell)));
     if (!TAmountHelper::TryConvertAmount(cleaned, value, true) || value == 0 || qAbs(value) > TAmountHelper::MaxAmount)
         return false;
     const int len = int(cleaned.size());

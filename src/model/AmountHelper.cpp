@@ -188,6 +188,37 @@ QString TAmountHelper::AmountCleanup(const QString &s)
     return t;
 }
 
+bool TAmountHelper::CleanupOfPlainAmount(const QString &s, QString &cleaned)
+{
+    // No step of the clean-up finds anything in such a text but the last one, which makes a
+    // comma before the last two digits the point (there is no point for it to remove).
+    const qsizetype n = s.size();
+    qsizetype i = 0;
+    if (i < n && s.at(i) == u'-')
+        ++i;
+    const qsizetype digits = i;
+    while (i < n && rtl::IsDigit(s.at(i)))
+        ++i;
+    if (i == digits)
+        return false;
+    if (i == n) {
+        cleaned = s;
+        return true;
+    }
+    const QChar mark = s.at(i);
+    if (mark != u'.' && mark != u',')
+        return false;
+    const qsizetype decimals = ++i;
+    while (i < n && rtl::IsDigit(s.at(i)))
+        ++i;
+    if (i != n || i == decimals || (mark == u',' && n - decimals != 2))
+        return false;
+    cleaned = s;
+    if (mark == u',')
+        cleaned[n - 3] = u'.';
+    return true;
+}
+
 namespace {
 
 // A plain number: an optional "-", digits, and optionally a decimal mark and more digits:

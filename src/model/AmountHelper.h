@@ -25,6 +25,12 @@ public:
     // grouping characters removed; a decimal comma before two digits becomes a point).
     static QString AmountCleanup(const QString &s);
 
+    // AmountCleanup's result, without its steps, for a text written as a plain amount: an
+    // optional leading "-" and digits, then optionally "." and digits (the text is its own
+    // result) or "," and two digits (the comma becomes a point). False for any other text,
+    // which needs AmountCleanup itself.
+    static bool CleanupOfPlainAmount(const QString &s, QString &cleaned);
+
     // True when the text is an amount; `value` receives it, or 0 on failure.
     // Strict mode rejects leading and trailing words ("Total: 12.50" is no amount);
     // the non-strict mode drops them.

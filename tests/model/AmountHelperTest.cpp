@@ -320,6 +320,49 @@ TEST_F(AmountHelperTest, NeverStrictAmountHoldsAgainstTheConversion)
     EXPECT_FALSE(TAmountHelper::NeverStrictAmount(u"MERCHANT"));
 }
 
+// The shortcut for plain amounts gives what the clean-up gives, and takes nothing else.
+TEST_F(AmountHelperTest, CleanupOfPlainAmountMatchesTheCleanup)
+{
+    const struct {
+        const char16_t *text;
+        const char16_t *cleaned;  // nullptr: no plain amount
+    } known[] = {
+        {u"-224.10", u"-224.10"}, {u"-224,10", u"-224.10"}, {u"1234", u"1234"}, {u"0,5", nullptr},
+        {u"1.234,56", nullptr},   {u"12,50-", nullptr},     {u" 12.50", nullptr}, {u"-", nullptr},
+        {u"12.", nullptr},        {u"--5", nullptr},        {u"1,2345", nullptr}, {u"", nullptr},
+    };
+    for (const auto &k : known) {
+        QString cleaned;
+        EXPECT_EQ(TAmountHelper::CleanupOfPlainAmount(QString::fromUtf16(k.text), cleaned), k.cleaned != nullptr)
+            << QString::fromUtf16(k.text).toStdString();
+        if (k.cleaned)
+            EXPECT_EQ(cleaned, QString::fromUtf16(k.cleaned));
+    }
+    // Generated texts: signs, digits, a point or a comma, more digits, now and then a mark
+    // or a letter around them.
+    const char16_t *const extras[] = {u"", u"", u"", u"", u"-", u" ", u"D", u"CR", u".", u",", u"$"};
+    uint32_t seed = 41;
+    const auto next = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 8; };
+    int plain = 0;
+    for (int i = 0; i < 3000; ++i) {
+        QString t = QString::fromUtf16(extras[next() % std::size(extras)]);
+        for (uint32_t k = next() % 8; k > 0; --k)
+            t += QChar(u'0' + next() % 10);
+        if (const uint32_t mark = next() % 3; mark > 0) {
+            t += mark == 1 ? u'.' : u',';
+            for (uint32_t k = next() % 5; k > 0; --k)
+                t += QChar(u'0' + next() % 10);
+        }
+        t += QString::fromUtf16(extras[next() % std::size(extras)]);
+        QString cleaned;
+        if (!TAmountHelper::CleanupOfPlainAmount(t, cleaned))
+            continue;
+        ++plain;
+        EXPECT_EQ(cleaned, TAmountHelper::AmountCleanup(t)) << t.toStdString();
+    }
+    EXPECT_GT(plain, 200);
+}
+
 TEST_F(AmountHelperTest, CleanupSteps)
 {
     struct Case {
