@@ -359,8 +359,14 @@ bool TAmountHelper::NeverStrictAmount(QStringView s)
     if (d != u'.' && d != u',')
         return false;
     quint32 letters = 0;  // bit k: the letter 'A' + k occurs (in either case)
+    int points = 0;
+    bool digitsAndPointsOnly = true;
     for (const QChar c : s) {
         const char16_t u = c.unicode();
+        if (u == u'.')
+            ++points;
+        else if (!(u >= u'0' && u <= u'9'))
+            digitsAndPointsOnly = false;
         if (u < 0x80) {
             if (u >= u'a' && u <= u'z')
                 letters |= 1u << (u - u'a');
@@ -381,6 +387,11 @@ bool TAmountHelper::NeverStrictAmount(QStringView s)
             return true;  // only the letters of the damaged currency signs go
         }
     }
+    // Digits with two points or more ("01.01.2023"): the clean-up leaves them as they are,
+    // and the number reading stops at the second point (the first one may have become the
+    // decimal comma).
+    if (digitsAndPointsOnly && points >= 2)
+        return true;
     const auto bit = [](char letter) { return 1u << (letter - 'A'); };
     const auto has = [&](char letter) { return (letters & bit(letter)) != 0; };
     // Letters that no token or marker holds.

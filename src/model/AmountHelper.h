@@ -45,9 +45,10 @@ public:
     // no step of the clean-up or of the strict conversion can remove, and that the number
     // reading refuses: a letter outside the currency codes and debit/credit markers the
     // clean-up knows (or one of them without the rest of its code, as the T of "CAT1"), a
-    // punctuation mark such as "/", ":", "*" or "&", or a letter outside ASCII. False when it
-    // proves nothing (the text may still be no amount), and always false unless the decimal
-    // separator of the format settings is "." or ",".
+    // punctuation mark such as "/", ":", "*" or "&", or a letter outside ASCII; or digits with
+    // two points or more, as in "01.01.2023". False when it proves nothing (the text may still
+    // be no amount), and always false unless the decimal separator of the format settings is
+    // "." or ",".
     static bool NeverStrictAmount(QStringView s);
 
     // Non-strict conversion; 0 when the text is no amount.

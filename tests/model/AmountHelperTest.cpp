@@ -267,7 +267,7 @@ TEST_F(AmountHelperTest, PlainNumberShortcutGivesWhatEveryStepGives)
 TEST_F(AmountHelperTest, NeverStrictAmountHoldsAgainstTheConversion)
 {
     const char16_t *const parts[] = {
-        u"12", u"3", u"0", u".45", u",67", u"1.234", u"-", u"+", u"(", u")", u"#", u"$", u"'", u" ", u".", u",",
+        u"12", u"3", u"0", u".45", u"01.01.2023", u"1.234.567", u",67", u"1.234", u"-", u"+", u"(", u")", u"#", u"$", u"'", u" ", u".", u",",
         u"US$", u"USD", u"GBP", u"EUR", u"AED", u"POS", u"CAD", u"DR", u"OD", u" D", u"D", u"C", u"CR", u"DB",
         u"KT", u"R", u"A", u"E", u"K", u"T", u"S", u"P", u"O", u"G", u"B", u"U", u"cat", u"eur", u"kt",
         u"MERCHANT", u"PAID", u"Kauf", u"H\u00C4NDLER", u"\u20AC", u"\u00E2\u201A\u00AC", u"\u00C2", u"\u00A3",
@@ -283,7 +283,8 @@ TEST_F(AmountHelperTest, NeverStrictAmountHoldsAgainstTheConversion)
     } known[] = {
         {u"MERCHANT 0 PURCHASE #0", true}, {u"Cat1", true}, {u"01/02/2023", true}, {u"H\u00C4NDLER 1 KAUF #1", true},
         {u"12 Kat", true}, {u"12.50 USD", false}, {u"KT 12", false}, {u"(12,50 EUR)", false}, {u"100.00DR", false},
-        {u"$ 1,234.56 CR", false}, {u"POS 12", false},
+        {u"$ 1,234.56 CR", false}, {u"POS 12", false}, {u"01.01.2023", true}, {u"1.234.567", true},
+        {u"1.234", false}, {u"1.2.3-", false},
     };
     std::vector<QString> texts;
     for (const auto &k : known) {
