@@ -164,6 +164,18 @@ TSurvey Survey(const QStringList &lines, const TCSVConfig &config)
     GetHeader(lines, s.header, config);
     s.columns.assign(size_t(s.header.size()), TSurvey::TColumn());
     const QString format = TDateHelper::GetCurrentDateFormat();
+    // Short cells repeat (categories, codes, flags): the answer for a text is kept, for a
+    // bounded number of texts, as the test searches long lists of words.
+    constexpr qsizetype kFlagMemoSize = 1024;
+    QHash<QString, bool> flagMemo;
+    const auto FlagCell = [&flagMemo](const QString &cell) {
+        if (const auto it = flagMemo.constFind(cell); it != flagMemo.constEnd())
+            return it.value();
+        const bool flag = FlagCellType(cell) != 0;
+        if (flagMemo.size() < kFlagMemoSize)
+            flagMemo.insert(cell, flag);
+        return flag;
+    };
     ForEachScanRow(lines, config, s.header.size(), [&](const QStringList &row) {
         ++s.rows;
         const int m = int(qMin(row.size(), s.header.size()));
@@ -195,7 +207,7 @@ TSurvey Survey(const QStringList &lines, const TCSVConfig &config)
                 if (TDateHelper::ConvertDate(rtl::Trim(cell), d, format, 0))
                     ++k.dates;
             }
-            if (cell.size() <= 12 && HasLetter(cell) && FlagCellType(cell) != 0)
+            if (cell.size() <= 12 && HasLetter(cell) && FlagCell(cell))
                 ++k.flags;
         }
         s.moneyStart.push_back(int(s.moneyColumns.size()));
