@@ -66,10 +66,15 @@ bool HasLetter(const QString &s)
 // A cell that reads as a non-zero amount the way the content step reads amounts.
 bool MoneyCell(const QString &cell, double &value, bool &decimals)
 {
-    if (!HasDigitOneToNine(cell))
+    // Most filled cells are words (payees, memos, categories): the quick proof spares them
+    // the clean-up.
+    if (!HasDigitOneToNine(cell) || TAmountHelper::NeverStrictAmount(cell))
         return false;
-    const QString v = rtl::UpperCaseAscii(rtl::Trim(cell));
-    const QString cleaned = TAmountHelper::AmountCleanup(v);
+    // A plain amount such as "-224.10" or "-224,10" (the amount column's every cell) is
+    // cleaned without the clean-up's steps.
+    QString cleaned;
+    if (!TAmountHelper::CleanupOfPlainAmount(cell, cleaned))
+        cleaned = TAmountHelper::AmountCleanup(rtl::UpperCaseAscii(rtl::Trim(cell)));
     if (!TAmountHelper::TryConvertAmount(cleaned, value, true) || value == 0 || qAbs(value) > TAmountHelper::MaxAmount)
         return false;
     const int len = int(cleaned.size());
@@ -159,6 +164,18 @@ TSurvey Survey(const QStringList &lines, const TCSVConfig &config)
     GetHeader(lines, s.header, config);
     s.columns.assign(size_t(s.header.size()), TSurvey::TColumn());
     const QString format = TDateHelper::GetCurrentDateFormat();
+    // Short cells repeat (categories, codes, flags): the answer for a text is kept, for a
+    // bounded number of texts, as the test searches long lists of words.
+    constexpr qsizetype kFlagMemoSize = 1024;
+    QHash<QString, bool> flagMemo;
+    const auto FlagCell = [&flagMemo](const QString &cell) {
+        if (const auto it = flagMemo.constFind(cell); it != flagMemo.constEnd())
+            return it.value();
+        const bool flag = FlagCellType(cell) != 0;
+        if (flagMemo.size() < kFlagMemoSize)
+            flagMemo.insert(cell, flag);
+        return flag;
+    };
     ForEachScanRow(lines, config, s.header.size(), [&](const QStringList &row) {
         ++s.rows;
         const int m = int(qMin(row.size(), s.header.size()));
@@ -190,7 +207,7 @@ TSurvey Survey(const QStringList &lines, const TCSVConfig &config)
                 if (TDateHelper::ConvertDate(rtl::Trim(cell), d, format, 0))
                     ++k.dates;
             }
-            if (cell.size() <= 12 && HasLetter(cell) && FlagCellType(cell) != 0)
+            if (cell.size() <= 12 && HasLetter(cell) && FlagCell(cell))
                 ++k.flags;
         }
         s.moneyStart.push_back(int(s.moneyColumns.size()));
@@ -388,7 +405,8 @@ const std::vector<double> &TReader::Dates(const TCSVConfig &config, int dateColu
     std::vector<QString> raw;
     ForEachScanRow(lines_, config, survey_.header.size(), [&](const QStringList &row) {
         const QString cell = dateColumn < row.size() ? rtl::Trim(row[dateColumn]) : QString();
-        if (dots && (cell.contains(u'/') || cell.contains(u'-')) && TDateHelper::IsDate(cell, false))
+        if (dots && (cell.contains(u'/') || cell.contains(u'-')) && !IsSignedNumberText(cell)
+            && TDateHelper::IsDate(cell, false))
             dots = false;
         if (TDateHelper::IsDotConsideredAsSeparator() != dots)
             TDateHelper::ConsiderDotAsSeparator(dots);

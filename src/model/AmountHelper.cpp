@@ -188,6 +188,37 @@ QString TAmountHelper::AmountCleanup(const QString &s)
     return t;
 }
 
+bool TAmountHelper::CleanupOfPlainAmount(const QString &s, QString &cleaned)
+{
+    // No step of the clean-up finds anything in such a text but the last one, which makes a
+    // comma before the last two digits the point (there is no point for it to remove).
+    const qsizetype n = s.size();
+    qsizetype i = 0;
+    if (i < n && s.at(i) == u'-')
+        ++i;
+    const qsizetype digits = i;
+    while (i < n && rtl::IsDigit(s.at(i)))
+        ++i;
+    if (i == digits)
+        return false;
+    if (i == n) {
+        cleaned = s;
+        return true;
+    }
+    const QChar mark = s.at(i);
+    if (mark != u'.' && mark != u',')
+        return false;
+    const qsizetype decimals = ++i;
+    while (i < n && rtl::IsDigit(s.at(i)))
+        ++i;
+    if (i != n || i == decimals || (mark == u',' && n - decimals != 2))
+        return false;
+    cleaned = s;
+    if (mark == u',')
+        cleaned[n - 3] = u'.';
+    return true;
+}
+
 namespace {
 
 // A plain number: an optional "-", digits, and optionally a decimal mark and more digits:
@@ -315,6 +346,84 @@ bool TAmountHelper::TryConvertAmountStepByStep(const QString &s, double &value, 
         return false;
     value = v;
     return true;
+}
+
+bool TAmountHelper::NeverStrictAmount(QStringView s)
+{
+    // The clean-up removes characters only as the parts of its tokens and markers, and adds
+    // none but "-" (and the conversion none but the decimal separator): a character outside
+    // all of them stays to the end, and the number reading takes only a sign, digits and the
+    // decimal separator. A letter of a code goes only with its whole code, so it stays when
+    // one of the code's other letters is missing from the text.
+    const QChar d = rtl::FormatSettings().DecimalSeparator;
+    if (d != u'.' && d != u',')
+        return false;
+    quint32 letters = 0;  // bit k: the letter 'A' + k occurs (in either case)
+    int points = 0;
+    bool digitsAndPointsOnly = true;
+    for (const QChar c : s) {
+        const char16_t u = c.unicode();
+        if (u == u'.')
+            ++points;
+        else if (!(u >= u'0' && u <= u'9'))
+            digitsAndPointsOnly = false;
+        if (u < 0x80) {
+            if (u >= u'a' && u <= u'z')
+                letters |= 1u << (u - u'a');
+            else if (u >= u'A' && u <= u'Z')
+                letters |= 1u << (u - u'A');
+            else if (u > 0x20 && u < 0x7F && !(u >= u'0' && u <= u'9')) {
+                // Punctuation the steps remove or read: signs, brackets, "#", "$", "_",
+                // the apostrophe and the separators. Any other mark stays.
+                switch (u) {
+                case u'+': case u'-': case u'(': case u')': case u'#': case u'$':
+                case u'_': case u'\'': case u'.': case u',':
+                    break;
+                default:
+                    return true;
+                }
+            }
+        } else if (c.isLetter() && u != 0x00C2 && u != 0x00E2) {
+            return true;  // only the letters of the damaged currency signs go
+        }
+    }
+    // Digits with two points or more ("01.01.2023"): the clean-up leaves them as they are,
+    // and the number reading stops at the second point (the first one may have become the
+    // decimal comma).
+    if (digitsAndPointsOnly && points >= 2)
+        return true;
+    const auto bit = [](char letter) { return 1u << (letter - 'A'); };
+    const auto has = [&](char letter) { return (letters & bit(letter)) != 0; };
+    // Letters that no token or marker holds.
+    constexpr quint32 kNeverRemoved = (1u << ('F' - 'A')) | (1u << ('H' - 'A')) | (1u << ('I' - 'A'))
+        | (1u << ('J' - 'A')) | (1u << ('L' - 'A')) | (1u << ('M' - 'A')) | (1u << ('N' - 'A'))
+        | (1u << ('Q' - 'A')) | (1u << ('V' - 'A')) | (1u << ('W' - 'A')) | (1u << ('X' - 'A'))
+        | (1u << ('Y' - 'A')) | (1u << ('Z' - 'A'));
+    if (letters & kNeverRemoved)
+        return true;
+    // Letters that go only within their codes: "AED", "GBP", "DB", "EUR", "KT", "OD", "POS",
+    // "US$", "USD". C, D and R also go on their own.
+    if (has('A') && !(has('E') && has('D')))
+        return true;
+    if (has('B') && !((has('G') && has('P')) || has('D')))
+        return true;
+    if (has('E') && !((has('U') && has('R')) || (has('A') && has('D'))))
+        return true;
+    if (has('G') && !(has('B') && has('P')))
+        return true;
+    if (has('K') && !has('T'))
+        return true;
+    if (has('O') && !(has('D') || (has('P') && has('S'))))
+        return true;
+    if (has('P') && !((has('G') && has('B')) || (has('O') && has('S'))))
+        return true;
+    if (has('S') && !(has('U') || (has('P') && has('O'))))
+        return true;
+    if (has('T') && !has('K'))
+        return true;
+    if (has('U') && !(has('S') || (has('E') && has('R'))))
+        return true;
+    return false;
 }
 
 double TAmountHelper::ConvertAmount(const QString &s)

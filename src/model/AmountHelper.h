@@ -25,6 +25,12 @@ public:
     // grouping characters removed; a decimal comma before two digits becomes a point).
     static QString AmountCleanup(const QString &s);
 
+    // AmountCleanup's result, without its steps, for a text written as a plain amount: an
+    // optional leading "-" and digits, then optionally "." and digits (the text is its own
+    // result) or "," and two digits (the comma becomes a point). False for any other text,
+    // which needs AmountCleanup itself.
+    static bool CleanupOfPlainAmount(const QString &s, QString &cleaned);
+
     // True when the text is an amount; `value` receives it, or 0 on failure.
     // Strict mode rejects leading and trailing words ("Total: 12.50" is no amount);
     // the non-strict mode drops them.
@@ -33,6 +39,17 @@ public:
     // TryConvertAmount without its shortcut for plain numbers ("-12.34", "1234"): every step
     // runs. Gives exactly what TryConvertAmount gives; the tests hold the two side by side.
     static bool TryConvertAmountStepByStep(const QString &s, double &value, bool strict);
+
+    // A quick proof that a text is no strict amount, however often AmountCleanup runs on it
+    // first: true when the text (letters a to z taken as upper case) holds a character that
+    // no step of the clean-up or of the strict conversion can remove, and that the number
+    // reading refuses: a letter outside the currency codes and debit/credit markers the
+    // clean-up knows (or one of them without the rest of its code, as the T of "CAT1"), a
+    // punctuation mark such as "/", ":", "*" or "&", or a letter outside ASCII; or digits with
+    // two points or more, as in "01.01.2023". False when it proves nothing (the text may still
+    // be no amount), and always false unless the decimal separator of the format settings is
+    // "." or ",".
+    static bool NeverStrictAmount(QStringView s);
 
     // Non-strict conversion; 0 when the text is no amount.
     static double ConvertAmount(const QString &s);

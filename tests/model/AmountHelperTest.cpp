@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <iterator>
 #include <optional>
 #include <vector>
 
@@ -257,6 +258,110 @@ TEST_F(AmountHelperTest, PlainNumberShortcutGivesWhatEveryStepGives)
                   TAmountHelper::TryConvertAmountStepByStep(long121, full, false));
         EXPECT_EQ(quick, full);
     }
+}
+
+// The quick proof never calls an amount what the plain rule reads as one: neither the strict
+// conversion nor the clean-up followed by it (as the reading check runs them) accepts a text
+// it rules out. Texts are built from payee words, currency codes and signs, debit/credit
+// marks, punctuation and numbers.
+TEST_F(AmountHelperTest, NeverStrictAmountHoldsAgainstTheConversion)
+{
+    const char16_t *const parts[] = {
+        u"12", u"3", u"0", u".45", u"01.01.2023", u"1.234.567", u",67", u"1.234", u"-", u"+", u"(", u")", u"#", u"$", u"'", u" ", u".", u",",
+        u"US$", u"USD", u"GBP", u"EUR", u"AED", u"POS", u"CAD", u"DR", u"OD", u" D", u"D", u"C", u"CR", u"DB",
+        u"KT", u"R", u"A", u"E", u"K", u"T", u"S", u"P", u"O", u"G", u"B", u"U", u"cat", u"eur", u"kt",
+        u"MERCHANT", u"PAID", u"Kauf", u"H\u00C4NDLER", u"\u20AC", u"\u00E2\u201A\u00AC", u"\u00C2", u"\u00A3",
+        u"\u00AF$", u"_$", u"_", u"\u00A0", u"/", u":", u"*", u"&", u"%", u"\t",
+    };
+    const qsizetype partCount = qsizetype(std::size(parts));
+    uint32_t seed = 29;
+    const auto next = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 8; };
+    // What it rules out and what it leaves to the plain rule.
+    const struct {
+        const char16_t *text;
+        bool ruledOut;
+    } known[] = {
+        {u"MERCHANT 0 PURCHASE #0", true}, {u"Cat1", true}, {u"01/02/2023", true}, {u"H\u00C4NDLER 1 KAUF #1", true},
+        {u"12 Kat", true}, {u"12.50 USD", false}, {u"KT 12", false}, {u"(12,50 EUR)", false}, {u"100.00DR", false},
+        {u"$ 1,234.56 CR", false}, {u"POS 12", false}, {u"01.01.2023", true}, {u"1.234.567", true},
+        {u"1.234", false}, {u"1.2.3-", false},
+    };
+    std::vector<QString> texts;
+    for (const auto &k : known) {
+        texts.push_back(QString::fromUtf16(k.text));
+        EXPECT_EQ(TAmountHelper::NeverStrictAmount(texts.back()), k.ruledOut) << texts.back().toStdString();
+    }
+    for (int i = 0; i < 4000; ++i) {
+        QString t;
+        for (uint32_t k = 1 + next() % 5; k > 0; --k)
+            t += QString::fromUtf16(parts[next() % partCount]);
+        texts.push_back(t);
+    }
+    for (QChar separator : {QChar(u'.'), QChar(u',')}) {
+        rtl::FormatSettings().DecimalSeparator = separator;
+        int ruledOut = 0;
+        int amounts = 0;
+        for (const QString &s : texts) {
+            double value = 0;
+            const bool direct = TAmountHelper::TryConvertAmount(s, value, true);
+            const bool cleaned = TAmountHelper::TryConvertAmount(TAmountHelper::AmountCleanup(s), value, true);
+            amounts += direct || cleaned ? 1 : 0;
+            if (!TAmountHelper::NeverStrictAmount(s))
+                continue;
+            ++ruledOut;
+            EXPECT_FALSE(direct) << s.toStdString() << " separator " << QString(separator).toStdString();
+            EXPECT_FALSE(cleaned) << s.toStdString() << " separator " << QString(separator).toStdString();
+        }
+        // Both kinds are well represented, so the comparison means something.
+        EXPECT_GT(ruledOut, 1000);
+        EXPECT_GT(amounts, 200);
+    }
+    // Nothing is ruled out under another decimal separator.
+    rtl::FormatSettings().DecimalSeparator = u'\'';
+    EXPECT_FALSE(TAmountHelper::NeverStrictAmount(u"MERCHANT"));
+}
+
+// The shortcut for plain amounts gives what the clean-up gives, and takes nothing else.
+TEST_F(AmountHelperTest, CleanupOfPlainAmountMatchesTheCleanup)
+{
+    const struct {
+        const char16_t *text;
+        const char16_t *cleaned;  // nullptr: no plain amount
+    } known[] = {
+        {u"-224.10", u"-224.10"}, {u"-224,10", u"-224.10"}, {u"1234", u"1234"}, {u"0,5", nullptr},
+        {u"1.234,56", nullptr},   {u"12,50-", nullptr},     {u" 12.50", nullptr}, {u"-", nullptr},
+        {u"12.", nullptr},        {u"--5", nullptr},        {u"1,2345", nullptr}, {u"", nullptr},
+    };
+    for (const auto &k : known) {
+        QString cleaned;
+        EXPECT_EQ(TAmountHelper::CleanupOfPlainAmount(QString::fromUtf16(k.text), cleaned), k.cleaned != nullptr)
+            << QString::fromUtf16(k.text).toStdString();
+        if (k.cleaned)
+            EXPECT_EQ(cleaned, QString::fromUtf16(k.cleaned));
+    }
+    // Generated texts: signs, digits, a point or a comma, more digits, now and then a mark
+    // or a letter around them.
+    const char16_t *const extras[] = {u"", u"", u"", u"", u"-", u" ", u"D", u"CR", u".", u",", u"$"};
+    uint32_t seed = 41;
+    const auto next = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 8; };
+    int plain = 0;
+    for (int i = 0; i < 3000; ++i) {
+        QString t = QString::fromUtf16(extras[next() % std::size(extras)]);
+        for (uint32_t k = next() % 8; k > 0; --k)
+            t += QChar(u'0' + next() % 10);
+        if (const uint32_t mark = next() % 3; mark > 0) {
+            t += mark == 1 ? u'.' : u',';
+            for (uint32_t k = next() % 5; k > 0; --k)
+                t += QChar(u'0' + next() % 10);
+        }
+        t += QString::fromUtf16(extras[next() % std::size(extras)]);
+        QString cleaned;
+        if (!TAmountHelper::CleanupOfPlainAmount(t, cleaned))
+            continue;
+        ++plain;
+        EXPECT_EQ(cleaned, TAmountHelper::AmountCleanup(t)) << t.toStdString();
+    }
+    EXPECT_GT(plain, 200);
 }
 
 TEST_F(AmountHelperTest, CleanupSteps)
