@@ -283,6 +283,49 @@ QString MarksToSlashes(const QString &s)
     return t;
 }
 
+// A text that no step can read as a date for want of a day: it holds exactly one run of the
+// digits 0 to 9, of a length that is no day and no whole date (3, 4, 5, 7, or 9 and more;
+// 14 and more only where the text does not start with it, which a compact timestamp would
+// cut), no quote or control character, no date separator holding a digit, and `year` (the
+// year for dates without one) is not a day of one or two digits, and `order` does not start
+// with "Y" (which lets a month name stand before the split of a whole text of eight).
+// Why: every read needs a day part of one or two digits between "/" or the ends (no sign
+// can stand before it: "+" gets a "/" beside a digit and "-" becomes "/"), or a whole text
+// of six or eight digits split by position (a text without "/" that holds a digit holds
+// digits only, as every other character beside a digit gets or becomes a "/"). The steps
+// insert no digit and never split or shorten a run but at a time of day (which needs digits
+// after a colon, a second run) or a compact timestamp, and the year added to a text of two
+// parts is the day only when it has one or two digits. So the one run stays whole or goes.
+bool LacksADay(const QString &s, const QString &order, int year)
+{
+    if ((year >= 1 && year <= 99) || order.startsWith(u'Y'))
+        return false;
+    qsizetype runs = 0;
+    qsizetype length = 0;
+    qsizetype run = 0;
+    for (QChar c : s) {
+        if (rtl::IsDigit(c)) {
+            if (run++ == 0 && ++runs > 1)
+                return false;
+            continue;
+        }
+        if (run > 0)
+            length = run;
+        run = 0;
+        if (c.unicode() < 0x20 || c == u'"')
+            return false;
+    }
+    if (run > 0)
+        length = run;
+    if (runs != 1 || length <= 2 || length == 6 || length == 8 || (length >= 14 && rtl::IsDigit(s.front())))
+        return false;
+    for (const QString &sep : TDateHelper::GetDateSeparators())
+        for (QChar c : sep)
+            if (rtl::IsDigit(c))
+                return false;
+    return true;
+}
+
 } // namespace
 
 // A text without one of them fails at the currency check at the latest.
@@ -371,6 +414,15 @@ bool TDateHelper::ConvertDate(const QString &s, rtl::TDate &aDate, const QString
     }
     const QString &order = aDateFormat.isEmpty() ? st.preferred : aDateFormat;
     const int year = YearToUse == 0 ? st.defaultYear : YearToUse;
+
+    // Words of memos with a number ("KAUF  9999", "#12345") are no dates, as every step would
+    // find; a failed read changes no setting.
+    if (LacksADay(s, order, year)) {
+        aDate = 0;
+        if (usedOrderIndex)
+            *usedOrderIndex = -1;
+        return false;
+    }
 
     // A text of digits and the marks "/", ".", "," and "-" goes straight to its parts, its
     // marks made "/": that gives what every step would give, at about the cost of finding the

@@ -96,6 +96,28 @@ QStringList DateTexts()
     };
     for (const char16_t *e : extra)
         texts << QString::fromUtf16(e);
+    // Words of memos and payees: a number (of any length) among words, marks and month or
+    // weekday names, as the payee clean-up asks about them ("KAUF  9999", "#12345").
+    const char16_t *const words[] = {u"KAUF", u"HÄNDLER", u"PURCHASE", u"MERCHANT", u"REF", u"Jan",
+                                     u"OKT.", u"Mai", u"MON", u"EST", u"1ST", u"th", u"de", u"x", u"#", u"*",
+                                     u"(UTC)", u"12:30", u"'"};
+    const char16_t *const gaps[] = {u" ", u"  ", u"/", u".", u"-", u",", u""};
+    for (int i = 0; i < 400; ++i) {
+        QString text;
+        const int tokens = 1 + int(pick.Next() % 4);
+        for (int k = 0; k < tokens; ++k) {
+            if (k > 0)
+                text += pick.From(gaps);
+            if (pick.Next() % 2 == 0) {
+                const int length = 1 + int(pick.Next() % 15);
+                for (int n = 0; n < length; ++n)
+                    text += QChar(u'0' + int(pick.Next() % 10));
+            } else {
+                text += pick.From(words);
+            }
+        }
+        texts << text;
+    }
     return texts;
 }
 

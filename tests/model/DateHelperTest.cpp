@@ -2,6 +2,8 @@
 // dots as separators, month names and the date-format helpers.
 #include <gtest/gtest.h>
 
+#include <QLocale>
+
 #include <cstdint>
 #include <iterator>
 #include <memory>
@@ -658,6 +660,81 @@ TEST_F(DateHelperTest, ShortcutsGiveWhatEveryStepGives)
         Restart(fs);
         compare();
     }
+}
+
+// Words of memos with one number (the shortcut for texts without a possible day) give what
+// every step gives: generated texts of words, marks and digit runs of every length, under
+// every order (one written "Y/M/D"), years for dates without one of 2 and 4 digits, both dot
+// settings and a locale whose date separator is a digit.
+TEST_F(DateHelperTest, MemoWordsGiveWhatEveryStepGives)
+{
+    using namespace Qt::StringLiterals;
+    const char *words[] = {"KAUF", "JAN", "Okt.", "MON", "EST", "ST", "de", "x", "#", "+", "(UTC)", "12:30", "\"", "\t"};
+    const char *gaps[] = {" ", "  ", "/", ".", "-", ",", "'", ""};
+    // The edges of the shortcut: a run of a length that makes a date, a year whose digits
+    // give the day, quotes and control characters, and timestamps.
+    std::vector<QString> texts = {
+        u"2019 JAN"_s, u"2019-Okt."_s, u"JAN 123"_s, u"OKT.1231"_s, u"KAUF  9999"_s, u"#12345"_s, u"123456"_s,
+        u"x 191201"_s, u"1234567"_s, u"20190115"_s, u"JAN 20190115"_s, u"\"12\"345"_s, u"12\t345"_s,
+        u"20240131093000"_s, u"20240131093000 x"_s, u"x 20240131093000"_s, u"20240131093000.5[x]"_s,
+        u"1234567890123"_s, u"JAN 2019 EST"_s, u"MON 2019-JAN"_s,
+    };
+    uint32_t seed = 11;
+    const auto next = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 8; };
+    for (int i = 0; i < 600; ++i) {
+        QString t;
+        const int tokens = 1 + int(next() % 3);
+        for (int k = 0; k < tokens; ++k) {
+            if (k > 0)
+                t += QLatin1String(gaps[next() % std::size(gaps)]);
+            if (next() % 2 == 0) {
+                const int length = 1 + int(next() % 16);
+                const bool yearFirst = next() % 2 == 0;  // many runs start with a plausible year
+                for (int n = 0; n < length; ++n)
+                    t += QChar(u'0' + (yearFirst && n < 4 ? "2019"[n] - '0' : int(next() % 10)));
+            } else {
+                t += QLatin1String(words[next() % std::size(words)]);
+            }
+        }
+        texts.push_back(t);
+    }
+    const char *orders[] = {"m/d/y", "d/m/y", "y/m/d", "", "Y/M/D"};
+    const int years[] = {-1, 7, 24, 2021};
+    int dates = 0;
+    auto compare = [&] {
+        for (const QString &s : texts) {
+            for (const char *order : orders) {
+                for (int year : years) {
+                    SCOPED_TRACE(QStringLiteral("'%1' order '%2' year %3").arg(s, QLatin1String(order)).arg(year).toStdString());
+                    TDateHelper::SetConfirmedDateFormat(QStringLiteral("none"));
+                    rtl::TDate quick = 77;
+                    int quickOrder = 77;
+                    const bool quickOk = TDateHelper::ConvertDate(s, quick, QLatin1String(order), year, &quickOrder);
+                    const QString quickProven = TDateHelper::ConfirmedDateFormat();
+                    TDateHelper::SetConfirmedDateFormat(QStringLiteral("none"));
+                    rtl::TDate full = 88;
+                    int fullOrder = 88;
+                    const bool fullOk = TDateHelper::ConvertDateStepByStep(s, full, QLatin1String(order), year, &fullOrder);
+                    EXPECT_EQ(quickOk, fullOk);
+                    EXPECT_EQ(quick, full);
+                    EXPECT_EQ(quickOrder, fullOrder);
+                    EXPECT_EQ(quickProven, TDateHelper::ConfirmedDateFormat());
+                    dates += fullOk;
+                }
+            }
+        }
+    };
+    compare();
+    TDateHelper::ConsiderDotAsSeparator(false);
+    compare();
+    Restart(rtl::TFormatSettings::FromLocale(QLocale(QLocale::German, QLocale::Germany)));
+    compare();
+    rtl::TFormatSettings fs = rtl::TFormatSettings::EnglishUS();
+    fs.DateSeparator = u'1';
+    Restart(fs);
+    compare();
+    // The set holds dates too, so that a shortcut taking too much would show.
+    EXPECT_GT(dates, 80);
 }
 
 TEST_F(DateHelperTest, BadInputNeverCrashes)
