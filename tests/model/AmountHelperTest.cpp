@@ -336,8 +336,9 @@ TEST_F(AmountHelperTest, CleanupOfPlainAmountMatchesTheCleanup)
         QString cleaned;
         EXPECT_EQ(TAmountHelper::CleanupOfPlainAmount(QString::fromUtf16(k.text), cleaned), k.cleaned != nullptr)
             << QString::fromUtf16(k.text).toStdString();
-        if (k.cleaned)
+        if (k.cleaned) {
             EXPECT_EQ(cleaned, QString::fromUtf16(k.cleaned));
+        }
     }
     // Generated texts: signs, digits, a point or a comma, more digits, now and then a mark
     // or a letter around them.
