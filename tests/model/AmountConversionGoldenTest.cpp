@@ -14,6 +14,7 @@
 
 #include "model/AmountHelper.h"
 #include "platform/FormatSettings.h"
+#include "support/RecordedList.h"
 
 namespace {
 
@@ -70,27 +71,9 @@ TEST(AmountConversionGolden, GeneratedTextsGiveTheRecordedResults)
         rows << row.join(u'\t');
     }
 
-    const QByteArray writeTo = qgetenv("MOXWELL_AMOUNT_GOLDEN_WRITE");
-    if (!writeTo.isEmpty()) {
-        QFile out(QString::fromLocal8Bit(writeTo));
-        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        out.write((rows.join(u'\n') + u'\n').toUtf8());
-        return;
-    }
-
-    QFile in(kGoldenFile);
-    ASSERT_TRUE(in.open(QIODevice::ReadOnly)) << kGoldenFile.toStdString();
-    QStringList golden = QString::fromUtf8(in.readAll()).split(u'\n');
-    if (!golden.isEmpty() && golden.back().isEmpty())
-        golden.removeLast();
-    ASSERT_EQ(golden.size(), rows.size());
-    int amounts = 0;
-    for (qsizetype i = 0; i < rows.size(); ++i) {
-        EXPECT_EQ(rows.at(i).toStdString(), golden.at(i).toStdString());
-        amounts += !golden.at(i).section(u'\t', 2, 2).startsWith(QStringLiteral("no:"));
-    }
     // The set is worth its name: a good share of the texts are amounts.
-    EXPECT_GT(amounts, int(rows.size()) / 4);
+    ExpectRecordedList(rows, kGoldenFile, "MOXWELL_AMOUNT_GOLDEN_WRITE",
+                       [](const QString &line) { return !line.section(u'\t', 2, 2).startsWith(QStringLiteral("no:")); });
 }
 
 } // namespace

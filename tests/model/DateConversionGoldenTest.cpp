@@ -19,6 +19,7 @@
 #include "platform/Clock.h"
 #include "platform/DateTime.h"
 #include "platform/FormatSettings.h"
+#include "support/RecordedList.h"
 
 namespace {
 
@@ -186,27 +187,9 @@ TEST_F(DateConversionGoldenTest, GeneratedTextsGiveTheRecordedResults)
     for (const QString &text : texts)
         rows << Row(text);
 
-    const QByteArray writeTo = qgetenv("MOXWELL_DATE_GOLDEN_WRITE");
-    if (!writeTo.isEmpty()) {
-        QFile out(QString::fromLocal8Bit(writeTo));
-        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        out.write((rows.join(u'\n') + u'\n').toUtf8());
-        return;
-    }
-
-    QFile in(kGoldenFile);
-    ASSERT_TRUE(in.open(QIODevice::ReadOnly)) << kGoldenFile.toStdString();
-    QStringList golden = QString::fromUtf8(in.readAll()).split(u'\n');
-    if (!golden.isEmpty() && golden.back().isEmpty())
-        golden.removeLast();
-    ASSERT_EQ(golden.size(), rows.size());
-    int dates = 0;
-    for (qsizetype i = 0; i < rows.size(); ++i) {
-        EXPECT_EQ(rows.at(i).toStdString(), golden.at(i).toStdString());
-        dates += golden.at(i).count(u':') > 0;
-    }
     // The set is worth its name: a good share of the texts are dates in some setting.
-    EXPECT_GT(dates, int(texts.size()) / 4);
+    ExpectRecordedList(rows, kGoldenFile, "MOXWELL_DATE_GOLDEN_WRITE",
+                       [](const QString &line) { return line.count(u':') > 0; });
 }
 
 } // namespace
