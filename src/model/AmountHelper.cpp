@@ -188,46 +188,12 @@ QString TAmountHelper::AmountCleanup(const QString &s)
     return t;
 }
 
-bool TAmountHelper::CleanupOfPlainAmount(const QString &s, QString &cleaned)
-{
-    // No step of the clean-up finds anything in such a text but the last one, which makes a
-    // comma before the last two digits the point (there is no point for it to remove).
-    const qsizetype n = s.size();
-    qsizetype i = 0;
-    if (i < n && s.at(i) == u'-')
-        ++i;
-    const qsizetype digits = i;
-    while (i < n && rtl::IsDigit(s.at(i)))
-        ++i;
-    if (i == digits)
-        return false;
-    if (i == n) {
-        cleaned = s;
-        return true;
-    }
-    const QChar mark = s.at(i);
-    if (mark != u'.' && mark != u',')
-        return false;
-    const qsizetype decimals = ++i;
-    while (i < n && rtl::IsDigit(s.at(i)))
-        ++i;
-    if (i != n || i == decimals || (mark == u',' && n - decimals != 2))
-        return false;
-    cleaned = s;
-    if (mark == u',')
-        cleaned[n - 3] = u'.';
-    return true;
-}
-
 namespace {
 
-// A plain number: an optional "-", digits, and optionally a decimal mark and more digits:
-// "." and any number of them, or "," and 1, 2 or 4 of them (-458,03; 12,5; 0,1234). No step
-// of the clean-up or of the separator handling changes such a text but to make its comma a
-// point, whatever the decimal separator of the format settings is among "." and ",": it
-// converts as it stands, with its own mark as the decimal separator. `mark` receives the mark
-// ("." when there is none).
-bool IsPlainNumber(const QString &s, QChar &mark)
+// An optional "-", digits, and optionally a decimal mark ("." or ",") followed by at least
+// one digit, and nothing else. `mark` receives the mark ("." when there is none) and
+// `decimals` the number of digits after it (0 when there is none).
+bool ScanPlainDigits(const QString &s, QChar &mark, qsizetype &decimals)
 {
     const qsizetype n = s.size();
     qsizetype i = 0;
@@ -239,20 +205,46 @@ bool IsPlainNumber(const QString &s, QChar &mark)
     if (i == digits)
         return false;
     mark = u'.';
+    decimals = 0;
     if (i < n && (s.at(i) == u'.' || s.at(i) == u',')) {
         mark = s.at(i);
-        ++i;
-        const qsizetype decimals = i;
+        const qsizetype first = ++i;
         while (i < n && rtl::IsDigit(s.at(i)))
             ++i;
-        const qsizetype count = i - decimals;
-        if (count == 0 || (mark == u',' && count != 1 && count != 2 && count != 4))
+        decimals = i - first;
+        if (decimals == 0)
             return false;
     }
     return i == n;
 }
 
+// A plain number: ScanPlainDigits with "." and any number of decimals, or "," and 1, 2 or 4
+// of them (-458,03; 12,5; 0,1234). No step of the clean-up or of the separator handling
+// changes such a text but to make its comma a point, whatever the decimal separator of the
+// format settings is among "." and ",": it converts as it stands, with its own mark as the
+// decimal separator. `mark` receives the mark ("." when there is none).
+bool IsPlainNumber(const QString &s, QChar &mark)
+{
+    qsizetype decimals = 0;
+    return ScanPlainDigits(s, mark, decimals)
+        && (mark == u'.' || decimals == 1 || decimals == 2 || decimals == 4);
+}
+
 } // namespace
+
+bool TAmountHelper::CleanupOfPlainAmount(const QString &s, QString &cleaned)
+{
+    // No step of the clean-up finds anything in such a text but the last one, which makes a
+    // comma before the last two digits the point (there is no point for it to remove).
+    QChar mark;
+    qsizetype decimals = 0;
+    if (!ScanPlainDigits(s, mark, decimals) || (mark == u',' && decimals != 2))
+        return false;
+    cleaned = s;
+    if (mark == u',')
+        cleaned[s.size() - 3] = u'.';
+    return true;
+}
 
 bool TAmountHelper::TryConvertAmount(const QString &s, double &value, bool strict)
 {
