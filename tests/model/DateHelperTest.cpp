@@ -578,6 +578,28 @@ TEST_F(DateHelperTest, TwoDatesTogether)
 // The shortcuts of ConvertDate (no digit 1 to 9: no date; digits and "/" only: straight to
 // the parts) give exactly what running every step gives: the result, the date, the order it
 // was read in and the order it proved, for every order, year and separator setting.
+// Converts s through ConvertDate (its shortcuts and kept texts) and through every step, and
+// expects the same result, order and proven date format from both; returns whether every step
+// read a date.
+bool ExpectQuickAsEveryStep(const QString &s, const char *order, int year)
+{
+    SCOPED_TRACE(QStringLiteral("'%1' order '%2' year %3").arg(s, QLatin1String(order)).arg(year).toStdString());
+    TDateHelper::SetConfirmedDateFormat(QStringLiteral("none"));
+    rtl::TDate quick = 77;
+    int quickOrder = 77;
+    const bool quickOk = TDateHelper::ConvertDate(s, quick, QLatin1String(order), year, &quickOrder);
+    const QString quickProven = TDateHelper::ConfirmedDateFormat();
+    TDateHelper::SetConfirmedDateFormat(QStringLiteral("none"));
+    rtl::TDate full = 88;
+    int fullOrder = 88;
+    const bool fullOk = TDateHelper::ConvertDateStepByStep(s, full, QLatin1String(order), year, &fullOrder);
+    EXPECT_EQ(quickOk, fullOk);
+    EXPECT_EQ(quick, full);
+    EXPECT_EQ(quickOrder, fullOrder);
+    EXPECT_EQ(quickProven, TDateHelper::ConfirmedDateFormat());
+    return fullOk;
+}
+
 TEST_F(DateHelperTest, ShortcutsGiveWhatEveryStepGives)
 {
     const char16_t *texts[] = {
@@ -631,20 +653,7 @@ TEST_F(DateHelperTest, ShortcutsGiveWhatEveryStepGives)
         for (const QString &s : all) {
             for (const char *order : orders) {
                 for (int year : years) {
-                    SCOPED_TRACE(QStringLiteral("'%1' order '%2' year %3").arg(s, QLatin1String(order)).arg(year).toStdString());
-                    TDateHelper::SetConfirmedDateFormat(QStringLiteral("none"));
-                    rtl::TDate quick = 77;
-                    int quickOrder = 77;
-                    const bool quickOk = TDateHelper::ConvertDate(s, quick, QLatin1String(order), year, &quickOrder);
-                    const QString quickProven = TDateHelper::ConfirmedDateFormat();
-                    TDateHelper::SetConfirmedDateFormat(QStringLiteral("none"));
-                    rtl::TDate full = 88;
-                    int fullOrder = 88;
-                    const bool fullOk = TDateHelper::ConvertDateStepByStep(s, full, QLatin1String(order), year, &fullOrder);
-                    EXPECT_EQ(quickOk, fullOk);
-                    EXPECT_EQ(quick, full);
-                    EXPECT_EQ(quickOrder, fullOrder);
-                    EXPECT_EQ(quickProven, TDateHelper::ConfirmedDateFormat());
+                    ExpectQuickAsEveryStep(s, order, year);
                 }
             }
         }
@@ -705,20 +714,7 @@ TEST_F(DateHelperTest, MemoWordsGiveWhatEveryStepGives)
         for (const QString &s : texts) {
             for (const char *order : orders) {
                 for (int year : years) {
-                    SCOPED_TRACE(QStringLiteral("'%1' order '%2' year %3").arg(s, QLatin1String(order)).arg(year).toStdString());
-                    TDateHelper::SetConfirmedDateFormat(QStringLiteral("none"));
-                    rtl::TDate quick = 77;
-                    int quickOrder = 77;
-                    const bool quickOk = TDateHelper::ConvertDate(s, quick, QLatin1String(order), year, &quickOrder);
-                    const QString quickProven = TDateHelper::ConfirmedDateFormat();
-                    TDateHelper::SetConfirmedDateFormat(QStringLiteral("none"));
-                    rtl::TDate full = 88;
-                    int fullOrder = 88;
-                    const bool fullOk = TDateHelper::ConvertDateStepByStep(s, full, QLatin1String(order), year, &fullOrder);
-                    EXPECT_EQ(quickOk, fullOk);
-                    EXPECT_EQ(quick, full);
-                    EXPECT_EQ(quickOrder, fullOrder);
-                    EXPECT_EQ(quickProven, TDateHelper::ConfirmedDateFormat());
+                    const bool fullOk = ExpectQuickAsEveryStep(s, order, year);
                     dates += fullOk;
                 }
             }
