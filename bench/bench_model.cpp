@@ -5,10 +5,8 @@
 
 #include <memory>
 
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
 
+#include "HeapInUse.h"
 #include "model/ParsedTransaction.h"
 
 static void BM_LinkDropAndClear(benchmark::State &state)
@@ -36,19 +34,6 @@ static void BM_LinkDropAndClear(benchmark::State &state)
 }
 BENCHMARK(BM_LinkDropAndClear)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity();
 
-namespace {
-
-// The bytes the heap holds at the moment (0 where the C library does not tell).
-double HeapInUse()
-{
-#if defined(__GLIBC__)
-    return double(mallinfo2().uordblks);
-#else
-    return 0;
-#endif
-}
-
-} // namespace
 
 // Rows filled as the CSV scan fills a statement's row: date text and date, amount, memo and
 // its raw text, the payee cleaned from it, a category. The texts are made per row, as a

@@ -9,10 +9,8 @@
 
 #include <QStringList>
 
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
 
+#include "HeapInUse.h"
 #include "formats/OFXParser.h"
 #include "formats/StatementFiles.h"
 #include "model/ParsedTransaction.h"
@@ -20,16 +18,6 @@
 #include "platform/FormatSettings.h"
 
 namespace {
-
-// The bytes the heap holds at the moment (0 where the C library does not tell).
-double HeapInUse()
-{
-#if defined(__GLIBC__)
-    return double(mallinfo2().uordblks);
-#else
-    return 0;
-#endif
-}
 
 // A one-line bank statement of about `bytes` bytes.
 QString OneLineStatement(qsizetype bytes, bool withTransactions)
