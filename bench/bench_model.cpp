@@ -5,7 +5,6 @@
 
 #include <memory>
 
-
 #include "HeapInUse.h"
 #include "model/ParsedTransaction.h"
 
