@@ -31,6 +31,7 @@
 #include "import/CSVParser.h"
 #include "import/ReadingCheck.h"
 #include "platform/FormatSettings.h"
+#include "platform/HeapPages.h"
 #include "session/ConversionChoices.h"
 #include "session/ConversionSession.h"
 
@@ -437,6 +438,7 @@ void QuietMessages(QtMsgType type, const QMessageLogContext &, const QString &ms
 
 int main(int argc, char **argv)
 {
+    rtl::UseLargePagesForTheHeap();
     qInstallMessageHandler(QuietMessages);
     rtl::InitFormatSettingsFromSystem();
     ConversionStartup();
