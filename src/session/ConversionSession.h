@@ -182,6 +182,10 @@ public:
     void ClearTransactions();
     // Empties everything: transactions, lines and header list.
     void Release();
+    // Lets go of the loaded lines once nothing will scan them again (a run that converts
+    // what it loaded and ends): the conversion then reuses their memory. A re-scan after
+    // this finds no lines.
+    void ReleaseLines() { lines = QStringList(); }
 
     // ---- loading ----
     static TStatementKind StatementKind(const QString &fileName);

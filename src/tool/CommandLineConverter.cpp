@@ -397,6 +397,9 @@ int Run(const Options &o, TConversionSession &session)
         return 1;
     }
 
+    // Nothing scans the lines again: their memory serves the conversion.
+    session.ReleaseLines();
+
     // "Convert", with OUT chosen in the save dialog.
     TParsedTransactionRefList list = session.PrepareTransactionList();
     const QString chosen = QFileInfo(o.output).absoluteFilePath();
