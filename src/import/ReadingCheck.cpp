@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <optional>
 #include <utility>
@@ -137,17 +138,22 @@ public:
         return split_ && !gPassByPass && FirstDataRow(config) == first_ && config.CFieldSeparator == separator_;
     }
 
-    // Every later pass: the rows of the first, for a reading of the same table.
+    // Every later pass: the rows of the first, for a reading of the same table. The pass
+    // reads the cells of `columns` (-1 for none) alone: the others may be left empty.
     template <typename Fn>
-    void ForEach(const TCSVConfig &config, Fn fn)
+    void ForEach(const TCSVConfig &config, std::initializer_list<int> columns, Fn fn)
     {
         if (!Replays(config)) {
             ForEachScanRow(lines_, config, width_, fn);
             return;
         }
+        quint64 wanted = 0;
+        for (const int c : columns)
+            if (c >= 0)
+                wanted |= c < 64 ? quint64(1) << c : ~quint64(0);
         QStringList row;
         for (TEntry &e : entries_) {
-            Fill(e, row);
+            Fill(e, row, wanted);
             if (!e.stop)
                 fn(row);
         }
@@ -228,7 +234,9 @@ private:
     }
 
     // The row of an entry, with the split's effect on the dot switch.
-    void Fill(TEntry &e, QStringList &row)
+    // Only the cells of `wanted` (a bit per column; columns from 64 on are always filled)
+    // are filled, but for a line whose cells are all tested as dates here.
+    void Fill(TEntry &e, QStringList &row, quint64 wanted)
     {
         if (e.cells < 0) {
             ParseCSVLine(lines_[e.line], row, separator_);
@@ -236,10 +244,16 @@ private:
                 row.append(QString());
             return;
         }
+        const bool dots = TDateHelper::IsDotConsideredAsSeparator();
+        const bool all = dots && e.dateLike < 0;
         row.resize(e.count);
-        for (int c = 0; c < e.count; ++c)
-            SetCell(row[c], Text(e, c));
-        if (!TDateHelper::IsDotConsideredAsSeparator())
+        for (int c = 0; c < e.count; ++c) {
+            if (all || c >= 64 || (wanted >> c & 1) != 0)
+                SetCell(row[c], Text(e, c));
+            else if (!row[c].isNull())
+                row[c] = QString();
+        }
+        if (!dots)
             return;
         if (e.dateLike < 0) {
             e.dateLike = 0;
@@ -627,7 +641,7 @@ const std::vector<double> &TReader::Dates(const TCSVConfig &config, int dateColu
     constexpr qsizetype kDateMemoSize = 1024;
     QHash<QString, TConverted> memo;
     bool memoDots = dots;
-    rows_.ForEach(config, [&](const QStringList &row) {
+    rows_.ForEach(config, {dateColumn}, [&](const QStringList &row) {
         const QString cell = dateColumn < row.size() ? rtl::Trim(row[dateColumn]) : QString();
         if (dots && (cell.contains(u'/') || cell.contains(u'-')) && !IsSignedNumberText(cell)
             && TDateHelper::IsDate(cell, false))
@@ -726,7 +740,7 @@ TFacts TReader::Read(const TReading &reading)
     QString debitMarker, creditMarker;
     auto cell = [](const QStringList &row, int col) { return col >= 0 && col < row.size() ? rtl::Trim(row[col]) : QString(); };
     size_t r = 0;
-    rows_.ForEach(c, [&](const QStringList &row) {
+    rows_.ForEach(c, {k.flag, k.amount, k.in, k.out, k.balance, k.memo}, [&](const QStringList &row) {
         TRow x;
         const double date = k.date >= 0 ? (r < dates.size() ? dates[r] : 0) : today;
         ++r;
