@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <optional>
 #include <utility>
@@ -26,9 +27,14 @@ constexpr int kColumnsPerKind = 8;
 
 
 
+// Set while CheckReadingPassByPass runs: every pass splits the lines and converts the dates
+// again, as the plain form of the check.
+thread_local bool gPassByPass = false;
+
 // Calls fn(row) for every row that the scan converts: from the first data row, lines
 // holding the separator, rows with a non-empty cell, as wide as the header at least; a
 // last line with "TOTAL:" in a table that starts below the second line ends the rows.
+// Each line is split as it comes (the split may turn dots as date separators off).
 template <typename Fn>
 void ForEachScanRow(const QStringList &lines, const TCSVConfig &config, qsizetype width, Fn fn)
 {
@@ -54,6 +60,222 @@ void ForEachScanRow(const QStringList &lines, const TCSVConfig &config, qsizetyp
         fn(row);
     }
 }
+
+// Puts `view` into `target`, into the text it holds when no other string shares it and it
+// is large enough: the row filled again for every line makes no new text for most cells.
+void SetCell(QString &target, QStringView view)
+{
+    if (view.isEmpty()) {
+        if (!target.isNull())
+            target = QString();
+    } else if (target.isDetached() && target.capacity() >= view.size()) {
+        if (target.size() != view.size())
+            target.resize(view.size());
+        std::copy(view.begin(), view.end(), target.data());
+    } else {
+        target = view.toString();
+    }
+}
+
+// The scan rows of a statement, split once: the first pass splits every line and keeps
+// where each cell stands in its line, and every later pass reads the cells back from
+// there. A later pass leaves the date helper's dot switch as splitting the line again
+// would: the split turns dots as date separators off when they are on and a cell written
+// with "/" or "-" (no signed amount) is a date; what a line does is learnt once.
+// A line whose cells are not all parts of its text (quotes written twice, blanks that the
+// split replaces) keeps no cells: it is split again.
+class TScanRows {
+public:
+    explicit TScanRows(const QStringList &lines) : lines_(lines) {}
+
+    // The first pass: as ForEachScanRow, and the rows are kept.
+    template <typename Fn>
+    void Split(const TCSVConfig &config, qsizetype width, Fn fn)
+    {
+        first_ = FirstDataRow(config);
+        separator_ = config.CFieldSeparator;
+        width_ = width;
+        entries_.clear();
+        cells_.clear();
+        QStringList row;
+        const int n = int(lines_.size());
+        if (n > first_) {
+            entries_.reserve(size_t(n - first_));
+            cells_.reserve(size_t(n - first_) * size_t(qMax<qsizetype>(width, 1)));
+        }
+        for (int i = first_; i < n; ++i) {
+            if (!lines_[i].contains(separator_))
+                continue;
+            const bool dotsBefore = TDateHelper::IsDotConsideredAsSeparator();
+            ParseCSVLine(lines_[i], row, separator_);
+            while (row.size() < width_)
+                row.append(QString());
+            // A row of empty cells tests no cell as a date: it needs no place among the rows.
+            if (AllEmpty(row))
+                continue;
+            TEntry e;
+            e.line = i;
+            e.count = int(row.size());
+            if (dotsBefore)
+                e.dateLike = TDateHelper::IsDotConsideredAsSeparator() ? 0 : 1;
+            Keep(e, row);
+            bool total = false;
+            if (i == n - 1 && first_ > 1)
+                for (const QString &c : row)
+                    total = total || rtl::UpperCaseAscii(c).contains(QStringLiteral("TOTAL:"));
+            e.stop = total;
+            entries_.push_back(e);
+            if (total)
+                break;
+            fn(row);
+        }
+        split_ = true;
+    }
+
+    // The rows of a reading are those of the first pass: the same table of the same lines.
+    bool Replays(const TCSVConfig &config) const
+    {
+        return split_ && !gPassByPass && FirstDataRow(config) == first_ && config.CFieldSeparator == separator_;
+    }
+
+    // Every later pass: the rows of the first, for a reading of the same table. The pass
+    // reads the cells of `columns` (-1 for none) alone: the others may be left empty.
+    template <typename Fn>
+    void ForEach(const TCSVConfig &config, std::initializer_list<int> columns, Fn fn)
+    {
+        if (!Replays(config)) {
+            ForEachScanRow(lines_, config, width_, fn);
+            return;
+        }
+        quint64 wanted = 0;
+        for (const int c : columns)
+            if (c >= 0)
+                wanted |= c < 64 ? quint64(1) << c : ~quint64(0);
+        QStringList row;
+        for (TEntry &e : entries_) {
+            Fill(e, row, wanted);
+            if (!e.stop)
+                fn(row);
+        }
+    }
+
+    // Whether row r (counted as ForEach counts them) kept its cells.
+    bool KeepsCells(size_t r) const { return r < entries_.size() && entries_[r].cells >= 0; }
+
+    // A cell of a row that kept its cells; empty beyond its row.
+    QString Cell(size_t r, int column) const
+    {
+        const TEntry &e = entries_[r];
+        if (column < 0 || column >= e.count)
+            return QString();
+        const QStringView text = Text(e, column);
+        return text.isEmpty() ? QString() : text.toString();
+    }
+
+private:
+    struct TEntry {
+        int line = 0;
+        int cells = -1;           // the first of its cells in cells_; -1: split again
+        int count = 0;            // cells of the row, empty ones added up to the header's width
+        signed char dateLike = -1; // the split turns dots off: 1 yes, 0 no, -1 not yet known
+        bool stop = false;        // the "TOTAL:" line that ends the rows
+    };
+    struct TSpan {
+        qint32 from = 0;
+        qint32 size = 0;  // 0: an empty cell
+    };
+
+    QStringView Text(const TEntry &e, int column) const
+    {
+        const TSpan &s = cells_[size_t(e.cells) + size_t(column)];
+        return QStringView(lines_[e.line]).mid(s.from, s.size);
+    }
+
+    // Where `cell` stands in `line` from `at` on, -1 when it does not. A cell stands just
+    // after the separator (or a quote or a blank) that ends the cell before it: those few
+    // places are tried first.
+    static qsizetype Find(QStringView line, QStringView cell, qsizetype at)
+    {
+        const qsizetype size = cell.size();
+        const qsizetype last = qMin(at + 4, line.size() - size);
+        for (qsizetype p = at; p <= last; ++p)
+            if (std::equal(cell.begin(), cell.end(), line.begin() + p))
+                return p;
+        return line.indexOf(cell, at);
+    }
+
+    // Where each cell of `row` stands in its line; an empty cell must be the null text the
+    // split gives for one.
+    void Keep(TEntry &e, const QStringList &row)
+    {
+        const QStringView line(lines_[e.line]);
+        const size_t start = cells_.size();
+        qsizetype at = 0;
+        for (const QString &cell : row) {
+            TSpan s;
+            if (cell.isEmpty()) {
+                if (!cell.isNull()) {
+                    cells_.resize(start);
+                    return;
+                }
+            } else {
+                const qsizetype pos = Find(line, cell, at);
+                if (pos < 0) {
+                    cells_.resize(start);
+                    return;
+                }
+                s.from = qint32(pos);
+                s.size = qint32(cell.size());
+                at = pos + cell.size();
+            }
+            cells_.push_back(s);
+        }
+        e.cells = int(start);
+    }
+
+    // The row of an entry, with the split's effect on the dot switch.
+    // Only the cells of `wanted` (a bit per column; columns from 64 on are always filled)
+    // are filled, but for a line whose cells are all tested as dates here.
+    void Fill(TEntry &e, QStringList &row, quint64 wanted)
+    {
+        if (e.cells < 0) {
+            ParseCSVLine(lines_[e.line], row, separator_);
+            while (row.size() < width_)
+                row.append(QString());
+            return;
+        }
+        const bool dots = TDateHelper::IsDotConsideredAsSeparator();
+        const bool all = dots && e.dateLike < 0;
+        row.resize(e.count);
+        for (int c = 0; c < e.count; ++c) {
+            if (all || c >= 64 || (wanted >> c & 1) != 0)
+                SetCell(row[c], Text(e, c));
+            else if (!row[c].isNull())
+                row[c] = QString();
+        }
+        if (!dots)
+            return;
+        if (e.dateLike < 0) {
+            e.dateLike = 0;
+            for (const QString &cell : std::as_const(row))
+                if ((cell.contains(u'/') || cell.contains(u'-')) && !IsSignedNumberText(cell)
+                    && TDateHelper::IsDate(cell, false)) {
+                    e.dateLike = 1;
+                    break;
+                }
+        }
+        if (e.dateLike == 1)
+            TDateHelper::ConsiderDotAsSeparator(false);
+    }
+
+    const QStringList &lines_;
+    int first_ = 0;
+    QChar separator_;
+    qsizetype width_ = 0;
+    bool split_ = false;
+    std::vector<TEntry> entries_;
+    std::vector<TSpan> cells_;
+};
 
 bool HasLetter(const QString &s)
 {
@@ -158,7 +380,8 @@ std::vector<char> BalanceColumns(const TSurvey &s)
     return balance;
 }
 
-TSurvey Survey(const QStringList &lines, const TCSVConfig &config)
+// The survey is the first pass over the rows: `rows` keeps them for the readings.
+TSurvey Survey(const QStringList &lines, const TCSVConfig &config, TScanRows &rows)
 {
     TSurvey s;
     GetHeader(lines, s.header, config);
@@ -176,7 +399,7 @@ TSurvey Survey(const QStringList &lines, const TCSVConfig &config)
             flagMemo.insert(cell, flag);
         return flag;
     };
-    ForEachScanRow(lines, config, s.header.size(), [&](const QStringList &row) {
+    rows.Split(config, s.header.size(), [&](const QStringList &row) {
         ++s.rows;
         const int m = int(qMin(row.size(), s.header.size()));
         for (int c = 0; c < m; ++c) {
@@ -365,7 +588,7 @@ struct TRoleColumns {
 
 class TReader {
 public:
-    TReader(const QStringList &lines, const TSurvey &survey) : lines_(lines), survey_(survey) {}
+    TReader(const QStringList &lines, const TSurvey &survey, TScanRows &rows) : lines_(lines), survey_(survey), rows_(rows) {}
     // The running balance that the content found, read as the balance of a reading that
     // names none.
     void SetFoundBalance(int column) { foundBalance_ = column; }
@@ -380,6 +603,7 @@ private:
 
     const QStringList &lines_;
     const TSurvey &survey_;
+    TScanRows &rows_;
     std::map<std::pair<int, QString>, std::vector<double>> dates_;
     std::map<std::pair<QString, QString>, bool> signWins_;
     int foundBalance_ = -1;
@@ -402,32 +626,65 @@ const std::vector<double> &TReader::Dates(const TCSVConfig &config, int dateColu
         rowsOrder = 0;
     QString proven;
     bool dots = true;
-    std::vector<QString> raw;
-    ForEachScanRow(lines_, config, survey_.header.size(), [&](const QStringList &row) {
+    // The cells are read again only when a date proves another order: a row that keeps its
+    // cells gives its cell again then, the others keep it here.
+    const bool replays = rows_.Replays(config);
+    std::vector<std::pair<size_t, QString>> kept;
+    // A statement's dates repeat: a text converted once (in this order, with the dots as they
+    // are) gives the same date, order and proven order again. Converting a date reads no
+    // order proven before, so the answer for a text is kept, for a bounded number of texts.
+    struct TConverted {
+        rtl::TDate date = 0;
+        int order = -1;
+        QString confirmed;  // the order the conversion proved, or empty
+    };
+    constexpr qsizetype kDateMemoSize = 1024;
+    QHash<QString, TConverted> memo;
+    bool memoDots = dots;
+    rows_.ForEach(config, {dateColumn}, [&](const QStringList &row) {
         const QString cell = dateColumn < row.size() ? rtl::Trim(row[dateColumn]) : QString();
         if (dots && (cell.contains(u'/') || cell.contains(u'-')) && !IsSignedNumberText(cell)
             && TDateHelper::IsDate(cell, false))
             dots = false;
         if (TDateHelper::IsDotConsideredAsSeparator() != dots)
             TDateHelper::ConsiderDotAsSeparator(dots);
+        if (memoDots != dots) {
+            memo.clear();
+            memoDots = dots;
+        }
         TDateHelper::SetConfirmedDateFormat(QString());
-        rtl::TDate d = 0;
-        int order = -1;
-        if (!TDateHelper::ConvertDate(cell, d, config.CDateFormat, 0, &order))
-            d = 0;
-        if (!TDateHelper::ConfirmedDateFormat().isEmpty())
-            proven = TDateHelper::ConfirmedDateFormat();
-        if (order >= 0 && order != rowsOrder)
-            proven = TDateHelper::GetDateFormatByIndex(order);
-        dates.push_back(d);
-        raw.push_back(cell);
+        TConverted x;
+        if (const auto it = gPassByPass ? memo.cend() : memo.constFind(cell); it != memo.cend()) {
+            x = it.value();
+            if (!x.confirmed.isEmpty())
+                TDateHelper::SetConfirmedDateFormat(x.confirmed);
+        } else {
+            if (!TDateHelper::ConvertDate(cell, x.date, config.CDateFormat, 0, &x.order))
+                x.date = 0;
+            x.confirmed = TDateHelper::ConfirmedDateFormat();
+            if (memo.size() < kDateMemoSize)
+                memo.insert(cell, x);
+        }
+        if (!x.confirmed.isEmpty())
+            proven = x.confirmed;
+        if (x.order >= 0 && x.order != rowsOrder)
+            proven = TDateHelper::GetDateFormatByIndex(x.order);
+        if (!replays || !rows_.KeepsCells(dates.size()))
+            kept.emplace_back(dates.size(), cell);
+        dates.push_back(x.date);
     });
     if (!proven.isEmpty() && TDateHelper::GetDateFormatIndex(proven) != rowsOrder) {
         if (TDateHelper::IsDotConsideredAsSeparator() != dots)
             TDateHelper::ConsiderDotAsSeparator(dots);
-        for (size_t r = 0; r < raw.size(); ++r) {
+        size_t next = 0;
+        QString cell;
+        for (size_t r = 0; r < dates.size(); ++r) {
+            if (next < kept.size() && kept[next].first == r)
+                cell = kept[next++].second;
+            else
+                cell = rtl::Trim(rows_.Cell(r, dateColumn));
             rtl::TDate d = 0;
-            if (TDateHelper::ConvertDate(raw[r], d, proven, 0))
+            if (TDateHelper::ConvertDate(cell, d, proven, 0))
                 dates[r] = d;
         }
     }
@@ -483,7 +740,7 @@ TFacts TReader::Read(const TReading &reading)
     QString debitMarker, creditMarker;
     auto cell = [](const QStringList &row, int col) { return col >= 0 && col < row.size() ? rtl::Trim(row[col]) : QString(); };
     size_t r = 0;
-    ForEachScanRow(lines_, c, survey_.header.size(), [&](const QStringList &row) {
+    rows_.ForEach(c, {k.flag, k.amount, k.in, k.out, k.balance, k.memo}, [&](const QStringList &row) {
         TRow x;
         const double date = k.date >= 0 ? (r < dates.size() ? dates[r] : 0) : today;
         ++r;
@@ -867,8 +1124,9 @@ QString VerdictText(TVerdict v)
 std::vector<TEvidence> ReadingEvidence(const QStringList &lines, const TReading &reading)
 {
     const TDateStateKeeper keep(TDateStateKeeper::kWithPreferredOrder);
-    const TSurvey survey = Survey(lines, reading.Config);
-    TReader reader(lines, survey);
+    TScanRows rows(lines);
+    const TSurvey survey = Survey(lines, reading.Config, rows);
+    TReader reader(lines, survey, rows);
     return Judge(reader.Read(reading));
 }
 
@@ -879,8 +1137,9 @@ TReadingCheck CheckReading(const QStringList &lines, const TCSVConfig &rules)
     if (lines.isEmpty())
         return check;
     const TDateStateKeeper keep(TDateStateKeeper::kWithPreferredOrder);
-    const TSurvey survey = Survey(lines, rules);
-    TReader reader(lines, survey);
+    TScanRows rows(lines);
+    const TSurvey survey = Survey(lines, rules, rows);
+    TReader reader(lines, survey, rows);
     // Without a named balance column, a running balance that the rows show is the balance.
     const std::vector<char> balanceColumns = BalanceColumns(survey);
     if (rules.BalanceField.isEmpty()) {
@@ -948,6 +1207,15 @@ TReadingCheck CheckReading(const QStringList &lines, const TCSVConfig &rules)
         baseFingerprint = nearerFingerprint;
     }
     return check;
+}
+
+TReadingCheck CheckReadingPassByPass(const QStringList &lines, const TCSVConfig &rules)
+{
+    struct TPlain {
+        TPlain() { gPassByPass = true; }
+        ~TPlain() { gPassByPass = false; }
+    } plain;
+    return CheckReading(lines, rules);
 }
 
 QStringList ReadingCheckReport(const TReadingCheck &check)

@@ -53,6 +53,11 @@ struct TReadingCheck {
 // Checks the detected layout `rules` against the prepared lines it was detected from.
 TReadingCheck CheckReading(const QStringList &lines, const TCSVConfig &rules);
 
+// The check in its plain form: every pass over the data rows splits the lines again and
+// converts every date cell anew. It gives what CheckReading gives, more slowly (tests hold
+// the two together).
+TReadingCheck CheckReadingPassByPass(const QStringList &lines, const TCSVConfig &rules);
+
 // The evidence of one reading (one pass over the data rows).
 std::vector<TEvidence> ReadingEvidence(const QStringList &lines, const TReading &reading);
 

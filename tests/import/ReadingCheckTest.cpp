@@ -234,6 +234,154 @@ TEST_F(ReadingCheckTest, LeavesTheDateHelperAsItWas)
     EXPECT_TRUE(TDateHelper::IsDotConsideredAsSeparator());
 }
 
+// A statement made from a seed: its layout, dates, amounts and the texts beside them vary,
+// with the cells that a split reads in its own ways (quotes written twice, no-break blanks,
+// quoted empty cells), date-like texts in other columns, a table below a title and a total
+// line.
+QString GeneratedStatement(quint32 seed)
+{
+    auto next = [&seed](int n) {
+        seed = seed * 1103515245u + 12345u;
+        return int((seed >> 8) % quint32(n));
+    };
+    const bool semicolon = next(2) == 0;
+    const QString sep = semicolon ? QStringLiteral(";") : QStringLiteral(",");
+    // m/d/yyyy, d.m.yyyy, yyyy-mm-dd, d/m/yy, d-m-yyyy; d.m.yyyy and d/m/yyyy mixed; and
+    // d.m-yyyy now and then, a date only while dots count as date separators.
+    const int dateStyle = next(7);
+    const int amountStyle = next(4); // signed, unsigned, money in and out, unsigned with a flag
+    const bool balance = next(2) == 0;
+    const bool title = next(3) == 0;
+    const bool header = title || next(4) != 0;
+    const bool newestFirst = next(3) == 0;
+    QStringList out;
+    if (title)
+        out << QStringLiteral("Statement for account 1234") << QStringLiteral("Period") + sep + QStringLiteral("2024");
+    if (header) {
+        QStringList names{QStringLiteral("Date"), QStringLiteral("Text"), QStringLiteral("Memo")};
+        if (amountStyle == 2)
+            names << QStringLiteral("Paid out") << QStringLiteral("Paid in");
+        else
+            names << QStringLiteral("Amount");
+        if (amountStyle == 3)
+            names << QStringLiteral("Type");
+        if (balance)
+            names << QStringLiteral("Balance");
+        out << names.join(sep);
+    }
+    auto money = [&](double v) {
+        QString t = QString::number(v, 'f', 2);
+        if (semicolon)
+            t.replace(u'.', u',');
+        if (next(25) == 0 && qAbs(v) >= 1000)
+            t.insert(t.indexOf(semicolon ? u',' : u'.') - 3, QChar(0x00A0));
+        return t;
+    };
+    const int rows = 3 + next(14);
+    double total = 5000;
+    for (int r = 0; r < rows; ++r) {
+        const int i = newestFirst ? rows - 1 - r : r;
+        const int day = 1 + (i * 3 + next(3)) % 28;
+        const int month = 1 + (i / 9) % 12;
+        const int year = 2023 + (i / 100);
+        QString date;
+        switch (dateStyle) {
+        case 0: date = QStringLiteral("%1/%2/%3").arg(month, 2, 10, QLatin1Char('0')).arg(day, 2, 10, QLatin1Char('0')).arg(year); break;
+        case 1: date = QStringLiteral("%1.%2.%3").arg(day, 2, 10, QLatin1Char('0')).arg(month, 2, 10, QLatin1Char('0')).arg(year); break;
+        case 2: date = QStringLiteral("%1-%2-%3").arg(year).arg(month, 2, 10, QLatin1Char('0')).arg(day, 2, 10, QLatin1Char('0')); break;
+        case 3: date = QStringLiteral("%1/%2/%3").arg(day).arg(month).arg(year % 100, 2, 10, QLatin1Char('0')); break;
+        case 4: date = QStringLiteral("%1-%2-%3").arg(day, 2, 10, QLatin1Char('0')).arg(month, 2, 10, QLatin1Char('0')).arg(year); break;
+        default: {
+            const QString mark = r % 3 == 2 ? QStringLiteral("/") : QStringLiteral(".");
+            const QString markYear = dateStyle == 6 && r % 4 == 1 ? QStringLiteral("-") : mark;
+            date = QStringLiteral("%1%2%3%4%5").arg(1 + (i / 4) % 28).arg(mark).arg(month).arg(markYear).arg(year);
+            break;
+        }
+        }
+        if (next(20) == 0)
+            date = QStringLiteral("\"") + date + QStringLiteral("\"");
+        static const char *const texts[] = {"Coffee", "Rent", "Salary", "Shop 12", "Fuel", "Refund", "Fee"};
+        QString text = QString::fromLatin1(texts[next(7)]);
+        switch (next(8)) {
+        case 0: text = QStringLiteral("\"Said \"\"hi\"\" ") + text + u'"'; break;
+        case 1: text = QStringLiteral("\"\""); break;
+        case 2: text = QStringLiteral("\"") + text + sep + QStringLiteral(" more\""); break;
+        default: break;
+        }
+        QString memo;
+        switch (next(6)) {
+        case 0: memo = QStringLiteral("Ref 12-03-2024"); break;
+        case 1: memo = QStringLiteral("2024/01/0") + QString::number(1 + next(9)); break;
+        case 2: memo = QStringLiteral("Balance forward"); break;
+        case 3: memo = QStringLiteral("No") + QChar(0x00A0) + QString::number(next(1000)); break;
+        case 4: memo = QStringLiteral("\" \""); break;
+        default: memo = QStringLiteral("Ref ") + QString::number(next(100000)); break;
+        }
+        const double amount = (next(60000) - 40000) / 100.0;
+        total += amount;
+        QStringList cells{date, text, memo};
+        switch (amountStyle) {
+        case 0: cells << money(amount); break;
+        case 1: cells << money(qAbs(amount)); break;
+        case 2: cells << (amount < 0 ? money(-amount) : QString()) << (amount < 0 ? QString() : money(amount)); break;
+        default: cells << money(qAbs(amount)) << (amount < 0 ? QStringLiteral("D") : QStringLiteral("C")); break;
+        }
+        if (balance)
+            cells << money(total);
+        if (next(15) == 0)
+            out << QString(sep).repeated(int(cells.size()) - 1);
+        out << cells.join(sep);
+    }
+    if (title && next(2) == 0)
+        out << QStringLiteral("Total:") + sep + sep + sep + money(total);
+    return out.join(u'\n') + u'\n';
+}
+
+// The check reads each pass's rows and dates from the first split of the lines; the plain
+// form splits and converts them again in every pass. Both decide alike on every statement,
+// including those whose detected reading is replaced after weighing alternatives.
+TEST_F(ReadingCheckTest, KeptRowsAndDatesDecideAsSplittingEveryPass)
+{
+    int replaced = 0;
+    int weighed = 0;
+    for (quint32 seed = 1; seed <= 160; ++seed) {
+        const QString text = GeneratedStatement(seed);
+        for (const char *order : {"m/d/y", "d/m/y"}) {
+            ResetImportState();
+            if (text.contains(u';'))
+                rtl::FormatSettings().DecimalSeparator = u',';
+            const QStringList lines = PrepareLines(text);
+            const TCSVConfig config = DetectCSVConfig(lines, QString::fromLatin1(order));
+            TDateHelper::ConsiderDotAsSeparator(seed % 2 == 0);
+            const TReadingCheck plain = CheckReadingPassByPass(lines, config);
+            const TReadingCheck fast = CheckReading(lines, config);
+            SCOPED_TRACE(text.toStdString() + order);
+            EXPECT_EQ(ReadingCheckReport(fast), ReadingCheckReport(plain));
+            EXPECT_EQ(fast.Replaced, plain.Replaced);
+            EXPECT_EQ(fast.Candidates, plain.Candidates);
+            EXPECT_EQ(fast.Chosen.NegateAmounts, plain.Chosen.NegateAmounts);
+            QStringList fastConfig, plainConfig;
+            GetConfigStrings(fast.Chosen.Config, fastConfig);
+            GetConfigStrings(plain.Chosen.Config, plainConfig);
+            EXPECT_EQ(fastConfig, plainConfig);
+            EXPECT_EQ(fast.Chosen.Config.CDateFormat, plain.Chosen.Config.CDateFormat);
+            ASSERT_EQ(fast.RulesEvidence.size(), plain.RulesEvidence.size());
+            for (size_t i = 0; i < fast.RulesEvidence.size(); ++i) {
+                EXPECT_EQ(fast.RulesEvidence[i].Name, plain.RulesEvidence[i].Name);
+                EXPECT_EQ(fast.RulesEvidence[i].Verdict, plain.RulesEvidence[i].Verdict);
+                EXPECT_EQ(fast.RulesEvidence[i].Score, plain.RulesEvidence[i].Score);
+                EXPECT_EQ(fast.RulesEvidence[i].Text, plain.RulesEvidence[i].Text);
+            }
+            replaced += fast.Replaced ? 1 : 0;
+            weighed += fast.Candidates > 0 ? 1 : 0;
+            ModelShutdown();
+        }
+    }
+    // The statements reach the search and its replacements, not only readings that pass.
+    EXPECT_GE(weighed, 20);
+    EXPECT_GE(replaced, 5);
+}
+
 // No lines, no data rows: nothing to check, nothing replaced.
 TEST_F(ReadingCheckTest, NothingToCheck)
 {
