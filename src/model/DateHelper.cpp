@@ -74,6 +74,11 @@ struct DateHelperState {
     // from the orders when they are built.
     std::vector<std::array<int, 3>> partPositions;
     std::unique_ptr<rtl::TStringList> separators;  // date separators, built on first use
+    // Read from the separators when they are built: whether one of them holds a digit, and
+    // those other than "/", ".", "-" and "," that are made of digits and those marks only
+    // (no other separator can occur in a text of digits and marks).
+    bool separatorHoldsDigit = false;
+    QStringList separatorsOfDigitsAndMarks;
     int defaultYear = 0;
     int currentYear = 0;
     QString preferred;
@@ -266,9 +271,9 @@ bool NeedsOnlyTheParts(const QString &s, bool &marked, bool &dotted)
     }
     if (leadingDigits >= 14)
         return false;
-    for (const QString &sep : TDateHelper::GetDateSeparators())
-        if (sep != QStringLiteral("/") && sep != QStringLiteral(".") && sep != QStringLiteral("-")
-            && sep != QStringLiteral(",") && rtl::Contains(s, sep))
+    TDateHelper::GetDateSeparators();
+    for (const QString &sep : std::as_const(State().separatorsOfDigitsAndMarks))
+        if (rtl::Contains(s, sep))
             return false;
     return true;
 }
@@ -319,11 +324,8 @@ bool LacksADay(const QString &s, const QString &order, int year)
         length = run;
     if (runs != 1 || length <= 2 || length == 6 || length == 8 || (length >= 14 && rtl::IsDigit(s.front())))
         return false;
-    for (const QString &sep : TDateHelper::GetDateSeparators())
-        for (QChar c : sep)
-            if (rtl::IsDigit(c))
-                return false;
-    return true;
+    TDateHelper::GetDateSeparators();
+    return !State().separatorHoldsDigit;
 }
 
 } // namespace
@@ -398,6 +400,9 @@ namespace {
 // three orders, `dateFormat` first. `s` is the text as given.
 bool ReadDateParts(const QString &s, QString t, rtl::TDate &aDate, const QString &dateFormat, int YearToUse,
                    int *usedOrderIndex);
+// ReadDateParts for a text of NeedsOnlyTheParts.
+bool ReadMarkedDate(const QString &s, bool marked, rtl::TDate &aDate, const QString &dateFormat, int YearToUse,
+                    int *usedOrderIndex);
 
 } // namespace
 
@@ -433,7 +438,7 @@ bool TDateHelper::ConvertDate(const QString &s, rtl::TDate &aDate, const QString
             *usedOrderIndex = -1;
         if (dotted && !st.dots)
             return false;
-        return ReadDateParts(s, marked ? MarksToSlashes(s) : s, aDate, order, year, usedOrderIndex);
+        return ReadMarkedDate(s, marked, aDate, order, year, usedOrderIndex);
     }
 
     const rtl::TFormatSettings &fs = rtl::FormatSettings();
@@ -738,6 +743,148 @@ bool TDateHelper::ConvertDateStepByStep(const QString &s, rtl::TDate &aDate, con
 
 namespace {
 
+// The canonical order that a read starts from: the one written exactly as `dateFormat`, else
+// the one equal to it in any letter case (the orders differ from each other in any case),
+// else the first.
+int FirstOrderIndex(const rtl::TStringList &orders, const QString &dateFormat)
+{
+    for (int i = 0; i < orders.size(); ++i)
+        if (orders.at(i) == dateFormat)
+            return i;
+    const int start = orders.IndexOf(dateFormat);
+    return start < 0 ? 0 : start;
+}
+
+// 31. The written year of a part (at most four digits) completed: false for a year that no
+// order takes, two-digit years put in the window around the current year.
+bool CompleteYear(int &year)
+{
+    if (year >= 9999 || year < 0)
+        return false;
+    if (year <= 1901) {
+        const int c = State().currentYear;
+        const bool accepted = year < 70 ? (2000 + year < c + 30) : (1900 + year < c + 30);
+        if (!accepted)
+            return false;
+    }
+    if (year < 100)
+        year = year < 50 ? 2000 + year : 1900 + year;
+    return true;
+}
+
+// 33.-34. A date read from the text `s` in the order of index `orderIndex`. An unambiguous
+// date (`mayProve`: its day 13 to 31, its parts not one number, its month a number) proves
+// its order, when the year written fits; the calendar year of today (not the current-year
+// value of the window) judges it. The date gets the time 13:00.
+bool DateRead(const QString &s, rtl::TDate value, bool mayProve, int yearWritten, int orderIndex,
+              rtl::TDate &aDate, int *usedOrderIndex)
+{
+    DateHelperState &st = State();
+    aDate = value;
+    if (mayProve) {
+        // The clock is read only when the answer depends on it.
+        bool plausibleYear;
+        if (s.contains(u'/') || s.contains(u'.') || s.contains(u'-')) {
+            plausibleYear = yearWritten > 2000;
+            if (!plausibleYear) {
+                st.clockRead = true;
+                const int lastTwoDigits = rtl::CurrentYear() % 100;
+                plausibleYear = yearWritten >= lastTwoDigits - 4 && yearWritten <= lastTwoDigits;
+            }
+        } else {
+            st.clockRead = true;
+            plausibleYear = yearWritten > 2000 && yearWritten < rtl::CurrentYear() + 100;
+        }
+        if (plausibleYear) {
+            TDateHelper::SetConfirmedDateFormat(TDateHelper::GetDefaultDateFormats().at(orderIndex));
+            st.proven = orderIndex;
+        }
+    }
+    if (aDate > 0)
+        aDate = rtl::DateOf(aDate) + 13.0 / 24.0;
+    if (usedOrderIndex)
+        *usedOrderIndex = orderIndex;
+    return true;
+}
+
+bool ReadMarkedDate(const QString &s, bool marked, rtl::TDate &aDate, const QString &dateFormat, int YearToUse,
+                    int *usedOrderIndex)
+{
+    // The steps make each mark "/" and split the text at them: the parts are the runs of
+    // digits between the marks, read here where they stand, as numbers. A part of more than
+    // nine digits, and the shapes that the steps read by position (one part, or more than
+    // three, of six or eight characters) take the steps' own way.
+    struct TPart {
+        qsizetype length = 0;
+        int value = 0;
+    };
+    std::array<TPart, 3> parts;
+    size_t count = 1;
+    bool longPart = false;
+    for (QChar c : s) {
+        if (!rtl::IsDigit(c)) {
+            if (++count > parts.size())
+                break;
+            continue;
+        }
+        TPart &part = parts[count - 1];
+        if (++part.length > 9)
+            longPart = true;
+        else
+            part.value = part.value * 10 + (c.unicode() - u'0');
+    }
+    if (count == 1 || count > parts.size()) {
+        if (s.size() == 6 || s.size() == 8)
+            return ReadDateParts(s, marked ? MarksToSlashes(s) : s, aDate, dateFormat, YearToUse, usedOrderIndex);
+        return false;
+    }
+    if (longPart)
+        return ReadDateParts(s, marked ? MarksToSlashes(s) : s, aDate, dateFormat, YearToUse, usedOrderIndex);
+    if (count == 2) {
+        // A date without a year takes the year given for it, as its decimal text.
+        if (YearToUse <= 0)
+            return false;
+        parts[2].value = YearToUse;
+        for (int rest = YearToUse; rest > 0; rest /= 10)
+            ++parts[2].length;
+    }
+
+    // 29.-34. as ReadDateParts tries the orders; parts without a digit hold no number.
+    const rtl::TStringList &orders = TDateHelper::GetDefaultDateFormats();
+    const DateHelperState &st = State();
+    const int start = FirstOrderIndex(orders, dateFormat);
+    for (int k = 0; k < orders.size(); ++k) {
+        const int orderIndex = (start + k) % int(orders.size());
+        const std::array<int, 3> &positions = st.partPositions[size_t(orderIndex)];
+        if (positions[0] < 0 || positions[1] < 0 || positions[2] < 0)
+            continue;
+        const TPart &dayPart = parts[size_t(positions[0])];
+        const TPart &monthPart = parts[size_t(positions[1])];
+        const TPart &yearPart = parts[size_t(positions[2])];
+        const int day = dayPart.value;
+        if (dayPart.length > 2 || day <= 0)
+            continue;
+        if (yearPart.length == 0 || yearPart.length >= 5)
+            continue;
+        int year = yearPart.value;
+        const int yearWritten = year;
+        if (!CompleteYear(year))
+            continue;
+        const int month = monthPart.value;
+        if (monthPart.length == 0 || month <= 0)
+            continue;
+        rtl::TDate value = 0;
+        if (!rtl::TryEncodeDate(year, month, day, value)) {
+            if (day == 29 && month == 2)
+                return false;
+            continue;
+        }
+        // The parts joined by "/" are never one number.
+        return DateRead(s, value, day >= 13 && day <= 31, yearWritten, orderIndex, aDate, usedOrderIndex);
+    }
+    return false;
+}
+
 bool ReadDateParts(const QString &s, QString t, rtl::TDate &aDate, const QString &dateFormat, int YearToUse,
                    int *usedOrderIndex)
 {
@@ -794,19 +941,9 @@ bool ReadDateParts(const QString &s, QString t, rtl::TDate &aDate, const QString
 
     // 29.-34. Try the three orders, the given one first.
     const rtl::TStringList &orders = TDateHelper::GetDefaultDateFormats();
-    // The orders differ from each other in any letter case: an order written exactly as one
-    // of them is that one.
-    int start = -1;
-    for (int i = 0; i < orders.size() && start < 0; ++i)
-        if (orders.at(i) == dateFormat)
-            start = i;
-    if (start < 0)
-        start = orders.IndexOf(dateFormat);
-    if (start < 0)
-        start = 0;
+    const int start = FirstOrderIndex(orders, dateFormat);
     for (int k = 0; k < orders.size(); ++k) {
         const int orderIndex = (start + k) % int(orders.size());
-        const QString &order = orders.at(orderIndex);
         const std::array<int, 3> &positions = st.partPositions[size_t(orderIndex)];
         const int di = positions[0];
         const int mi = positions[1];
@@ -826,16 +963,8 @@ bool ReadDateParts(const QString &s, QString t, rtl::TDate &aDate, const QString
             continue;
         int year = N(rtl::Trim(yearPart), -1);
         const int yearWritten = year;
-        if (year >= 9999 || year < 0)
+        if (!CompleteYear(year))
             continue;
-        if (year <= 1901) {
-            const int c = st.currentYear;
-            const bool accepted = year < 70 ? (2000 + year < c + 30) : (1900 + year < c + 30);
-            if (!accepted)
-                continue;
-        }
-        if (year < 100)
-            year = year < 50 ? 2000 + year : 1900 + year;
 
         // 32. Month, as a number or a name.
         const QString monthPart = rtl::Trim(parts[size_t(mi)]);
@@ -858,35 +987,9 @@ bool ReadDateParts(const QString &s, QString t, rtl::TDate &aDate, const QString
             continue;
         }
 
-        // 33. Success; an unambiguous date proves its order. The calendar year of today
-        // (not the current-year value of the window) judges the written year.
-        aDate = value;
-        if (day >= 13 && day <= 31 && N(t24, 0) == 0 && confirm) {
-            // The clock is read only when the answer depends on it.
-            bool plausibleYear;
-            if (s.contains(u'/') || s.contains(u'.') || s.contains(u'-')) {
-                plausibleYear = yearWritten > 2000;
-                if (!plausibleYear) {
-                    st.clockRead = true;
-                    const int lastTwoDigits = rtl::CurrentYear() % 100;
-                    plausibleYear = yearWritten >= lastTwoDigits - 4 && yearWritten <= lastTwoDigits;
-                }
-            } else {
-                st.clockRead = true;
-                plausibleYear = yearWritten > 2000 && yearWritten < rtl::CurrentYear() + 100;
-            }
-            if (plausibleYear) {
-                TDateHelper::SetConfirmedDateFormat(order);
-                st.proven = orderIndex;
-            }
-        }
-
-        // 34. Dates carry the time 13:00.
-        if (aDate > 0)
-            aDate = rtl::DateOf(aDate) + 13.0 / 24.0;
-        if (usedOrderIndex)
-            *usedOrderIndex = orderIndex;
-        return true;
+        // 33.-34. Success.
+        return DateRead(s, value, day >= 13 && day <= 31 && N(t24, 0) == 0 && confirm, yearWritten, orderIndex,
+                        aDate, usedOrderIndex);
     }
     return false;
 }
@@ -1297,6 +1400,17 @@ const rtl::TStringList &TDateHelper::GetDateSeparators()
         if (st.dots)
             add(QStringLiteral("."));
         add(QStringLiteral("'"));
+        st.separatorHoldsDigit = false;
+        st.separatorsOfDigitsAndMarks.clear();
+        for (const QString &sep : std::as_const(*st.separators)) {
+            const auto isMark = [](QChar c) { return c == u'/' || c == u'.' || c == u'-' || c == u','; };
+            st.separatorHoldsDigit = st.separatorHoldsDigit || std::any_of(sep.cbegin(), sep.cend(), rtl::IsDigit);
+            const bool ofDigitsAndMarks = std::all_of(sep.cbegin(), sep.cend(),
+                                                      [&isMark](QChar c) { return rtl::IsDigit(c) || isMark(c); });
+            if (ofDigitsAndMarks && sep != QStringLiteral("/") && sep != QStringLiteral(".")
+                && sep != QStringLiteral("-") && sep != QStringLiteral(","))
+                st.separatorsOfDigitsAndMarks.append(sep);
+        }
     }
     return *st.separators;
 }

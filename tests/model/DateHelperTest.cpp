@@ -626,6 +626,9 @@ TEST_F(DateHelperTest, ShortcutsGiveWhatEveryStepGives)
         u"-458,03", u"458,03", u"-224,10", u"12,05", u"-12,05", u"1.234,56", u"-1.234,56", u"1,234.56", u"12,50-",
         u"2019-01-15", u"15-01-2019", u"15-01-19", u"--15/01/2019", u"15,01,2019", u"-1,2,3", u"-1,2,3,4",
         u"1-2", u"20240131093000-5", u"15-01.2019", u"-", u"-,", u"1,2-3.4/5",
+        // parts of many digits and leading zeros, and more than three parts of six or eight
+        u"0015/0001/2019", u"15/000000001/2019", u"15/0000000001/2019", u"15/1/2147483648", u"1/2/00002019",
+        u"15.000000012", u"1.2.3.45", u"1.2.3.4.5.", u"12,3.4-5", u"-1.2.3.4",
     };
     // Generated texts of digits and the marks "/", ".", "," and "-" in many arrangements.
     std::vector<QString> generated;
