@@ -241,6 +241,47 @@ int PartIndex(QStringView order, QChar letter)
 }
 
 
+// What the shortcuts of the conversion look for in a text, gathered in one pass over it.
+struct TTextShape {
+    qsizetype runs = 0;           // runs of the digits 0 to 9
+    qsizetype lastRun = 0;        // the length of the last of them
+    qsizetype leadingDigits = 0;  // the digits before the first other character
+    bool quoteOrControl = false;  // a quote or a control character
+    bool digitsAndMarks = true;   // digits and the marks "/", ".", "," and "-" only
+    bool marked = false;          // a mark other than "/"
+    bool dotted = false;          // a dot
+};
+
+TTextShape ShapeOf(const QString &s)
+{
+    TTextShape shape;
+    qsizetype run = 0;
+    bool digitsOnly = true;
+    for (QChar c : s) {
+        if (rtl::IsDigit(c)) {
+            if (run++ == 0)
+                ++shape.runs;
+            if (digitsOnly)
+                ++shape.leadingDigits;
+            continue;
+        }
+        if (run > 0)
+            shape.lastRun = run;
+        run = 0;
+        digitsOnly = false;
+        if (c == u'.' || c == u',' || c == u'-') {
+            shape.marked = true;
+            shape.dotted = shape.dotted || c == u'.';
+        } else if (c != u'/') {
+            shape.digitsAndMarks = false;
+            shape.quoteOrControl = shape.quoteOrControl || c.unicode() < 0x20 || c == u'"';
+        }
+    }
+    if (run > 0)
+        shape.lastRun = run;
+    return shape;
+}
+
 // The text is made of the digits 0 to 9 and the marks "/", ".", "," and "-" only, and no step
 // before the split into parts changes it but to make each of its marks "/": it has no blank,
 // colon, letter or sign for those steps to find, holds no date separator of other characters
@@ -249,27 +290,9 @@ int PartIndex(QStringView order, QChar letter)
 // commas with the other commas, and every other "-" and "." with the separators ("-" always
 // is one, "." while dots count); the dot steps before only make dots "/" sooner, as no month
 // word or name is made of digits and marks. While dots do not count, a dot fails the text.
-// `marked` tells whether the text has a mark other than "/", `dotted` whether it has a dot.
-bool NeedsOnlyTheParts(const QString &s, bool &marked, bool &dotted)
+bool NeedsOnlyTheParts(const QString &s, const TTextShape &shape)
 {
-    qsizetype leadingDigits = 0;
-    bool digitsOnly = true;
-    marked = false;
-    dotted = false;
-    for (QChar c : s) {
-        if (rtl::IsDigit(c)) {
-            if (digitsOnly)
-                ++leadingDigits;
-            continue;
-        }
-        if (c == u'.')
-            dotted = true;
-        else if (c != u'/' && c != u',' && c != u'-')
-            return false;
-        marked = marked || c != u'/';
-        digitsOnly = false;
-    }
-    if (leadingDigits >= 14)
+    if (!shape.digitsAndMarks || shape.leadingDigits >= 14)
         return false;
     TDateHelper::GetDateSeparators();
     for (const QString &sep : std::as_const(State().separatorsOfDigitsAndMarks))
@@ -301,28 +324,13 @@ QString MarksToSlashes(const QString &s)
 // insert no digit and never split or shorten a run but at a time of day (which needs digits
 // after a colon, a second run) or a compact timestamp, and the year added to a text of two
 // parts is the day only when it has one or two digits. So the one run stays whole or goes.
-bool LacksADay(const QString &s, const QString &order, int year)
+bool LacksADay(const TTextShape &shape, const QString &order, int year)
 {
     if ((year >= 1 && year <= 99) || order.startsWith(u'Y'))
         return false;
-    qsizetype runs = 0;
-    qsizetype length = 0;
-    qsizetype run = 0;
-    for (QChar c : s) {
-        if (rtl::IsDigit(c)) {
-            if (run++ == 0 && ++runs > 1)
-                return false;
-            continue;
-        }
-        if (run > 0)
-            length = run;
-        run = 0;
-        if (c.unicode() < 0x20 || c == u'"')
-            return false;
-    }
-    if (run > 0)
-        length = run;
-    if (runs != 1 || length <= 2 || length == 6 || length == 8 || (length >= 14 && rtl::IsDigit(s.front())))
+    const qsizetype length = shape.lastRun;
+    if (shape.runs != 1 || shape.quoteOrControl || length <= 2 || length == 6 || length == 8
+        || (length >= 14 && shape.leadingDigits > 0))
         return false;
     TDateHelper::GetDateSeparators();
     return !State().separatorHoldsDigit;
@@ -419,10 +427,11 @@ bool TDateHelper::ConvertDate(const QString &s, rtl::TDate &aDate, const QString
     }
     const QString &order = aDateFormat.isEmpty() ? st.preferred : aDateFormat;
     const int year = YearToUse == 0 ? st.defaultYear : YearToUse;
+    const TTextShape shape = ShapeOf(s);
 
     // Words of memos with a number ("KAUF  9999", "#12345") are no dates, as every step would
     // find; a failed read changes no setting.
-    if (LacksADay(s, order, year)) {
+    if (LacksADay(shape, order, year)) {
         aDate = 0;
         if (usedOrderIndex)
             *usedOrderIndex = -1;
@@ -432,13 +441,13 @@ bool TDateHelper::ConvertDate(const QString &s, rtl::TDate &aDate, const QString
     // A text of digits and the marks "/", ".", "," and "-" goes straight to its parts, its
     // marks made "/": that gives what every step would give, at about the cost of finding the
     // text among the kept ones, so such texts (dates of digits, amounts) are not kept.
-    if (bool marked = false, dotted = false; NeedsOnlyTheParts(s, marked, dotted)) {
+    if (NeedsOnlyTheParts(s, shape)) {
         aDate = 0;
         if (usedOrderIndex)
             *usedOrderIndex = -1;
-        if (dotted && !st.dots)
+        if (shape.dotted && !st.dots)
             return false;
-        return ReadMarkedDate(s, marked, aDate, order, year, usedOrderIndex);
+        return ReadMarkedDate(s, shape.marked, aDate, order, year, usedOrderIndex);
     }
 
     const rtl::TFormatSettings &fs = rtl::FormatSettings();
@@ -748,8 +757,10 @@ namespace {
 // else the first.
 int FirstOrderIndex(const rtl::TStringList &orders, const QString &dateFormat)
 {
+    const QStringView format(dateFormat);
     for (int i = 0; i < orders.size(); ++i)
-        if (orders.at(i) == dateFormat)
+        if (const QString &order = orders.at(i);
+            order.size() == format.size() && std::equal(order.cbegin(), order.cend(), format.cbegin()))
             return i;
     const int start = orders.IndexOf(dateFormat);
     return start < 0 ? 0 : start;
@@ -772,19 +783,20 @@ bool CompleteYear(int &year)
     return true;
 }
 
-// 33.-34. A date read from the text `s` in the order of index `orderIndex`. An unambiguous
-// date (`mayProve`: its day 13 to 31, its parts not one number, its month a number) proves
-// its order, when the year written fits; the calendar year of today (not the current-year
-// value of the window) judges it. The date gets the time 13:00.
-bool DateRead(const QString &s, rtl::TDate value, bool mayProve, int yearWritten, int orderIndex,
-              rtl::TDate &aDate, int *usedOrderIndex)
+// 33.-34. A date read in the order of index `orderIndex` from a text that holds a "/", "."
+// or "-" (`dateMarks`) or not. An unambiguous date (`mayProve`: its day 13 to 31, its parts
+// not one number, its month a number) proves its order, when the year written fits; the
+// calendar year of today (not the current-year value of the window) judges it. The date gets
+// the time 13:00.
+bool DateRead(bool dateMarks, rtl::TDate value, bool mayProve, int yearWritten, int orderIndex, rtl::TDate &aDate,
+              int *usedOrderIndex)
 {
     DateHelperState &st = State();
     aDate = value;
     if (mayProve) {
         // The clock is read only when the answer depends on it.
         bool plausibleYear;
-        if (s.contains(u'/') || s.contains(u'.') || s.contains(u'-')) {
+        if (dateMarks) {
             plausibleYear = yearWritten > 2000;
             if (!plausibleYear) {
                 st.clockRead = true;
@@ -821,8 +833,10 @@ bool ReadMarkedDate(const QString &s, bool marked, rtl::TDate &aDate, const QStr
     std::array<TPart, 3> parts;
     size_t count = 1;
     bool longPart = false;
+    bool dateMarks = false;
     for (QChar c : s) {
         if (!rtl::IsDigit(c)) {
+            dateMarks = dateMarks || c != u',';
             if (++count > parts.size())
                 break;
             continue;
@@ -880,7 +894,7 @@ bool ReadMarkedDate(const QString &s, bool marked, rtl::TDate &aDate, const QStr
             continue;
         }
         // The parts joined by "/" are never one number.
-        return DateRead(s, value, day >= 13 && day <= 31, yearWritten, orderIndex, aDate, usedOrderIndex);
+        return DateRead(dateMarks, value, day >= 13 && day <= 31, yearWritten, orderIndex, aDate, usedOrderIndex);
     }
     return false;
 }
@@ -988,8 +1002,9 @@ bool ReadDateParts(const QString &s, QString t, rtl::TDate &aDate, const QString
         }
 
         // 33.-34. Success.
-        return DateRead(s, value, day >= 13 && day <= 31 && N(t24, 0) == 0 && confirm, yearWritten, orderIndex,
-                        aDate, usedOrderIndex);
+        const bool dateMarks = s.contains(u'/') || s.contains(u'.') || s.contains(u'-');
+        return DateRead(dateMarks, value, day >= 13 && day <= 31 && N(t24, 0) == 0 && confirm, yearWritten,
+                        orderIndex, aDate, usedOrderIndex);
     }
     return false;
 }
