@@ -243,6 +243,15 @@ int PartIndex(QStringView order, QChar letter)
 
 // What the shortcuts of the conversion look for in a text, gathered in one pass over it.
 struct TTextShape {
+    // The digits between two other characters (or an end), the first three such parts: the
+    // parts of a text of digits and marks, whose marks split it into day, month and year.
+    struct TPart {
+        qsizetype length = 0;
+        int value = 0;  // while the part has at most nine digits
+    };
+    std::array<TPart, 3> parts;
+    size_t partCount = 1;         // the parts, up to one more than three
+    bool longPart = false;        // one of the first three has more than nine digits
     qsizetype runs = 0;           // runs of the digits 0 to 9
     qsizetype lastRun = 0;        // the length of the last of them
     qsizetype leadingDigits = 0;  // the digits before the first other character
@@ -250,6 +259,7 @@ struct TTextShape {
     bool digitsAndMarks = true;   // digits and the marks "/", ".", "," and "-" only
     bool marked = false;          // a mark other than "/"
     bool dotted = false;          // a dot
+    bool dateMarks = false;       // a "/", "." or "-"
 };
 
 TTextShape ShapeOf(const QString &s)
@@ -263,16 +273,28 @@ TTextShape ShapeOf(const QString &s)
                 ++shape.runs;
             if (digitsOnly)
                 ++shape.leadingDigits;
+            if (shape.partCount <= shape.parts.size()) {
+                TTextShape::TPart &part = shape.parts[shape.partCount - 1];
+                if (++part.length > 9)
+                    shape.longPart = true;
+                else
+                    part.value = part.value * 10 + (c.unicode() - u'0');
+            }
             continue;
         }
         if (run > 0)
             shape.lastRun = run;
         run = 0;
         digitsOnly = false;
-        if (c == u'.' || c == u',' || c == u'-') {
+        if (shape.partCount <= shape.parts.size())
+            ++shape.partCount;
+        if (c == u'/') {
+            shape.dateMarks = true;
+        } else if (c == u'.' || c == u',' || c == u'-') {
             shape.marked = true;
             shape.dotted = shape.dotted || c == u'.';
-        } else if (c != u'/') {
+            shape.dateMarks = shape.dateMarks || c != u',';
+        } else {
             shape.digitsAndMarks = false;
             shape.quoteOrControl = shape.quoteOrControl || c.unicode() < 0x20 || c == u'"';
         }
@@ -408,9 +430,9 @@ namespace {
 // three orders, `dateFormat` first. `s` is the text as given.
 bool ReadDateParts(const QString &s, QString t, rtl::TDate &aDate, const QString &dateFormat, int YearToUse,
                    int *usedOrderIndex);
-// ReadDateParts for a text of NeedsOnlyTheParts.
-bool ReadMarkedDate(const QString &s, bool marked, rtl::TDate &aDate, const QString &dateFormat, int YearToUse,
-                    int *usedOrderIndex);
+// ReadDateParts for a text of NeedsOnlyTheParts, of the given shape.
+bool ReadMarkedDate(const QString &s, const TTextShape &shape, rtl::TDate &aDate, const QString &dateFormat,
+                    int YearToUse, int *usedOrderIndex);
 
 } // namespace
 
@@ -447,7 +469,7 @@ bool TDateHelper::ConvertDate(const QString &s, rtl::TDate &aDate, const QString
             *usedOrderIndex = -1;
         if (shape.dotted && !st.dots)
             return false;
-        return ReadMarkedDate(s, shape.marked, aDate, order, year, usedOrderIndex);
+        return ReadMarkedDate(s, shape, aDate, order, year, usedOrderIndex);
     }
 
     const rtl::TFormatSettings &fs = rtl::FormatSettings();
@@ -808,7 +830,10 @@ bool DateRead(bool dateMarks, rtl::TDate value, bool mayProve, int yearWritten, 
             plausibleYear = yearWritten > 2000 && yearWritten < rtl::CurrentYear() + 100;
         }
         if (plausibleYear) {
-            TDateHelper::SetConfirmedDateFormat(TDateHelper::GetDefaultDateFormats().at(orderIndex));
+            // SetConfirmedDateFormat, on a state that is set up and has its orders.
+            const QString &order = st.formats->at(orderIndex);
+            if (st.confirmed != order)
+                st.confirmed = order;
             st.proven = orderIndex;
         }
     }
@@ -819,46 +844,26 @@ bool DateRead(bool dateMarks, rtl::TDate value, bool mayProve, int yearWritten, 
     return true;
 }
 
-bool ReadMarkedDate(const QString &s, bool marked, rtl::TDate &aDate, const QString &dateFormat, int YearToUse,
-                    int *usedOrderIndex)
+bool ReadMarkedDate(const QString &s, const TTextShape &shape, rtl::TDate &aDate, const QString &dateFormat,
+                    int YearToUse, int *usedOrderIndex)
 {
     // The steps make each mark "/" and split the text at them: the parts are the runs of
-    // digits between the marks, read here where they stand, as numbers. A part of more than
-    // nine digits, and the shapes that the steps read by position (one part, or more than
-    // three, of six or eight characters) take the steps' own way.
-    struct TPart {
-        qsizetype length = 0;
-        int value = 0;
+    // digits between the marks, read where they stand, as numbers. A part of more than nine
+    // digits, and the shapes that the steps read by position (one part, or more than three,
+    // of six or eight characters) take the steps' own way.
+    const auto everyStep = [&] {
+        return ReadDateParts(s, shape.marked ? MarksToSlashes(s) : s, aDate, dateFormat, YearToUse, usedOrderIndex);
     };
-    std::array<TPart, 3> parts;
-    size_t count = 1;
-    bool longPart = false;
-    bool dateMarks = false;
-    for (QChar c : s) {
-        if (!rtl::IsDigit(c)) {
-            dateMarks = dateMarks || c != u',';
-            if (++count > parts.size())
-                break;
-            continue;
-        }
-        TPart &part = parts[count - 1];
-        if (++part.length > 9)
-            longPart = true;
-        else
-            part.value = part.value * 10 + (c.unicode() - u'0');
-    }
-    if (count == 1 || count > parts.size()) {
-        if (s.size() == 6 || s.size() == 8)
-            return ReadDateParts(s, marked ? MarksToSlashes(s) : s, aDate, dateFormat, YearToUse, usedOrderIndex);
-        return false;
-    }
-    if (longPart)
-        return ReadDateParts(s, marked ? MarksToSlashes(s) : s, aDate, dateFormat, YearToUse, usedOrderIndex);
-    if (count == 2) {
+    if (shape.partCount == 1 || shape.partCount > shape.parts.size())
+        return (s.size() == 6 || s.size() == 8) && everyStep();
+    if (shape.longPart)
+        return everyStep();
+    std::array<TTextShape::TPart, 3> parts = shape.parts;
+    if (shape.partCount == 2) {
         // A date without a year takes the year given for it, as its decimal text.
         if (YearToUse <= 0)
             return false;
-        parts[2].value = YearToUse;
+        parts[2] = {0, YearToUse};
         for (int rest = YearToUse; rest > 0; rest /= 10)
             ++parts[2].length;
     }
@@ -872,9 +877,9 @@ bool ReadMarkedDate(const QString &s, bool marked, rtl::TDate &aDate, const QStr
         const std::array<int, 3> &positions = st.partPositions[size_t(orderIndex)];
         if (positions[0] < 0 || positions[1] < 0 || positions[2] < 0)
             continue;
-        const TPart &dayPart = parts[size_t(positions[0])];
-        const TPart &monthPart = parts[size_t(positions[1])];
-        const TPart &yearPart = parts[size_t(positions[2])];
+        const TTextShape::TPart &dayPart = parts[size_t(positions[0])];
+        const TTextShape::TPart &monthPart = parts[size_t(positions[1])];
+        const TTextShape::TPart &yearPart = parts[size_t(positions[2])];
         const int day = dayPart.value;
         if (dayPart.length > 2 || day <= 0)
             continue;
@@ -894,7 +899,8 @@ bool ReadMarkedDate(const QString &s, bool marked, rtl::TDate &aDate, const QStr
             continue;
         }
         // The parts joined by "/" are never one number.
-        return DateRead(dateMarks, value, day >= 13 && day <= 31, yearWritten, orderIndex, aDate, usedOrderIndex);
+        return DateRead(shape.dateMarks, value, day >= 13 && day <= 31, yearWritten, orderIndex, aDate,
+                        usedOrderIndex);
     }
     return false;
 }
