@@ -127,6 +127,20 @@ DateHelperState &Ready()
     return st;
 }
 
+// GetCurrentDateFormat, as a reference to the module's own text.
+const QString &CurrentDateFormat()
+{
+    DateHelperState &st = Ready();
+    // The answer follows from the preferred order's text alone (the canonical orders never
+    // change): it is worked out again only when that text is not the one of the last call.
+    if (!st.currentKnown || st.currentFor != st.preferred) {
+        st.currentFor = st.preferred;
+        st.current = TDateHelper::GetDateFormatByIndex(TDateHelper::GetDateFormatIndex(QString()));
+        st.currentKnown = true;
+    }
+    return st.current;
+}
+
 // N(t, x): the decimal integer of t (leading blanks and a sign allowed), or x.
 int N(const QString &t, int x)
 {
@@ -348,7 +362,7 @@ QString MarksToSlashes(const QString &s)
 // parts is the day only when it has one or two digits. So the one run stays whole or goes.
 bool LacksADay(const TTextShape &shape, const QString &order, int year)
 {
-    if ((year >= 1 && year <= 99) || order.startsWith(u'Y'))
+    if ((year >= 1 && year <= 99) || (!order.isEmpty() && order.front() == u'Y'))
         return false;
     const qsizetype length = shape.lastRun;
     if (shape.runs != 1 || shape.quoteOrControl || length <= 2 || length == 6 || length == 8
@@ -1019,7 +1033,13 @@ bool ReadDateParts(const QString &s, QString t, rtl::TDate &aDate, const QString
 
 bool TDateHelper::ConvertDate(const QString &s, rtl::TDate &aDate, int YearToUse)
 {
-    return ConvertDate(s, aDate, GetCurrentDateFormat(), YearToUse);
+    // A text without a digit 1 to 9 is no date in any order: the order need not be looked up.
+    if (!HasDigitOneToNine(s)) {
+        Ready();
+        aDate = 0;
+        return false;
+    }
+    return ConvertDate(s, aDate, CurrentDateFormat(), YearToUse);
 }
 
 bool TDateHelper::IsDate(const QString &s, bool ignorealphas)
@@ -1380,15 +1400,7 @@ bool TDateHelper::TwoDatesTogether(const QString &s, QString &d1, QString &d2)
 
 QString TDateHelper::GetCurrentDateFormat()
 {
-    DateHelperState &st = Ready();
-    // The answer follows from the preferred order's text alone (the canonical orders never
-    // change): it is worked out again only when that text is not the one of the last call.
-    if (!st.currentKnown || st.currentFor != st.preferred) {
-        st.currentFor = st.preferred;
-        st.current = GetDateFormatByIndex(GetDateFormatIndex(QString()));
-        st.currentKnown = true;
-    }
-    return st.current;
+    return CurrentDateFormat();
 }
 
 const rtl::TStringList &TDateHelper::GetDefaultDateFormats()
