@@ -276,9 +276,46 @@ struct TTextShape {
     bool dateMarks = false;       // a "/", "." or "-"
 };
 
+// The shape of a text written as most dates are, in ten characters: two, two and four digits
+// or four, two and two, the parts split by the same mark twice ("31.01.2024", "01/31/2024",
+// "2024-01-31"); false for any other text.
+bool ShapeOfTenCharacterDate(const QString &s, TTextShape &shape)
+{
+    if (s.size() != 10)
+        return false;
+    const QChar *c = s.constData();
+    const qsizetype first = c[2] == c[5] ? 2 : c[4] == c[7] ? 4 : 0;
+    const QChar mark = c[first];
+    if (first == 0 || (mark != u'/' && mark != u'.' && mark != u',' && mark != u'-'))
+        return false;
+    const qsizetype second = first == 2 ? 5 : 7;
+    int value[3] = {0, 0, 0};
+    for (qsizetype i = 0, part = 0; i < 10; ++i) {
+        if (i == first || i == second) {
+            ++part;
+            continue;
+        }
+        if (!rtl::IsDigit(c[i]))
+            return false;
+        value[part] = value[part] * 10 + (c[i].unicode() - u'0');
+    }
+    shape.parts = {TTextShape::TPart{first, value[0]}, TTextShape::TPart{2, value[1]},
+                   TTextShape::TPart{first == 2 ? 4 : 2, value[2]}};
+    shape.partCount = 3;
+    shape.runs = 3;
+    shape.lastRun = shape.parts[2].length;
+    shape.leadingDigits = first;
+    shape.marked = mark != u'/';
+    shape.dotted = mark == u'.';
+    shape.dateMarks = mark != u',';
+    return true;
+}
+
 TTextShape ShapeOf(const QString &s)
 {
     TTextShape shape;
+    if (ShapeOfTenCharacterDate(s, shape))
+        return shape;
     qsizetype run = 0;
     bool digitsOnly = true;
     for (QChar c : s) {

@@ -736,6 +736,51 @@ TEST_F(DateHelperTest, MemoWordsGiveWhatEveryStepGives)
     EXPECT_GT(dates, 80);
 }
 
+// Texts of ten characters in the two layouts most dates have (2-2-4 and 4-2-2), with the
+// same or different marks, other characters in the mark places and among the digits, give
+// what every step gives, under every order, both dot settings and a locale whose date
+// separator is a digit.
+TEST_F(DateHelperTest, TenCharacterTextsGiveWhatEveryStepGives)
+{
+    const char16_t marks[] = {u'/', u'.', u',', u'-', u'/', u'.', u'-', u' ', u'\'', u'0', u'5', u'x'};
+    uint32_t seed = 23;
+    const auto next = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 8; };
+    std::vector<QString> texts;
+    for (int i = 0; i < 300; ++i) {
+        const bool yearFirst = next() % 3 == 0;
+        const qsizetype first = yearFirst ? 4 : 2;
+        const qsizetype second = first + 3;
+        const QChar mark = marks[next() % std::size(marks)];
+        QString t;
+        for (qsizetype k = 0; k < 10; ++k) {
+            if (k == first || k == second)
+                t += next() % 8 == 0 ? QChar(marks[next() % std::size(marks)]) : mark;
+            else if (next() % 40 == 0)
+                t += u'A';
+            else  // mostly plausible days, months and years
+                t += QChar(u'0' + int(next() % ((k == 0 || k == first + 1) ? 4 : 10)));
+        }
+        texts.push_back(t);
+    }
+    const char *orders[] = {"m/d/y", "d/m/y", "y/m/d", ""};
+    const int years[] = {0, -1, 24};
+    int dates = 0;
+    auto compare = [&] {
+        for (const QString &s : texts)
+            for (const char *order : orders)
+                for (int year : years)
+                    dates += ExpectQuickAsEveryStep(s, order, year);
+    };
+    compare();
+    TDateHelper::ConsiderDotAsSeparator(false);
+    compare();
+    rtl::TFormatSettings fs = rtl::TFormatSettings::EnglishUS();
+    fs.DateSeparator = u'5';
+    Restart(fs);
+    compare();
+    EXPECT_GT(dates, 500);
+}
+
 TEST_F(DateHelperTest, BadInputNeverCrashes)
 {
     const char16_t *inputs[] = {u":", u"::::", u"T:", u"/", u"//", u"'''", u"(UTC", u" (UTC) ",
