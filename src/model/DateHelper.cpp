@@ -255,6 +255,14 @@ int PartIndex(QStringView order, QChar letter)
 }
 
 
+// The state with its date separators built, and so the facts read from them.
+DateHelperState &WithSeparators(DateHelperState &st)
+{
+    if (!st.separators)
+        TDateHelper::GetDateSeparators();
+    return st;
+}
+
 // What the shortcuts of the conversion look for in a text, gathered in one pass over it.
 struct TTextShape {
     // The digits between two other characters (or an end), the first three such parts: the
@@ -363,12 +371,11 @@ TTextShape ShapeOf(const QString &s)
 // commas with the other commas, and every other "-" and "." with the separators ("-" always
 // is one, "." while dots count); the dot steps before only make dots "/" sooner, as no month
 // word or name is made of digits and marks. While dots do not count, a dot fails the text.
-bool NeedsOnlyTheParts(const QString &s, const TTextShape &shape)
+bool NeedsOnlyTheParts(DateHelperState &st, const QString &s, const TTextShape &shape)
 {
     if (!shape.digitsAndMarks || shape.leadingDigits >= 14)
         return false;
-    TDateHelper::GetDateSeparators();
-    for (const QString &sep : std::as_const(State().separatorsOfDigitsAndMarks))
+    for (const QString &sep : std::as_const(WithSeparators(st).separatorsOfDigitsAndMarks))
         if (rtl::Contains(s, sep))
             return false;
     return true;
@@ -397,7 +404,7 @@ QString MarksToSlashes(const QString &s)
 // insert no digit and never split or shorten a run but at a time of day (which needs digits
 // after a colon, a second run) or a compact timestamp, and the year added to a text of two
 // parts is the day only when it has one or two digits. So the one run stays whole or goes.
-bool LacksADay(const TTextShape &shape, const QString &order, int year)
+bool LacksADay(DateHelperState &st, const TTextShape &shape, const QString &order, int year)
 {
     if ((year >= 1 && year <= 99) || (!order.isEmpty() && order.front() == u'Y'))
         return false;
@@ -405,8 +412,7 @@ bool LacksADay(const TTextShape &shape, const QString &order, int year)
     if (shape.runs != 1 || shape.quoteOrControl || length <= 2 || length == 6 || length == 8
         || (length >= 14 && shape.leadingDigits > 0))
         return false;
-    TDateHelper::GetDateSeparators();
-    return !State().separatorHoldsDigit;
+    return !WithSeparators(st).separatorHoldsDigit;
 }
 
 } // namespace
@@ -482,8 +488,8 @@ namespace {
 bool ReadDateParts(const QString &s, QString t, rtl::TDate &aDate, const QString &dateFormat, int YearToUse,
                    int *usedOrderIndex);
 // ReadDateParts for a text of NeedsOnlyTheParts, of the given shape.
-bool ReadMarkedDate(const QString &s, const TTextShape &shape, rtl::TDate &aDate, const QString &dateFormat,
-                    int YearToUse, int *usedOrderIndex);
+bool ReadMarkedDate(DateHelperState &st, const QString &s, const TTextShape &shape, rtl::TDate &aDate,
+                    const QString &dateFormat, int YearToUse, int *usedOrderIndex);
 
 } // namespace
 
@@ -504,7 +510,7 @@ bool TDateHelper::ConvertDate(const QString &s, rtl::TDate &aDate, const QString
 
     // Words of memos with a number ("KAUF  9999", "#12345") are no dates, as every step would
     // find; a failed read changes no setting.
-    if (LacksADay(shape, order, year)) {
+    if (LacksADay(st, shape, order, year)) {
         aDate = 0;
         if (usedOrderIndex)
             *usedOrderIndex = -1;
@@ -514,13 +520,13 @@ bool TDateHelper::ConvertDate(const QString &s, rtl::TDate &aDate, const QString
     // A text of digits and the marks "/", ".", "," and "-" goes straight to its parts, its
     // marks made "/": that gives what every step would give, at about the cost of finding the
     // text among the kept ones, so such texts (dates of digits, amounts) are not kept.
-    if (NeedsOnlyTheParts(s, shape)) {
+    if (NeedsOnlyTheParts(st, s, shape)) {
         aDate = 0;
         if (usedOrderIndex)
             *usedOrderIndex = -1;
         if (shape.dotted && !st.dots)
             return false;
-        return ReadMarkedDate(s, shape, aDate, order, year, usedOrderIndex);
+        return ReadMarkedDate(st, s, shape, aDate, order, year, usedOrderIndex);
     }
 
     const rtl::TFormatSettings &fs = rtl::FormatSettings();
@@ -841,12 +847,12 @@ int FirstOrderIndex(const rtl::TStringList &orders, const QString &dateFormat)
 
 // 31. The written year of a part (at most four digits) completed: false for a year that no
 // order takes, two-digit years put in the window around the current year.
-bool CompleteYear(int &year)
+bool CompleteYear(const DateHelperState &st, int &year)
 {
     if (year >= 9999 || year < 0)
         return false;
     if (year <= 1901) {
-        const int c = State().currentYear;
+        const int c = st.currentYear;
         const bool accepted = year < 70 ? (2000 + year < c + 30) : (1900 + year < c + 30);
         if (!accepted)
             return false;
@@ -861,10 +867,9 @@ bool CompleteYear(int &year)
 // not one number, its month a number) proves its order, when the year written fits; the
 // calendar year of today (not the current-year value of the window) judges it. The date gets
 // the time 13:00.
-bool DateRead(bool dateMarks, rtl::TDate value, bool mayProve, int yearWritten, int orderIndex, rtl::TDate &aDate,
-              int *usedOrderIndex)
+bool DateRead(DateHelperState &st, bool dateMarks, rtl::TDate value, bool mayProve, int yearWritten, int orderIndex,
+              rtl::TDate &aDate, int *usedOrderIndex)
 {
-    DateHelperState &st = State();
     aDate = value;
     if (mayProve) {
         // The clock is read only when the answer depends on it.
@@ -895,8 +900,8 @@ bool DateRead(bool dateMarks, rtl::TDate value, bool mayProve, int yearWritten, 
     return true;
 }
 
-bool ReadMarkedDate(const QString &s, const TTextShape &shape, rtl::TDate &aDate, const QString &dateFormat,
-                    int YearToUse, int *usedOrderIndex)
+bool ReadMarkedDate(DateHelperState &st, const QString &s, const TTextShape &shape, rtl::TDate &aDate,
+                    const QString &dateFormat, int YearToUse, int *usedOrderIndex)
 {
     // The steps make each mark "/" and split the text at them: the parts are the runs of
     // digits between the marks, read where they stand, as numbers. A part of more than nine
@@ -920,8 +925,7 @@ bool ReadMarkedDate(const QString &s, const TTextShape &shape, rtl::TDate &aDate
     }
 
     // 29.-34. as ReadDateParts tries the orders; parts without a digit hold no number.
-    const rtl::TStringList &orders = TDateHelper::GetDefaultDateFormats();
-    const DateHelperState &st = State();
+    const rtl::TStringList &orders = st.formats ? *st.formats : TDateHelper::GetDefaultDateFormats();
     const int start = FirstOrderIndex(orders, dateFormat);
     for (int k = 0; k < orders.size(); ++k) {
         const int orderIndex = (start + k) % int(orders.size());
@@ -938,7 +942,7 @@ bool ReadMarkedDate(const QString &s, const TTextShape &shape, rtl::TDate &aDate
             continue;
         int year = yearPart.value;
         const int yearWritten = year;
-        if (!CompleteYear(year))
+        if (!CompleteYear(st, year))
             continue;
         const int month = monthPart.value;
         if (monthPart.length == 0 || month <= 0)
@@ -950,7 +954,7 @@ bool ReadMarkedDate(const QString &s, const TTextShape &shape, rtl::TDate &aDate
             continue;
         }
         // The parts joined by "/" are never one number.
-        return DateRead(shape.dateMarks, value, day >= 13 && day <= 31, yearWritten, orderIndex, aDate,
+        return DateRead(st, shape.dateMarks, value, day >= 13 && day <= 31, yearWritten, orderIndex, aDate,
                         usedOrderIndex);
     }
     return false;
@@ -1034,7 +1038,7 @@ bool ReadDateParts(const QString &s, QString t, rtl::TDate &aDate, const QString
             continue;
         int year = N(rtl::Trim(yearPart), -1);
         const int yearWritten = year;
-        if (!CompleteYear(year))
+        if (!CompleteYear(st, year))
             continue;
 
         // 32. Month, as a number or a name.
@@ -1060,7 +1064,7 @@ bool ReadDateParts(const QString &s, QString t, rtl::TDate &aDate, const QString
 
         // 33.-34. Success.
         const bool dateMarks = s.contains(u'/') || s.contains(u'.') || s.contains(u'-');
-        return DateRead(dateMarks, value, day >= 13 && day <= 31 && N(t24, 0) == 0 && confirm, yearWritten,
+        return DateRead(st, dateMarks, value, day >= 13 && day <= 31 && N(t24, 0) == 0 && confirm, yearWritten,
                         orderIndex, aDate, usedOrderIndex);
     }
     return false;
