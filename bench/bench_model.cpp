@@ -3,10 +3,16 @@
 // Also what a plain bank row costs: the record's size and the heap it holds per row.
 #include <benchmark/benchmark.h>
 
+#include <QLocale>
+
 #include <memory>
+#include <vector>
 
 #include "HeapInUse.h"
+#include "model/AmountHelper.h"
+#include "model/DateHelper.h"
 #include "model/ParsedTransaction.h"
+#include "platform/FormatSettings.h"
 
 static void BM_LinkDropAndClear(benchmark::State &state)
 {
@@ -79,5 +85,46 @@ static void BM_PlainBankRows(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * rows);
 }
 BENCHMARK(BM_PlainBankRows)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// The date and amount conversions of a statement's rows: each row's date text read in the
+// statement's order three times (the reading check, the layout detection and the row reading
+// each read it), the last word of its memo tested as a date, and its amount read.
+// Arg 0: a US statement (01/31/2023, -224.10); arg 1: a German one (31.01.2023, -224,10).
+static void BM_RowDatesAndAmounts(benchmark::State &state)
+{
+    const bool german = state.range(0) == 1;
+    rtl::ScopedFormatSettings settings(german ? rtl::TFormatSettings::FromLocale(QLocale(QLocale::German, QLocale::Germany))
+                                              : rtl::TFormatSettings::EnglishUS());
+    TDateHelper::Initialize();
+    const int rows = 10000;
+    std::vector<QString> dates, words, amounts;
+    for (int i = 0; i < rows; ++i) {
+        const QString day = QStringLiteral("%1").arg(1 + i % 28, 2, 10, QLatin1Char('0'));
+        const QString month = QStringLiteral("%1").arg(1 + i % 12, 2, 10, QLatin1Char('0'));
+        dates.push_back(german ? day + u'.' + month + QStringLiteral(".2023")
+                               : month + u'/' + day + QStringLiteral("/2023"));
+        words.push_back(QStringLiteral("#%1").arg(i));
+        amounts.push_back(QStringLiteral("%1%2%3%4")
+                              .arg(i % 2 ? QStringLiteral("-") : QString())
+                              .arg(100 + i % 400)
+                              .arg(german ? u',' : u'.')
+                              .arg(i % 100, 2, 10, QLatin1Char('0')));
+    }
+    const QString order = german ? QStringLiteral("d/m/y") : QStringLiteral("m/d/y");
+    for (auto _ : state) {
+        for (int i = 0; i < rows; ++i) {
+            for (int read = 0; read < 3; ++read) {
+                rtl::TDate d = 0;
+                benchmark::DoNotOptimize(TDateHelper::ConvertDate(dates[size_t(i)], d, order, 0));
+            }
+            benchmark::DoNotOptimize(TDateHelper::IsDate(words[size_t(i)]));
+            double v = 0;
+            benchmark::DoNotOptimize(TAmountHelper::TryConvertAmount(amounts[size_t(i)], v, false));
+        }
+    }
+    TDateHelper::Finalize();
+    state.SetItemsProcessed(state.iterations() * rows);
+}
+BENCHMARK(BM_RowDatesAndAmounts)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();

@@ -74,6 +74,11 @@ struct DateHelperState {
     // from the orders when they are built.
     std::vector<std::array<int, 3>> partPositions;
     std::unique_ptr<rtl::TStringList> separators;  // date separators, built on first use
+    // Read from the separators when they are built: whether one of them holds a digit, and
+    // those other than "/", ".", "-" and "," that are made of digits and those marks only
+    // (no other separator can occur in a text of digits and marks).
+    bool separatorHoldsDigit = false;
+    QStringList separatorsOfDigitsAndMarks;
     int defaultYear = 0;
     int currentYear = 0;
     QString preferred;
@@ -120,6 +125,20 @@ DateHelperState &Ready()
     if (!st.initialized)
         TDateHelper::Initialize();
     return st;
+}
+
+// GetCurrentDateFormat, as a reference to the module's own text.
+const QString &CurrentDateFormat()
+{
+    DateHelperState &st = Ready();
+    // The answer follows from the preferred order's text alone (the canonical orders never
+    // change): it is worked out again only when that text is not the one of the last call.
+    if (!st.currentKnown || st.currentFor != st.preferred) {
+        st.currentFor = st.preferred;
+        st.current = TDateHelper::GetDateFormatByIndex(TDateHelper::GetDateFormatIndex(QString()));
+        st.currentKnown = true;
+    }
+    return st.current;
 }
 
 // N(t, x): the decimal integer of t (leading blanks and a sign allowed), or x.
@@ -236,6 +255,114 @@ int PartIndex(QStringView order, QChar letter)
 }
 
 
+// The state with its date separators built, and so the facts read from them.
+DateHelperState &WithSeparators(DateHelperState &st)
+{
+    if (!st.separators)
+        TDateHelper::GetDateSeparators();
+    return st;
+}
+
+// What the shortcuts of the conversion look for in a text, gathered in one pass over it.
+struct TTextShape {
+    // The digits between two other characters (or an end), the first three such parts: the
+    // parts of a text of digits and marks, whose marks split it into day, month and year.
+    struct TPart {
+        qsizetype length = 0;
+        int value = 0;  // while the part has at most nine digits
+    };
+    std::array<TPart, 3> parts;
+    size_t partCount = 1;         // the parts, up to one more than three
+    bool longPart = false;        // one of the first three has more than nine digits
+    qsizetype runs = 0;           // runs of the digits 0 to 9
+    qsizetype lastRun = 0;        // the length of the last of them
+    qsizetype leadingDigits = 0;  // the digits before the first other character
+    bool quoteOrControl = false;  // a quote or a control character
+    bool digitsAndMarks = true;   // digits and the marks "/", ".", "," and "-" only
+    bool marked = false;          // a mark other than "/"
+    bool dotted = false;          // a dot
+    bool dateMarks = false;       // a "/", "." or "-"
+};
+
+// The shape of a text written as most dates are, in ten characters: two, two and four digits
+// or four, two and two, the parts split by the same mark twice ("31.01.2024", "01/31/2024",
+// "2024-01-31"); false for any other text.
+bool ShapeOfTenCharacterDate(const QString &s, TTextShape &shape)
+{
+    if (s.size() != 10)
+        return false;
+    const QChar *c = s.constData();
+    const qsizetype first = c[2] == c[5] ? 2 : c[4] == c[7] ? 4 : 0;
+    const QChar mark = c[first];
+    if (first == 0 || (mark != u'/' && mark != u'.' && mark != u',' && mark != u'-'))
+        return false;
+    const qsizetype second = first == 2 ? 5 : 7;
+    int value[3] = {0, 0, 0};
+    for (qsizetype i = 0, part = 0; i < 10; ++i) {
+        if (i == first || i == second) {
+            ++part;
+            continue;
+        }
+        if (!rtl::IsDigit(c[i]))
+            return false;
+        value[part] = value[part] * 10 + (c[i].unicode() - u'0');
+    }
+    shape.parts = {TTextShape::TPart{first, value[0]}, TTextShape::TPart{2, value[1]},
+                   TTextShape::TPart{first == 2 ? 4 : 2, value[2]}};
+    shape.partCount = 3;
+    shape.runs = 3;
+    shape.lastRun = shape.parts[2].length;
+    shape.leadingDigits = first;
+    shape.marked = mark != u'/';
+    shape.dotted = mark == u'.';
+    shape.dateMarks = mark != u',';
+    return true;
+}
+
+TTextShape ShapeOf(const QString &s)
+{
+    TTextShape shape;
+    if (ShapeOfTenCharacterDate(s, shape))
+        return shape;
+    qsizetype run = 0;
+    bool digitsOnly = true;
+    for (QChar c : s) {
+        if (rtl::IsDigit(c)) {
+            if (run++ == 0)
+                ++shape.runs;
+            if (digitsOnly)
+                ++shape.leadingDigits;
+            if (shape.partCount <= shape.parts.size()) {
+                TTextShape::TPart &part = shape.parts[shape.partCount - 1];
+                if (++part.length > 9)
+                    shape.longPart = true;
+                else
+                    part.value = part.value * 10 + (c.unicode() - u'0');
+            }
+            continue;
+        }
+        if (run > 0)
+            shape.lastRun = run;
+        run = 0;
+        digitsOnly = false;
+        if (shape.partCount <= shape.parts.size())
+            ++shape.partCount;
+        if (c == u'/') {
+            shape.dateMarks = true;
+        } else if (c == u'.' || c == u',' || c == u'-') {
+            shape.marked = true;
+            shape.dotted = shape.dotted || c == u'.';
+            shape.dateMarks = shape.dateMarks || c != u',';
+        } else {
+            shape.digitsAndMarks = false;
+            shape.quoteOrControl = shape.quoteOrControl || c.unicode() < 0x20 || c == u'"';
+        }
+    }
+    if (run > 0)
+        shape.lastRun = run;
+    return shape;
+}
+
 // The text is made of the digits 0 to 9 and the marks "/", ".", "," and "-" only, and no step
 // before the split into parts changes it but to make each of its marks "/": it has no blank,
 // colon, letter or sign for those steps to find, holds no date separator of other characters
@@ -244,31 +371,12 @@ int PartIndex(QStringView order, QChar letter)
 // commas with the other commas, and every other "-" and "." with the separators ("-" always
 // is one, "." while dots count); the dot steps before only make dots "/" sooner, as no month
 // word or name is made of digits and marks. While dots do not count, a dot fails the text.
-// `marked` tells whether the text has a mark other than "/", `dotted` whether it has a dot.
-bool NeedsOnlyTheParts(const QString &s, bool &marked, bool &dotted)
+bool NeedsOnlyTheParts(DateHelperState &st, const QString &s, const TTextShape &shape)
 {
-    qsizetype leadingDigits = 0;
-    bool digitsOnly = true;
-    marked = false;
-    dotted = false;
-    for (QChar c : s) {
-        if (rtl::IsDigit(c)) {
-            if (digitsOnly)
-                ++leadingDigits;
-            continue;
-        }
-        if (c == u'.')
-            dotted = true;
-        else if (c != u'/' && c != u',' && c != u'-')
-            return false;
-        marked = marked || c != u'/';
-        digitsOnly = false;
-    }
-    if (leadingDigits >= 14)
+    if (!shape.digitsAndMarks || shape.leadingDigits >= 14)
         return false;
-    for (const QString &sep : TDateHelper::GetDateSeparators())
-        if (sep != QStringLiteral("/") && sep != QStringLiteral(".") && sep != QStringLiteral("-")
-            && sep != QStringLiteral(",") && rtl::Contains(s, sep))
+    for (const QString &sep : std::as_const(WithSeparators(st).separatorsOfDigitsAndMarks))
+        if (rtl::Contains(s, sep))
             return false;
     return true;
 }
@@ -296,34 +404,15 @@ QString MarksToSlashes(const QString &s)
 // insert no digit and never split or shorten a run but at a time of day (which needs digits
 // after a colon, a second run) or a compact timestamp, and the year added to a text of two
 // parts is the day only when it has one or two digits. So the one run stays whole or goes.
-bool LacksADay(const QString &s, const QString &order, int year)
+bool LacksADay(DateHelperState &st, const TTextShape &shape, const QString &order, int year)
 {
-    if ((year >= 1 && year <= 99) || order.startsWith(u'Y'))
+    if ((year >= 1 && year <= 99) || (!order.isEmpty() && order.front() == u'Y'))
         return false;
-    qsizetype runs = 0;
-    qsizetype length = 0;
-    qsizetype run = 0;
-    for (QChar c : s) {
-        if (rtl::IsDigit(c)) {
-            if (run++ == 0 && ++runs > 1)
-                return false;
-            continue;
-        }
-        if (run > 0)
-            length = run;
-        run = 0;
-        if (c.unicode() < 0x20 || c == u'"')
-            return false;
-    }
-    if (run > 0)
-        length = run;
-    if (runs != 1 || length <= 2 || length == 6 || length == 8 || (length >= 14 && rtl::IsDigit(s.front())))
+    const qsizetype length = shape.lastRun;
+    if (shape.runs != 1 || shape.quoteOrControl || length <= 2 || length == 6 || length == 8
+        || (length >= 14 && shape.leadingDigits > 0))
         return false;
-    for (const QString &sep : TDateHelper::GetDateSeparators())
-        for (QChar c : sep)
-            if (rtl::IsDigit(c))
-                return false;
-    return true;
+    return !WithSeparators(st).separatorHoldsDigit;
 }
 
 } // namespace
@@ -398,6 +487,9 @@ namespace {
 // three orders, `dateFormat` first. `s` is the text as given.
 bool ReadDateParts(const QString &s, QString t, rtl::TDate &aDate, const QString &dateFormat, int YearToUse,
                    int *usedOrderIndex);
+// ReadDateParts for a text of NeedsOnlyTheParts, of the given shape.
+bool ReadMarkedDate(DateHelperState &st, const QString &s, const TTextShape &shape, rtl::TDate &aDate,
+                    const QString &dateFormat, int YearToUse, int *usedOrderIndex);
 
 } // namespace
 
@@ -414,10 +506,11 @@ bool TDateHelper::ConvertDate(const QString &s, rtl::TDate &aDate, const QString
     }
     const QString &order = aDateFormat.isEmpty() ? st.preferred : aDateFormat;
     const int year = YearToUse == 0 ? st.defaultYear : YearToUse;
+    const TTextShape shape = ShapeOf(s);
 
     // Words of memos with a number ("KAUF  9999", "#12345") are no dates, as every step would
     // find; a failed read changes no setting.
-    if (LacksADay(s, order, year)) {
+    if (LacksADay(st, shape, order, year)) {
         aDate = 0;
         if (usedOrderIndex)
             *usedOrderIndex = -1;
@@ -427,13 +520,13 @@ bool TDateHelper::ConvertDate(const QString &s, rtl::TDate &aDate, const QString
     // A text of digits and the marks "/", ".", "," and "-" goes straight to its parts, its
     // marks made "/": that gives what every step would give, at about the cost of finding the
     // text among the kept ones, so such texts (dates of digits, amounts) are not kept.
-    if (bool marked = false, dotted = false; NeedsOnlyTheParts(s, marked, dotted)) {
+    if (NeedsOnlyTheParts(st, s, shape)) {
         aDate = 0;
         if (usedOrderIndex)
             *usedOrderIndex = -1;
-        if (dotted && !st.dots)
+        if (shape.dotted && !st.dots)
             return false;
-        return ReadDateParts(s, marked ? MarksToSlashes(s) : s, aDate, order, year, usedOrderIndex);
+        return ReadMarkedDate(st, s, shape, aDate, order, year, usedOrderIndex);
     }
 
     const rtl::TFormatSettings &fs = rtl::FormatSettings();
@@ -738,6 +831,135 @@ bool TDateHelper::ConvertDateStepByStep(const QString &s, rtl::TDate &aDate, con
 
 namespace {
 
+// The canonical order that a read starts from: the one written exactly as `dateFormat`, else
+// the one equal to it in any letter case (the orders differ from each other in any case),
+// else the first.
+int FirstOrderIndex(const rtl::TStringList &orders, const QString &dateFormat)
+{
+    const QStringView format(dateFormat);
+    for (int i = 0; i < orders.size(); ++i)
+        if (const QString &order = orders.at(i);
+            order.size() == format.size() && std::equal(order.cbegin(), order.cend(), format.cbegin()))
+            return i;
+    const int start = orders.IndexOf(dateFormat);
+    return start < 0 ? 0 : start;
+}
+
+// 31. The written year of a part (at most four digits) completed: false for a year that no
+// order takes, two-digit years put in the window around the current year.
+bool CompleteYear(const DateHelperState &st, int &year)
+{
+    if (year >= 9999 || year < 0)
+        return false;
+    if (year <= 1901) {
+        const int c = st.currentYear;
+        const bool accepted = year < 70 ? (2000 + year < c + 30) : (1900 + year < c + 30);
+        if (!accepted)
+            return false;
+    }
+    if (year < 100)
+        year = year < 50 ? 2000 + year : 1900 + year;
+    return true;
+}
+
+// 33.-34. A date read in the order of index `orderIndex` from a text that holds a "/", "."
+// or "-" (`dateMarks`) or not. An unambiguous date (`mayProve`: its day 13 to 31, its parts
+// not one number, its month a number) proves its order, when the year written fits; the
+// calendar year of today (not the current-year value of the window) judges it. The date gets
+// the time 13:00.
+bool DateRead(DateHelperState &st, bool dateMarks, rtl::TDate value, bool mayProve, int yearWritten, int orderIndex,
+              rtl::TDate &aDate, int *usedOrderIndex)
+{
+    aDate = value;
+    if (mayProve) {
+        // The clock is read only when the answer depends on it.
+        bool plausibleYear;
+        if (dateMarks) {
+            plausibleYear = yearWritten > 2000;
+            if (!plausibleYear) {
+                st.clockRead = true;
+                const int lastTwoDigits = rtl::CurrentYear() % 100;
+                plausibleYear = yearWritten >= lastTwoDigits - 4 && yearWritten <= lastTwoDigits;
+            }
+        } else {
+            st.clockRead = true;
+            plausibleYear = yearWritten > 2000 && yearWritten < rtl::CurrentYear() + 100;
+        }
+        if (plausibleYear) {
+            // SetConfirmedDateFormat, on a state that is set up and has its orders.
+            const QString &order = st.formats->at(orderIndex);
+            if (st.confirmed != order)
+                st.confirmed = order;
+            st.proven = orderIndex;
+        }
+    }
+    if (aDate > 0)
+        aDate = rtl::DateOf(aDate) + 13.0 / 24.0;
+    if (usedOrderIndex)
+        *usedOrderIndex = orderIndex;
+    return true;
+}
+
+bool ReadMarkedDate(DateHelperState &st, const QString &s, const TTextShape &shape, rtl::TDate &aDate,
+                    const QString &dateFormat, int YearToUse, int *usedOrderIndex)
+{
+    // The steps make each mark "/" and split the text at them: the parts are the runs of
+    // digits between the marks, read where they stand, as numbers. A part of more than nine
+    // digits, and the shapes that the steps read by position (one part, or more than three,
+    // of six or eight characters) take the steps' own way.
+    const auto everyStep = [&] {
+        return ReadDateParts(s, shape.marked ? MarksToSlashes(s) : s, aDate, dateFormat, YearToUse, usedOrderIndex);
+    };
+    if (shape.partCount == 1 || shape.partCount > shape.parts.size())
+        return (s.size() == 6 || s.size() == 8) && everyStep();
+    if (shape.longPart)
+        return everyStep();
+    std::array<TTextShape::TPart, 3> parts = shape.parts;
+    if (shape.partCount == 2) {
+        // A date without a year takes the year given for it, as its decimal text.
+        if (YearToUse <= 0)
+            return false;
+        parts[2] = {0, YearToUse};
+        for (int rest = YearToUse; rest > 0; rest /= 10)
+            ++parts[2].length;
+    }
+
+    // 29.-34. as ReadDateParts tries the orders; parts without a digit hold no number.
+    const rtl::TStringList &orders = st.formats ? *st.formats : TDateHelper::GetDefaultDateFormats();
+    const int start = FirstOrderIndex(orders, dateFormat);
+    for (int k = 0; k < orders.size(); ++k) {
+        const int orderIndex = (start + k) % int(orders.size());
+        const std::array<int, 3> &positions = st.partPositions[size_t(orderIndex)];
+        if (positions[0] < 0 || positions[1] < 0 || positions[2] < 0)
+            continue;
+        const TTextShape::TPart &dayPart = parts[size_t(positions[0])];
+        const TTextShape::TPart &monthPart = parts[size_t(positions[1])];
+        const TTextShape::TPart &yearPart = parts[size_t(positions[2])];
+        const int day = dayPart.value;
+        if (dayPart.length > 2 || day <= 0)
+            continue;
+        if (yearPart.length == 0 || yearPart.length >= 5)
+            continue;
+        int year = yearPart.value;
+        const int yearWritten = year;
+        if (!CompleteYear(st, year))
+            continue;
+        const int month = monthPart.value;
+        if (monthPart.length == 0 || month <= 0)
+            continue;
+        rtl::TDate value = 0;
+        if (!rtl::TryEncodeDate(year, month, day, value)) {
+            if (day == 29 && month == 2)
+                return false;
+            continue;
+        }
+        // The parts joined by "/" are never one number.
+        return DateRead(st, shape.dateMarks, value, day >= 13 && day <= 31, yearWritten, orderIndex, aDate,
+                        usedOrderIndex);
+    }
+    return false;
+}
+
 bool ReadDateParts(const QString &s, QString t, rtl::TDate &aDate, const QString &dateFormat, int YearToUse,
                    int *usedOrderIndex)
 {
@@ -794,19 +1016,9 @@ bool ReadDateParts(const QString &s, QString t, rtl::TDate &aDate, const QString
 
     // 29.-34. Try the three orders, the given one first.
     const rtl::TStringList &orders = TDateHelper::GetDefaultDateFormats();
-    // The orders differ from each other in any letter case: an order written exactly as one
-    // of them is that one.
-    int start = -1;
-    for (int i = 0; i < orders.size() && start < 0; ++i)
-        if (orders.at(i) == dateFormat)
-            start = i;
-    if (start < 0)
-        start = orders.IndexOf(dateFormat);
-    if (start < 0)
-        start = 0;
+    const int start = FirstOrderIndex(orders, dateFormat);
     for (int k = 0; k < orders.size(); ++k) {
         const int orderIndex = (start + k) % int(orders.size());
-        const QString &order = orders.at(orderIndex);
         const std::array<int, 3> &positions = st.partPositions[size_t(orderIndex)];
         const int di = positions[0];
         const int mi = positions[1];
@@ -826,16 +1038,8 @@ bool ReadDateParts(const QString &s, QString t, rtl::TDate &aDate, const QString
             continue;
         int year = N(rtl::Trim(yearPart), -1);
         const int yearWritten = year;
-        if (year >= 9999 || year < 0)
+        if (!CompleteYear(st, year))
             continue;
-        if (year <= 1901) {
-            const int c = st.currentYear;
-            const bool accepted = year < 70 ? (2000 + year < c + 30) : (1900 + year < c + 30);
-            if (!accepted)
-                continue;
-        }
-        if (year < 100)
-            year = year < 50 ? 2000 + year : 1900 + year;
 
         // 32. Month, as a number or a name.
         const QString monthPart = rtl::Trim(parts[size_t(mi)]);
@@ -858,35 +1062,10 @@ bool ReadDateParts(const QString &s, QString t, rtl::TDate &aDate, const QString
             continue;
         }
 
-        // 33. Success; an unambiguous date proves its order. The calendar year of today
-        // (not the current-year value of the window) judges the written year.
-        aDate = value;
-        if (day >= 13 && day <= 31 && N(t24, 0) == 0 && confirm) {
-            // The clock is read only when the answer depends on it.
-            bool plausibleYear;
-            if (s.contains(u'/') || s.contains(u'.') || s.contains(u'-')) {
-                plausibleYear = yearWritten > 2000;
-                if (!plausibleYear) {
-                    st.clockRead = true;
-                    const int lastTwoDigits = rtl::CurrentYear() % 100;
-                    plausibleYear = yearWritten >= lastTwoDigits - 4 && yearWritten <= lastTwoDigits;
-                }
-            } else {
-                st.clockRead = true;
-                plausibleYear = yearWritten > 2000 && yearWritten < rtl::CurrentYear() + 100;
-            }
-            if (plausibleYear) {
-                TDateHelper::SetConfirmedDateFormat(order);
-                st.proven = orderIndex;
-            }
-        }
-
-        // 34. Dates carry the time 13:00.
-        if (aDate > 0)
-            aDate = rtl::DateOf(aDate) + 13.0 / 24.0;
-        if (usedOrderIndex)
-            *usedOrderIndex = orderIndex;
-        return true;
+        // 33.-34. Success.
+        const bool dateMarks = s.contains(u'/') || s.contains(u'.') || s.contains(u'-');
+        return DateRead(st, dateMarks, value, day >= 13 && day <= 31 && N(t24, 0) == 0 && confirm, yearWritten,
+                        orderIndex, aDate, usedOrderIndex);
     }
     return false;
 }
@@ -895,7 +1074,13 @@ bool ReadDateParts(const QString &s, QString t, rtl::TDate &aDate, const QString
 
 bool TDateHelper::ConvertDate(const QString &s, rtl::TDate &aDate, int YearToUse)
 {
-    return ConvertDate(s, aDate, GetCurrentDateFormat(), YearToUse);
+    // A text without a digit 1 to 9 is no date in any order: the order need not be looked up.
+    if (!HasDigitOneToNine(s)) {
+        Ready();
+        aDate = 0;
+        return false;
+    }
+    return ConvertDate(s, aDate, CurrentDateFormat(), YearToUse);
 }
 
 bool TDateHelper::IsDate(const QString &s, bool ignorealphas)
@@ -1256,15 +1441,7 @@ bool TDateHelper::TwoDatesTogether(const QString &s, QString &d1, QString &d2)
 
 QString TDateHelper::GetCurrentDateFormat()
 {
-    DateHelperState &st = Ready();
-    // The answer follows from the preferred order's text alone (the canonical orders never
-    // change): it is worked out again only when that text is not the one of the last call.
-    if (!st.currentKnown || st.currentFor != st.preferred) {
-        st.currentFor = st.preferred;
-        st.current = GetDateFormatByIndex(GetDateFormatIndex(QString()));
-        st.currentKnown = true;
-    }
-    return st.current;
+    return CurrentDateFormat();
 }
 
 const rtl::TStringList &TDateHelper::GetDefaultDateFormats()
@@ -1297,6 +1474,17 @@ const rtl::TStringList &TDateHelper::GetDateSeparators()
         if (st.dots)
             add(QStringLiteral("."));
         add(QStringLiteral("'"));
+        st.separatorHoldsDigit = false;
+        st.separatorsOfDigitsAndMarks.clear();
+        for (const QString &sep : std::as_const(*st.separators)) {
+            const auto isMark = [](QChar c) { return c == u'/' || c == u'.' || c == u'-' || c == u','; };
+            st.separatorHoldsDigit = st.separatorHoldsDigit || std::any_of(sep.cbegin(), sep.cend(), rtl::IsDigit);
+            const bool ofDigitsAndMarks = std::all_of(sep.cbegin(), sep.cend(),
+                                                      [&isMark](QChar c) { return rtl::IsDigit(c) || isMark(c); });
+            if (ofDigitsAndMarks && sep != QStringLiteral("/") && sep != QStringLiteral(".")
+                && sep != QStringLiteral("-") && sep != QStringLiteral(","))
+                st.separatorsOfDigitsAndMarks.append(sep);
+        }
     }
     return *st.separators;
 }

@@ -315,6 +315,43 @@ bool TryStrToInt64(const QString &s, qint64 &value)
 
 bool TryStrToFloat(const QString &s, double &value, QChar decimalSeparator, bool allowExponent)
 {
+    // Most texts are plain decimals of a few digits. Up to 15 digits make a whole number that
+    // a double holds exactly, as it holds the powers of ten up to 10^15: one division of the
+    // two rounds once, to the double nearest the text's value, which is what reading the
+    // text gives. Longer texts and exponents are read below.
+    {
+        static constexpr double kPowersOfTen[16] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                                    1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+        const QChar *c = s.constData();
+        const QChar *const end = c + s.size();
+        bool negative = false;
+        if (c != end && (*c == u'-' || *c == u'+'))
+            negative = *c++ == u'-';
+        qint64 whole = 0;
+        int digits = 0;
+        int fractionDigits = -1;  // -1: no decimal separator yet
+        for (; c != end; ++c) {
+            if (*c >= u'0' && *c <= u'9') {
+                if (++digits > 15)
+                    break;
+                whole = whole * 10 + (c->unicode() - u'0');
+                if (fractionDigits >= 0)
+                    ++fractionDigits;
+            } else if (*c == decimalSeparator && fractionDigits < 0) {
+                fractionDigits = 0;
+            } else {
+                break;
+            }
+        }
+        if (c == end && digits > 0) {
+            double result = double(whole);
+            if (fractionDigits > 0)
+                result /= kPowersOfTen[fractionDigits];
+            value = negative ? -result : result;
+            return true;
+        }
+    }
+
     std::string text;
     text.reserve(std::size_t(s.size()) + 4);
     qsizetype i = 0;

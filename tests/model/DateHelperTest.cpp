@@ -626,6 +626,9 @@ TEST_F(DateHelperTest, ShortcutsGiveWhatEveryStepGives)
         u"-458,03", u"458,03", u"-224,10", u"12,05", u"-12,05", u"1.234,56", u"-1.234,56", u"1,234.56", u"12,50-",
         u"2019-01-15", u"15-01-2019", u"15-01-19", u"--15/01/2019", u"15,01,2019", u"-1,2,3", u"-1,2,3,4",
         u"1-2", u"20240131093000-5", u"15-01.2019", u"-", u"-,", u"1,2-3.4/5",
+        // parts of many digits and leading zeros, and more than three parts of six or eight
+        u"0015/0001/2019", u"15/000000001/2019", u"15/0000000001/2019", u"15/1/2147483648", u"1/2/00002019",
+        u"15.000000012", u"1.2.3.45", u"1.2.3.4.5.", u"12,3.4-5", u"-1.2.3.4",
     };
     // Generated texts of digits and the marks "/", ".", "," and "-" in many arrangements.
     std::vector<QString> generated;
@@ -731,6 +734,51 @@ TEST_F(DateHelperTest, MemoWordsGiveWhatEveryStepGives)
     compare();
     // The set holds dates too, so that a shortcut taking too much would show.
     EXPECT_GT(dates, 80);
+}
+
+// Texts of ten characters in the two layouts most dates have (2-2-4 and 4-2-2), with the
+// same or different marks, other characters in the mark places and among the digits, give
+// what every step gives, under every order, both dot settings and a locale whose date
+// separator is a digit.
+TEST_F(DateHelperTest, TenCharacterTextsGiveWhatEveryStepGives)
+{
+    const char16_t marks[] = {u'/', u'.', u',', u'-', u'/', u'.', u'-', u' ', u'\'', u'0', u'5', u'x'};
+    uint32_t seed = 23;
+    const auto next = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 8; };
+    std::vector<QString> texts;
+    for (int i = 0; i < 300; ++i) {
+        const bool yearFirst = next() % 3 == 0;
+        const qsizetype first = yearFirst ? 4 : 2;
+        const qsizetype second = first + 3;
+        const QChar mark = marks[next() % std::size(marks)];
+        QString t;
+        for (qsizetype k = 0; k < 10; ++k) {
+            if (k == first || k == second)
+                t += next() % 8 == 0 ? QChar(marks[next() % std::size(marks)]) : mark;
+            else if (next() % 40 == 0)
+                t += u'A';
+            else  // mostly plausible days, months and years
+                t += QChar(u'0' + int(next() % ((k == 0 || k == first + 1) ? 4 : 10)));
+        }
+        texts.push_back(t);
+    }
+    const char *orders[] = {"m/d/y", "d/m/y", "y/m/d", ""};
+    const int years[] = {0, -1, 24};
+    int dates = 0;
+    auto compare = [&] {
+        for (const QString &s : texts)
+            for (const char *order : orders)
+                for (int year : years)
+                    dates += ExpectQuickAsEveryStep(s, order, year);
+    };
+    compare();
+    TDateHelper::ConsiderDotAsSeparator(false);
+    compare();
+    rtl::TFormatSettings fs = rtl::TFormatSettings::EnglishUS();
+    fs.DateSeparator = u'5';
+    Restart(fs);
+    compare();
+    EXPECT_GT(dates, 500);
 }
 
 TEST_F(DateHelperTest, BadInputNeverCrashes)

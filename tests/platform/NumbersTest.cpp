@@ -2,8 +2,12 @@
 
 #include "PlatformTestPrint.h"
 
+#include <charconv>
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <string>
+#include <system_error>
 
 #include "platform/FormatSettings.h"
 #include "platform/Numbers.h"
@@ -104,6 +108,45 @@ TEST(NumbersTest, ExponentOnlyWhenAllowed)
         EXPECT_EQ(TryStrToFloat(c.text, value, u'.', true), c.ok) << c.text.left(40).toStdString();
         EXPECT_EQ(value, c.ok ? c.value : -777) << c.text.left(40).toStdString();
     }
+}
+
+// Plain decimals of every length around the 15 digits that are read by whole number and power
+// of ten: each gives bit for bit what the standard reading of the same text gives (the sign of
+// zero included).
+TEST(NumbersTest, PlainDecimalsReadAsTheStandardReadingDoes)
+{
+    uint32_t seed = 5;
+    const auto next = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 8; };
+    int read = 0;
+    for (int i = 0; i < 20000; ++i) {
+        const int length = 1 + int(next() % 19);
+        std::string digits;
+        for (int k = 0; k < length; ++k)
+            digits += char('0' + (k == 0 && next() % 3 == 0 ? 0 : next() % 10));
+        std::string plain = digits;
+        const int point = int(next() % (length + 2)) - 1;  // -1: no point
+        if (point >= 0)
+            plain.insert(size_t(point), ".");
+        const uint32_t sign = next() % 3;
+        const QChar separator = next() % 2 == 0 ? QChar(u'.') : QChar(u',');
+        QString text = QString::fromStdString(plain);
+        text.replace(u'.', separator);
+        if (sign > 0)
+            text.prepend(sign == 1 ? u'-' : u'+');
+        if (sign == 1)
+            plain.insert(0, "-");
+
+        double expected = 0;
+        const auto r = std::from_chars(plain.data(), plain.data() + plain.size(), expected);
+        const bool standardOk = r.ec == std::errc() && r.ptr == plain.data() + plain.size();
+        double value = -777;
+        ASSERT_EQ(TryStrToFloat(text, value, separator), standardOk) << text.toStdString();
+        if (!standardOk)
+            continue;
+        ++read;
+        ASSERT_EQ(std::memcmp(&value, &expected, sizeof value), 0) << text.toStdString() << " " << value;
+    }
+    EXPECT_GT(read, 19000);
 }
 
 TEST(NumbersTest, ProcessWideSeparatorIsReadAtEachCall)
