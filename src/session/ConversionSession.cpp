@@ -688,10 +688,13 @@ void TConversionSession::SortForOutput(TParsedTransactionRefList &list)
     for (size_t i = 0; sameOrder && i < list.size(); ++i)
         sameOrder = list[i] == transactions[int(i)];
     transactions.SortByAccount();
-    if (sameOrder)
-        list = transactions.ToRefList();
-    else
+    if (sameOrder) {
+        // The same transactions in the session's new order, written over the old in place.
+        for (size_t i = 0; i < list.size(); ++i)
+            list[i] = transactions[int(i)];
+    } else {
         SortParsedTransactionsByAccount(list);
+    }
 }
 
 TSaveResult TConversionSession::SaveBytes(const QString &aFileName, const QByteArrayList &parts)
