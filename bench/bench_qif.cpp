@@ -1,13 +1,15 @@
 // The QIF writer: the records of a statement written straight as Windows-1252 bytes, against
 // the text records encoded afterwards (the road of code pages that cannot be encoded piece by
-// piece); the amounts by integer arithmetic against the pattern formatting; and the whole
-// save of a statement into a file, streamed.
+// piece); the amounts by integer arithmetic against the pattern formatting; the order by
+// account and the count of fields the code page cannot hold, which the save works out first;
+// and the whole save of a statement into a file, streamed.
 
 #include <benchmark/benchmark.h>
 
 #include <QTemporaryDir>
 
 #include <memory>
+#include <utility>
 
 #include "formats/QIFParser.h"
 #include "model/AmountHelper.h"
@@ -98,6 +100,35 @@ void BM_QIFAmountsByPattern(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * (100000 / 7));
 }
 
+// The order by account of a statement already in that order (0) and of the same rows in a
+// scattered order (1).
+void BM_SortByAccount(benchmark::State &state)
+{
+    QIFBench bench(100000);
+    TParsedTransactionRefList rows = bench.list.ToRefList();
+    if (state.range(0) != 0)
+        for (size_t i = 0; i < rows.size(); ++i)
+            std::swap(rows[i], rows[(i * 7919) % rows.size()]);
+    for (auto _ : state) {
+        TParsedTransactionRefList refs = rows;
+        SortParsedTransactionsByAccount(refs);
+        benchmark::DoNotOptimize(refs.data());
+    }
+    state.SetItemsProcessed(state.iterations() * 100000);
+}
+
+// The fields a Windows-1252 QIF file cannot hold: every payee, memo and category looked at.
+void BM_QIFCharacterLoss(benchmark::State &state)
+{
+    QIFBench bench(100000);
+    const TParsedTransactionRefList refs = bench.list.ToRefList();
+    TOutputOptions qif;
+    qif.Kind = TOutputKind::QIF;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(TConversionSession::CharacterLoss(refs, TQIFOptions(), qif).Fields);
+    state.SetItemsProcessed(state.iterations() * 100000);
+}
+
 // The save as "Convert" makes it, into a file of a temporary folder.
 void BM_QIFSaveStreamed(benchmark::State &state)
 {
@@ -119,6 +150,8 @@ BENCHMARK(BM_QIFRecordsAsBytes)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_QIFRecordsAsTextThenEncoded)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_QIFAmountsByIntegers)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_QIFAmountsByPattern)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SortByAccount)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_QIFCharacterLoss)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_QIFSaveStreamed)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

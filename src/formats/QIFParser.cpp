@@ -1,5 +1,6 @@
 #include "formats/QIFParser.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -253,9 +254,12 @@ QString TQIFParser::Cleanup(const QString &s)
             return QChar();
         }
     };
+    // The characters replaced, for the quick scan: '!', '\'' and '*' below 0x40, and the ellipsis.
+    constexpr quint64 kReplacedBelow40 = (1ULL << u'!') | (1ULL << u'\'') | (1ULL << u'*');
+    const char16_t *chars = QStringView(s).utf16();
     const qsizetype n = s.size();
     qsizetype i = 0;
-    while (i < n && replacement(s[i]).isNull())
+    while (i < n && (chars[i] < 0x40 ? ((kReplacedBelow40 >> chars[i]) & 1) == 0 : chars[i] != 0x2026))
         ++i;
     if (i == n)
         return s;
@@ -364,6 +368,21 @@ QString TQIFRecordWriter::FormatShares(double value) const
     return rtl::FormatFloat(FSharePattern, value, FDecimalSeparator, FThousandSeparator);
 }
 
+char TQIFRecordWriter::Byte1252(char16_t c)
+{
+    T1252Byte &known = F1252Bytes[c & 0xFF];
+    if (known.character != c) {
+        // One character of the BMP has one byte, whatever stands around it; a control
+        // character's byte would be blanked.
+        QByteArray bytes;
+        rtl::AppendEncodedText(QStringView(&c, 1), 1252, bytes);
+        const char byte = bytes.size() == 1 ? bytes.at(0) : '?';
+        known.character = c;
+        known.byte = uchar(byte) < 0x20 || byte == 0x7F ? ' ' : byte;
+    }
+    return known.byte;
+}
+
 int FormatFixedDecimals(double value, int decimals, char point, char *out)
 {
     static constexpr double kScale[14] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13};
@@ -431,9 +450,9 @@ private:
 
 // The sink of the bytes: each line straight into the byte array in the writer's code page.
 // A line of ASCII characters is its own bytes in Windows-1252 and UTF-8 (and one byte and a
-// zero each in UTF-16LE); anything else goes through the code page's encoder, one value at a
-// time, which gives the bytes of the whole text as the code page encodes piece by piece and
-// no value ends inside a character.
+// zero each in UTF-16LE); most other lines in those two code pages are encoded as they are
+// copied; anything else goes through the code page's encoder, one value at a time, which gives the bytes of the
+// whole text as the code page encodes piece by piece and no value ends inside a character.
 class TQIFRecordWriter::TBytes {
 public:
     TBytes(TQIFRecordWriter &writer, QByteArray &bytes)
@@ -446,9 +465,6 @@ public:
             return;
         const char16_t *chars = value.utf16();
         const qsizetype n = value.size();
-        char16_t any = 0;
-        for (qsizetype i = 0; i < n; ++i)
-            any |= chars[i];
         if (FWide) {
             QString line = QChar(code) + value.toString();
             rtl::BlankControlsInPlace(line, 1);
@@ -456,32 +472,18 @@ public:
             rtl::AppendEncodedText(line, FWriter.FCodePage, FBytes);
             return;
         }
+        char16_t any = 0;
+        for (qsizetype i = 0; i < n; ++i)
+            any |= chars[i];
         if (any >= 0x80) {
-            // A control character is one byte of its own number in Windows-1252 and UTF-8,
-            // and no other character's bytes hold such a byte: it is blanked in the bytes. The
-            // line and paragraph separators are no such byte; their values are blanked first.
-            FBytes += char(code);
-            if (value.contains(QChar(0x2028)) || value.contains(QChar(0x2029))) {
-                rtl::AppendEncodedText(rtl::BlankControls(value.toString()), FWriter.FCodePage, FBytes);
-            } else {
-                const qsizetype at = FBytes.size();
-                rtl::AppendEncodedText(value, FWriter.FCodePage, FBytes);
-                char *out = FBytes.data();
-                for (qsizetype i = at; i < FBytes.size(); ++i)
-                    if (uchar(out[i]) < 0x20 || out[i] == 0x7F)
-                        out[i] = ' ';
-            }
-            FBytes += '\n';
+            if (!DirectLine(code, chars, n))
+                EncodedLine(code, value);
             return;
         }
-        const qsizetype at = FBytes.size();
-        FBytes.resize(at + n + 2);
-        char *out = FBytes.data() + at;
+        char *out = Room(n + 2);
         *out++ = char(code);
-        for (qsizetype i = 0; i < n; ++i) {
-            const char16_t c = chars[i];
-            *out++ = rtl::IsControlOrSeparator(c) ? ' ' : char(c);
-        }
+        for (qsizetype i = 0; i < n; ++i)
+            *out++ = AsciiByte(chars[i]);
         *out = '\n';
     }
     void Date(rtl::TDate date)
@@ -489,19 +491,104 @@ public:
         const QByteArray &text = FWriter.DateBytes(date);
         if (text.isEmpty())
             return;
-        Ascii('D');
-        FBytes += text;
-        Ascii('\n');
+        if (FWide) {
+            Ascii('D');
+            FBytes += text;
+            Ascii('\n');
+            return;
+        }
+        char *out = Room(text.size() + 2);
+        *out++ = 'D';
+        std::memcpy(out, text.constData(), size_t(text.size()));
+        out[text.size()] = '\n';
     }
     void Amount(char16_t code, double value) { Number(code, value, FWriter.FAmountDecimals, FWriter.FAmountPattern); }
     void Shares(char16_t code, double value) { Number(code, value, FWriter.FSharesDecimals, FWriter.FSharePattern); }
     void End()
     {
-        Ascii('^');
-        Ascii('\n');
+        if (FWide) {
+            Ascii('^');
+            Ascii('\n');
+            return;
+        }
+        char *out = Room(2);
+        out[0] = '^';
+        out[1] = '\n';
     }
 
 private:
+    // Makes the bytes `count` longer and returns where the new ones start.
+    char *Room(qsizetype count)
+    {
+        const qsizetype at = FBytes.size();
+        FBytes.resize(at + count);
+        return FBytes.data() + at;
+    }
+    // The byte of an ASCII character, a control character blanked.
+    static char AsciiByte(char16_t c) { return c < 0x20 || c == 0x7F ? ' ' : char(c); }
+    // The line of a value in Windows-1252 or UTF-8, written in one pass: ASCII as it is
+    // (controls blanked), the line and paragraph separators blanked, every other character
+    // of the BMP in Windows-1252 as its byte (Byte1252), in UTF-8 as its two or three bytes.
+    // A value with a surrogate is left to the encoder: false, nothing written.
+    bool DirectLine(char16_t code, const char16_t *chars, qsizetype n)
+    {
+        const bool utf8 = FWriter.FCodePage == rtl::CP_UTF8;
+        if (!utf8 && FWriter.FCodePage != 1252)
+            return false;
+        const qsizetype at = FBytes.size();
+        char *out = Room((utf8 ? 3 * n : n) + 2);
+        *out++ = char(code);
+        for (qsizetype i = 0; i < n; ++i) {
+            const char16_t c = chars[i];
+            if (c < 0x80) {
+                *out++ = AsciiByte(c);
+            } else if (c == 0x2028 || c == 0x2029) {
+                *out++ = ' ';
+            } else if (!utf8) {
+                if (c >= 0xD800 && c <= 0xDFFF) {
+                    FBytes.truncate(at);
+                    return false;
+                }
+                *out++ = c <= 0xFF && c >= 0xA0 ? char(c) : FWriter.Byte1252(c);
+            } else if (c < 0x800) {
+                *out++ = char(0xC0 | (c >> 6));
+                *out++ = char(0x80 | (c & 0x3F));
+            } else if (c >= 0xD800 && c <= 0xDFFF) {
+                FBytes.truncate(at);
+                return false;
+            } else {
+                *out++ = char(0xE0 | (c >> 12));
+                *out++ = char(0x80 | ((c >> 6) & 0x3F));
+                *out++ = char(0x80 | (c & 0x3F));
+            }
+        }
+        *out++ = '\n';
+        FBytes.truncate(out - FBytes.constData());
+        return true;
+    }
+    // A line with characters beyond ASCII through the code page's encoder. A control
+    // character is one byte of its own number in Windows-1252 and UTF-8, and no other
+    // character's bytes hold such a byte: it is blanked in the bytes. The line and paragraph
+    // separators are no such byte; their values are blanked first.
+    void EncodedLine(char16_t code, QStringView value)
+    {
+        bool separator = false;
+        for (const QChar c : value)
+            separator |= (c.unicode() | 1) == 0x2029;
+        *Room(1) = char(code);
+        if (separator) {
+            rtl::AppendEncodedText(rtl::BlankControls(value.toString()), FWriter.FCodePage, FBytes);
+        } else {
+            const qsizetype at = FBytes.size();
+            rtl::AppendEncodedText(value, FWriter.FCodePage, FBytes);
+            char *out = FBytes.data();
+            for (qsizetype i = at; i < FBytes.size(); ++i)
+                if (uchar(out[i]) < 0x20 || out[i] == 0x7F)
+                    out[i] = ' ';
+        }
+        *Room(1) = '\n';
+    }
+
     void Ascii(char c)
     {
         FBytes += c;
@@ -568,10 +655,12 @@ void TQIFRecordWriter::RecordLines(TParsedTransaction &T, QStringList &QIFLines)
 template <typename Sink>
 void TQIFRecordWriter::Write(TParsedTransaction &T, Sink &sink)
 {
-    const QString action = TQIFParser::GetInvestmentAction(T.InvestmentAction());
+    // Most records carry no investment action and no security.
+    const QString rawAction = T.InvestmentAction();
+    const QString action = rawAction.isEmpty() ? QString() : TQIFParser::GetInvestmentAction(rawAction);
     const QString securityName = T.SecurityName();
     const bool traded = !securityName.isEmpty() && T.Quantity() != 0;
-    const bool investment = !rtl::Trim(securityName).isEmpty();
+    const bool investment = !securityName.isEmpty() && !rtl::Trim(securityName).isEmpty();
 
     // Split parts that carry an amount.
     const TParsedTransactionList *parts = T.SplitList();
@@ -634,7 +723,7 @@ void TQIFRecordWriter::Write(TParsedTransaction &T, Sink &sink)
             tags = rtl::ReplaceAll(tags, QStringLiteral(","), QStringLiteral(" /"));
             tags.prepend(u' ');
         }
-        if (category.contains(u',') || category.contains(u'.')) {
+        if (std::any_of(category.cbegin(), category.cend(), [](QChar c) { return c == u',' || c == u'.'; })) {
             category.remove(u',');
             category.remove(u'.');
         }

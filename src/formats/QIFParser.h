@@ -47,6 +47,10 @@ private:
     const QByteArray &DateBytes(rtl::TDate date);
     QString FormatAmount(double value) const;
     QString FormatShares(double value) const;
+    // The Windows-1252 byte of a character from U+0080 on that is no surrogate, a control
+    // character's blanked, as the encoder gives it; the last character asked of each low
+    // byte is kept.
+    char Byte1252(char16_t c);
 
     QChar FDecimalSeparator;
     QChar FThousandSeparator;
@@ -71,6 +75,11 @@ private:
     QHash<quint64, QByteArray> FDateBytes;
     quint64 FLastDateKey = 0;
     const QByteArray *FLastDateBytes = nullptr;
+    struct T1252Byte {
+        char16_t character = 0;
+        char byte = 0;
+    };
+    T1252Byte F1252Bytes[256];
 };
 
 // The text rtl::FormatFloat gives `value` under TAmountHelper::PrepareAmountFormat(decimals)

@@ -1,5 +1,7 @@
 #include "model/ParsedTransaction.h"
 
+#include <QHash>
+
 #include <unordered_map>
 
 #include <algorithm>
@@ -259,26 +261,172 @@ std::vector<size_t> OrderByAccount(const Items &items, Get get)
     return order;
 }
 
+// Puts items[order[i]] at position i.
+template <typename Items>
+void ApplyOrder(Items &items, const std::vector<size_t> &order)
+{
+    Items sorted;
+    sorted.reserve(items.size());
+    for (size_t i : order)
+        sorted.push_back(std::move(items[i]));
+    items = std::move(sorted);
+}
+
+// The rank of each transaction's account in the order by account: 0 for none, then 1, 2, ...
+// by OrderID and name; accounts alike in both share a rank, as the order merges them.
+class TAccountRanks {
+public:
+    template <typename Items, typename Get>
+    TAccountRanks(const Items &items, Get get)
+    {
+        std::vector<const TParsedAccount *> accounts;
+        for (const auto &item : items) {
+            const TParsedAccount *A = get(item)->Account();
+            if (A && A != FLast && !FRanks.contains(A)) {
+                FRanks.insert(A, 0);
+                accounts.push_back(A);
+            }
+            FLast = A;
+        }
+        std::sort(accounts.begin(), accounts.end(), [](const TParsedAccount *l, const TParsedAccount *r) {
+            if (l->OrderID() != r->OrderID())
+                return l->OrderID() < r->OrderID();
+            return QString::compare(l->AccountName(), r->AccountName(), Qt::CaseSensitive) < 0;
+        });
+        quint32 rank = 0;
+        for (size_t i = 0; i < accounts.size(); ++i) {
+            const TParsedAccount *A = accounts[i];
+            if (i == 0 || A->OrderID() != accounts[i - 1]->OrderID()
+                || A->AccountName() != accounts[i - 1]->AccountName())
+                ++rank;
+            FRanks[A] = rank;
+        }
+        FCount = rank + 1;
+        FLast = nullptr;
+    }
+
+    // The number of ranks, 0 included.
+    quint32 Count() const { return FCount; }
+
+    quint32 Of(const TParsedAccount *A)
+    {
+        if (!A)
+            return 0;
+        if (A != FLast) {
+            FLast = A;
+            FLastRank = FRanks.value(A);
+        }
+        return FLastRank;
+    }
+
+private:
+    QHash<const TParsedAccount *, quint32> FRanks;
+    const TParsedAccount *FLast = nullptr;
+    quint32 FLastRank = 0;
+    quint32 FCount = 1;
+};
+
+// What the order reads of a transaction within its account's rank.
+struct TDatedPosition {
+    rtl::TDate date;
+    int row;
+    quint32 index;
+};
+
+// Stable sort by account of `items` (owning or not), the order of CompareAccountSortKeys:
+// the transactions grouped by their account's rank (those without account kept as they
+// stand), each group sorted by date, row and position. A list already in that order, the
+// usual case, is found so in one pass and left alone. The keys are 16 bytes a transaction,
+// and the items are moved in place. A date that is not a number defeats the comparison's
+// order; the list is then sorted as the comparison alone orders it.
+template <typename Items, typename Get>
+void SortItemsByAccount(Items &items, Get get)
+{
+    const size_t n = items.size();
+    if (n < 2)
+        return;
+    TAccountRanks ranks(items, get);
+    bool sorted = true;
+    quint32 lastRank = 0;
+    rtl::TDate lastDate = 0;
+    int lastRow = 0;
+    for (size_t i = 0; i < n; ++i) {
+        const TParsedTransaction *T = get(items[i]);
+        const quint32 rank = ranks.Of(T->Account());
+        if (rank == 0) {
+            sorted = sorted && lastRank == 0;
+            continue;
+        }
+        const rtl::TDate date = T->Date();
+        if (std::isnan(date)) {
+            ApplyOrder(items, OrderByAccount(items, get));
+            return;
+        }
+        const int row = T->Row();
+        if (sorted && i > 0 && rank == lastRank)
+            sorted = lastDate < date || (lastDate == date && lastRow <= row);
+        else if (sorted && i > 0)
+            sorted = lastRank < rank;
+        lastRank = rank;
+        lastDate = date;
+        lastRow = row;
+    }
+    if (sorted)
+        return;
+
+    // Where each rank's group starts.
+    std::vector<size_t> start(size_t(ranks.Count()) + 1, 0);
+    for (size_t i = 0; i < n; ++i)
+        ++start[ranks.Of(get(items[i])->Account()) + 1];
+    for (size_t r = 1; r < start.size(); ++r)
+        start[r] += start[r - 1];
+    std::vector<TDatedPosition> keys(n);
+    {
+        std::vector<size_t> next(start.begin(), start.end() - 1);
+        for (size_t i = 0; i < n; ++i) {
+            const TParsedTransaction *T = get(items[i]);
+            const quint32 rank = ranks.Of(T->Account());
+            keys[next[rank]++] = TDatedPosition{rank == 0 ? 0 : T->Date(), rank == 0 ? 0 : T->Row(), quint32(i)};
+        }
+    }
+    for (size_t r = 1; r + 1 < start.size(); ++r)
+        std::sort(keys.begin() + std::ptrdiff_t(start[r]), keys.begin() + std::ptrdiff_t(start[r + 1]),
+                  [](const TDatedPosition &l, const TDatedPosition &r) {
+                      if (l.date != r.date)
+                          return l.date < r.date;
+                      if (l.row != r.row)
+                          return l.row < r.row;
+                      return l.index < r.index;
+                  });
+
+    // The item at keys[i].index goes to position i: each cycle of the permutation is walked
+    // once, marking every place filled by setting its index to itself.
+    for (size_t i = 0; i < n; ++i) {
+        if (keys[i].index == i)
+            continue;
+        auto held = std::move(items[i]);
+        size_t at = i;
+        while (keys[at].index != i) {
+            const size_t from = keys[at].index;
+            items[at] = std::move(items[from]);
+            keys[at].index = quint32(at);
+            at = from;
+        }
+        items[at] = std::move(held);
+        keys[at].index = quint32(at);
+    }
+}
+
 } // namespace
 
 void TParsedTransactionList::SortByAccount()
 {
-    const std::vector<size_t> order = OrderByAccount(FItems, [](const auto &item) { return item.get(); });
-    std::vector<std::unique_ptr<TParsedTransaction>> sorted;
-    sorted.reserve(FItems.size());
-    for (size_t i : order)
-        sorted.push_back(std::move(FItems[i]));
-    FItems = std::move(sorted);
+    SortItemsByAccount(FItems, [](const auto &item) { return item.get(); });
 }
 
 void SortParsedTransactionsByAccount(TParsedTransactionRefList &list)
 {
-    const std::vector<size_t> order = OrderByAccount(list, [](TParsedTransaction *T) { return T; });
-    TParsedTransactionRefList sorted;
-    sorted.reserve(list.size());
-    for (size_t i : order)
-        sorted.push_back(list[i]);
-    list = std::move(sorted);
+    SortItemsByAccount(list, [](TParsedTransaction *T) { return T; });
 }
 
 int CompareParsedTransactionsByAccount(const TParsedTransaction *Left, const TParsedTransaction *Right)

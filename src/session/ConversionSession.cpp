@@ -4,6 +4,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <cstring>
 #include <stdexcept>
 
 #include "formats/OFXParser.h"
@@ -688,10 +689,13 @@ void TConversionSession::SortForOutput(TParsedTransactionRefList &list)
     for (size_t i = 0; sameOrder && i < list.size(); ++i)
         sameOrder = list[i] == transactions[int(i)];
     transactions.SortByAccount();
-    if (sameOrder)
-        list = transactions.ToRefList();
-    else
+    if (sameOrder) {
+        // The same transactions in the session's new order, written over the old in place.
+        for (size_t i = 0; i < list.size(); ++i)
+            list[i] = transactions[int(i)];
+    } else {
         SortParsedTransactionsByAccount(list);
+    }
 }
 
 TSaveResult TConversionSession::SaveBytes(const QString &aFileName, const QByteArrayList &parts)
@@ -757,6 +761,69 @@ TSaveResult TConversionSession::SaveOutputFile(const QString &aFileName, TParsed
     return SaveBytes(aFileName, {bytes});
 }
 
+namespace {
+
+// Whether a text holds a character that the output's character set cannot hold. Every code
+// page here holds ASCII, which is most texts: they are told by one quick pass. Windows-1252
+// holds each character or not whatever stands around it, the characters from U+00A0 to
+// U+00FF among them; what it says of any other character is kept by the character's low
+// byte, the last character asked of each.
+class TLostCharacters {
+public:
+    TLostCharacters(int codePage, bool asciiOnly) : FCodePage(codePage), FAsciiOnly(asciiOnly) {}
+
+    bool Lost(QStringView text)
+    {
+        const char16_t *chars = text.utf16();
+        const qsizetype n = text.size();
+        // The ASCII characters are passed over four at a time.
+        auto skipAscii = [chars, n](qsizetype i) {
+            for (; i + 4 <= n; i += 4) {
+                quint64 four;
+                std::memcpy(&four, chars + i, sizeof four);
+                if (four & 0xFF80FF80FF80FF80ULL)
+                    break;
+            }
+            while (i < n && chars[i] < 0x80)
+                ++i;
+            return i;
+        };
+        qsizetype i = skipAscii(0);
+        if (i == n)
+            return false;
+        if (FAsciiOnly)
+            return true;
+        if (FCodePage != 1252)
+            return !rtl::CanEncodeText(text, FCodePage);
+        for (; i < n; i = skipAscii(i + 1)) {
+            const char16_t c = chars[i];
+            if (c >= 0xA0 && c <= 0xFF)
+                continue;
+            if (c >= 0xD800 && c <= 0xDFFF)
+                return !rtl::CanEncodeText(text, FCodePage);
+            TKnown &known = FKnown[c & 0xFF];
+            if (known.character != c) {
+                known.character = c;
+                known.lost = !rtl::CanEncodeText(QStringView(&c, 1), FCodePage);
+            }
+            if (known.lost)
+                return true;
+        }
+        return false;
+    }
+
+private:
+    struct TKnown {
+        char16_t character = 0;
+        bool lost = false;
+    };
+    const int FCodePage;
+    const bool FAsciiOnly;
+    TKnown FKnown[256];
+};
+
+} // namespace
+
 TCharacterLoss TConversionSession::CharacterLoss(const TParsedTransactionRefList &list, const TQIFOptions &qif,
                                                  const TOutputOptions &output)
 {
@@ -785,14 +852,8 @@ TCharacterLoss TConversionSession::CharacterLoss(const TParsedTransactionRefList
     if (codePage == 0 || (codePage == rtl::CP_UTF8 && !asciiOnly))
         return loss;
     loss.CharacterSet = asciiOnly ? QStringLiteral("ASCII") : rtl::CodePageName(codePage);
-    auto lost = [codePage, asciiOnly](const QString &text) {
-        if (!asciiOnly)
-            return !rtl::CanEncodeText(text, codePage);
-        for (const QChar c : text)
-            if (c.unicode() >= 0x80)
-                return true;
-        return false;
-    };
+    TLostCharacters lostCharacters(codePage, asciiOnly);
+    auto lost = [&lostCharacters](const QString &text) { return lostCharacters.Lost(text); };
     // The account sections of the QIF file: one per run of one account in the list's order.
     int accountCount = 0;
     for (size_t i = 0; i < list.size(); ++i)

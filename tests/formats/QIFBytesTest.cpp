@@ -158,6 +158,41 @@ TEST_F(QIFBytesRecordTest, BytesAreTheEncodedTextOfTheRecords)
     }
 }
 
+// Generated values, written straight and as the encoded text: ASCII with control characters,
+// Latin-1, the Windows-1252 table's characters and others of the same low byte (U+2022 and
+// U+2122, U+0122), characters of two and three UTF-8 bytes, the separators, surrogates and
+// non-characters, in every code page the bytes are written in.
+TEST_F(QIFBytesRecordTest, GeneratedValuesAreTheirEncodedText)
+{
+    const char16_t pool[] = {u'a', u'Z', u' ', u'7', 0x01,   0x09,   0x1F,   0x7F,   0x80,   0x81,   0x9F,
+                             0xA0, 0xC4, 0xFF, 0x100, 0x122,  0x152,  0x7FF,  0x800,  0x2022, 0x2122, 0x201E,
+                             0x20AC, 0x2028, 0x2029, 0x2026, 0xD800, 0xDC00, 0xFFFD, 0xFFFE, 0xFFFF};
+    std::mt19937 random(26);
+    auto value = [&]() {
+        QString text;
+        const int length = int(random() % 12);
+        // Most values stay in one range, as real ones do.
+        const size_t span = random() % 3 == 0 ? std::size(pool) : 4 + random() % 18;
+        for (int i = 0; i < length; ++i)
+            text += QChar(pool[random() % span]);
+        return text;
+    };
+    for (const int codePage : {1252, int(rtl::CP_UTF8), int(rtl::CP_UTF16LE)}) {
+        TQIFRecordWriter writer(false, 2, 6, true, Quicken2015Win, codePage);
+        QString text;
+        QByteArray bytes;
+        for (int i = 0; i < 400; ++i) {
+            auto T = MakeBasic();
+            T->SetMappedPayee(value());
+            T->SetMemo(value());
+            T->SetRawCategory(value());
+            text += Record(*T, Quicken2015Win).join(u'\n') + u'\n';
+            writer.AppendRecord(*T, bytes);
+        }
+        EXPECT_TRUE(bytes == rtl::EncodeText(text, codePage)) << codePage;
+    }
+}
+
 // Dates with a time of day, more of them than the writer keeps texts for, then the first
 // ones again: every record keeps its own date text.
 TEST_F(QIFBytesRecordTest, DatesBeyondTheTextsKept)

@@ -711,6 +711,78 @@ TEST_F(ModelStateTest, SortByAccountGivesTheComparersOrder)
     }
 }
 
+// The same order as the comparer on generated lists: one account, several (two alike in
+// OrderID and name), with and without transactions without account, already in order, in
+// reverse order, in order but for the rows of one day or but for the accounts, shuffled,
+// with dates that tie and dates that are not numbers.
+TEST_F(ModelStateTest, SortByAccountMatchesTheComparerOnGeneratedLists)
+{
+    TParsedAccount *accounts[] = {new TParsedAccount("f.csv"), new TParsedAccount("f.csv"), new TParsedAccount("g.csv"),
+                                  new TParsedAccount("h.csv"), nullptr};
+    accounts[0]->SetAccountName("B");
+    accounts[1]->SetAccountName("a");
+    accounts[2]->SetAccountName("B");
+    accounts[3]->SetAccountName("C");
+    accounts[3]->SetOrderID(-2);
+    enum TArrangement { Shuffled, InOrder, Reversed, ByDate, ByDateAndRow };
+    struct Case {
+        int accountKinds;  // how many of `accounts`, from the first, the rows draw on
+        bool withoutAccount;
+        int days;
+        TArrangement arrangement;
+        bool notANumber;
+    };
+    quint32 seed = 11;
+    auto next = [&seed]() {
+        seed = seed * 1103515245u + 12345u;
+        return seed >> 8;
+    };
+    int sortedAlready = 0;
+    for (const Case &c : {Case{1, false, 400, Shuffled, false}, Case{1, false, 3, InOrder, false},
+                          Case{1, false, 3, Reversed, false}, Case{1, true, 5, Shuffled, false},
+                          Case{1, true, 5, InOrder, false}, Case{0, true, 5, Shuffled, false},
+                          Case{3, false, 4, Shuffled, false}, Case{3, true, 4, InOrder, false},
+                          Case{4, true, 6, Reversed, false}, Case{4, true, 6, Shuffled, false},
+                          Case{1, false, 3, ByDate, false}, Case{3, false, 200, ByDateAndRow, false},
+                          Case{1, true, 50, ByDateAndRow, false},
+                          Case{2, false, 4, Shuffled, true}, Case{1, true, 4, InOrder, true}}) {
+        for (int round = 0; round < 4; ++round) {
+            TParsedTransactionList list;
+            const int count = 1 + int(next() % 300);
+            for (int i = 0; i < count; ++i) {
+                TParsedAccount *A = nullptr;
+                if (c.accountKinds > 0 && (!c.withoutAccount || next() % 5 != 0))
+                    A = accounts[next() % quint32(c.accountKinds)];
+                auto *t = new TParsedTransaction(A);
+                t->SetDate(c.notANumber && next() % 9 == 0 ? std::nan("") : double(next() % quint32(c.days)));
+                t->SetRow(int(next() % 50) - 5);
+                list.Add(t);
+            }
+            if (c.arrangement == InOrder)
+                list.Sort(ParsedTransactionByAccount());
+            else if (c.arrangement == Reversed)
+                list.Sort([](const TParsedTransaction *l, const TParsedTransaction *r) {
+                    return CompareParsedTransactionsByAccount(r, l);
+                });
+            else if (c.arrangement != Shuffled)
+                list.Sort([&c](const TParsedTransaction *l, const TParsedTransaction *r) {
+                    if (l->Date() != r->Date())
+                        return l->Date() < r->Date() ? -1 : 1;
+                    return c.arrangement == ByDate ? 0 : l->Row() - r->Row();
+                });
+            TParsedTransactionRefList expected = list.ToRefList();
+            SortParsedTransactions(expected, ParsedTransactionByAccount());
+            sortedAlready += int(expected == list.ToRefList());
+            TParsedTransactionRefList refs = list.ToRefList();
+            SortParsedTransactionsByAccount(refs);
+            EXPECT_EQ(refs, expected) << c.accountKinds << ' ' << c.arrangement << ' ' << round;
+            list.SortByAccount();
+            EXPECT_EQ(list.ToRefList(), expected) << c.accountKinds << ' ' << c.arrangement << ' ' << round;
+        }
+    }
+    EXPECT_GT(sortedAlready, 0);
+}
+
 // ---------------------------------------------------------------------------------------
 // Payee/memo rearrangement and the sign vote
 

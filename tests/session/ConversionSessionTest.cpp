@@ -9,11 +9,13 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <memory>
 
 #include "formats/ParsedTransactionView.h"
 #include "model/ParsedTransactionColumnNames.h"
 #include "platform/DateTime.h"
+#include "platform/Encoding.h"
 #include "platform/FormatSettings.h"
 #include "session/ConversionSession.h"
 #include "support/TestEnv.h"
@@ -566,6 +568,61 @@ TEST_F(ConversionSessionTest, CharacterLossCountsTheFieldsAnOutputCannotHold)
     EXPECT_TRUE(bytes.contains("L????????\n")) << bytes.constData();
     EXPECT_TRUE(bytes.contains("MCaf\xE9 Z\xFCrich\n")) << bytes.constData();
     EXPECT_TRUE(bytes.contains("!ACCOUNT\nN????\n")) << bytes.constData();
+}
+
+// The count on generated texts, against asking the encoder of every field: ASCII with
+// controls, Latin-1, the Windows-1252 table's characters and others of the same low byte
+// (U+2022 and U+2122, U+0122), Cyrillic, the separators and surrogates alone and in pairs.
+TEST_F(ConversionSessionTest, CharacterLossAgreesWithTheEncoderOnGeneratedTexts)
+{
+    const char16_t pool[] = {u'a', u'Z', u' ', 0x01,   0x7F,   0x80,   0x81,   0x9F,   0xA0,   0xC4,  0xFF,
+                             0x100, 0x122, 0x152, 0x2022, 0x2122, 0x201E, 0x20AC, 0x0416, 0x2028, 0xD83D, 0xDE00};
+    quint32 seed = 17;
+    auto next = [&seed]() {
+        seed = seed * 1103515245u + 12345u;
+        return seed >> 8;
+    };
+    auto text = [&]() {
+        QString value;
+        const int length = int(next() % 8);
+        const quint32 span = next() % 3 == 0 ? quint32(std::size(pool)) : 3 + next() % 15;
+        for (int i = 0; i < length; ++i)
+            value += QChar(pool[next() % span]);
+        return value;
+    };
+    std::vector<std::unique_ptr<TParsedTransaction>> rows;
+    TParsedTransactionRefList list;
+    for (int i = 0; i < 300; ++i) {
+        auto T = std::make_unique<TParsedTransaction>();
+        T->SetMappedPayee(text());
+        T->SetMemo(text());
+        T->SetRawCategory(text());
+        list.push_back(T.get());
+        rows.push_back(std::move(T));
+    }
+    TOutputOptions qif;
+    qif.Kind = TOutputKind::QIF;
+    TOutputOptions western;
+    western.Kind = TOutputKind::OFX;
+    western.OFXEncoding = QStringLiteral("Western");
+    for (const int codePage : {1252, 1251, 932}) {
+        rtl::TFormatSettings settings = rtl::TFormatSettings::EnglishUS();
+        settings.AnsiCodePage = codePage;
+        rtl::ScopedFormatSettings locale(settings);
+        int expected = 0;
+        for (const TParsedTransaction *T : list)
+            for (const QString &field : {T->MappedPayee(), T->Memo(), T->RawJustCategory()})
+                expected += int(!rtl::CanEncodeText(field, codePage));
+        EXPECT_EQ(TConversionSession::CharacterLoss(list, TQIFOptions(), qif).Fields, expected) << codePage;
+        // Some fields lose characters and some do not.
+        EXPECT_GT(expected, 20) << codePage;
+        EXPECT_LT(expected, 3 * int(list.size()) - 20) << codePage;
+    }
+    int nonAscii = 0;
+    for (const TParsedTransaction *T : list)
+        for (const QString &field : {T->MappedPayee(), T->Memo()})
+            nonAscii += int(std::any_of(field.cbegin(), field.cend(), [](QChar c) { return c.unicode() >= 0x80; }));
+    EXPECT_EQ(TConversionSession::CharacterLoss(list, TQIFOptions(), western).Fields, nonAscii);
 }
 
 // A change of input encoding decodes the bytes held since the load again (the file on disk
