@@ -145,6 +145,7 @@ public:
             qFatal("TPhraseIndex: too many phrases");
         for (qsizetype i = 0; i < phrases.size(); ++i) {
             const QString &phrase = phrases.at(i);
+            longest_ = std::max(longest_, phrase.size());
             if (phrase.size() == 1) {
                 singles_.push_back(quint8(i));
             } else if (phrase.size() >= 2) {
@@ -171,9 +172,33 @@ public:
         for (const quint8 i : singles_)
             if (text.contains(phrases_.at(i).front()))
                 present.set(i);
+        ScanStarts(text, 0, text.size(), present);
+        return present;
+    }
+
+    // After a change to a text whose phrases were `present`: a phrase that occurs now and did
+    // not before covers a character at [first, last) (the characters put in, or the first of
+    // two that a cut brought together), so only the places within reach before them are
+    // walked. Phrases that the change took away may stay in `present`: it tells what the text
+    // may hold, and a removal seeks the phrase itself.
+    void ScanChanged(QStringView text, qsizetype first, qsizetype last, TPresence &present) const
+    {
+        const QStringView changed = text.mid(first, last - first);
+        for (const quint8 i : singles_)
+            if (changed.contains(phrases_.at(i).front()))
+                present.set(i);
+        ScanStarts(text, first - longest_ + 1, last, present);
+    }
+
+private:
+    // Sets the bits of the phrases of two or more characters that begin in `text` at a place
+    // in [from, to).
+    void ScanStarts(QStringView text, qsizetype from, qsizetype to, TPresence &present) const
+    {
         const QChar *v = text.data();
         const qsizetype n = text.size();
-        for (qsizetype at = 0; at + 1 < n; ++at) {
+        to = std::min(to, n - 1);
+        for (qsizetype at = std::max<qsizetype>(from, 0); at < to; ++at) {
             const quint32 h = Hash(v[at], v[at + 1]);
             if (!((pairs_[h / 64] >> (h % 64)) & 1))
                 continue;  // no phrase begins with these two characters
@@ -183,10 +208,8 @@ public:
                     present.set(item.index);
             }
         }
-        return present;
     }
 
-private:
     static constexpr quint32 kBits = 10;
     static quint32 Hash(QChar a, QChar b) { return (quint32(a.unicode()) * 31u + quint32(b.unicode())) & ((1u << kBits) - 1); }
 
@@ -197,6 +220,7 @@ private:
     };
     QStringList phrases_;
     std::vector<quint8> singles_;
+    qsizetype longest_ = 0;  // the length of the longest phrase
     // The hashes that some phrase of two or more characters has, as bits.
     quint64 pairs_[(1u << kBits) / 64] = {};
     // The phrases of hash h are items_[k] for k in [start_[h], start_[h + 1]).
@@ -207,12 +231,13 @@ private:
 // Removes the first occurrence of a noise token as whole words together with the numbers,
 // codes and times that follow it (and an "AT " after them). A token followed by nothing that
 // qualifies stays. `upper` is the ASCII upper-cased form of `t` (same length, same positions)
-// and is changed with it. True when `t` was changed.
-bool RemoveNoiseToken(QString &t, QString &upper, const QString &token)
+// and is changed with it. The place of the blank that replaces what went, or -1 when `t`
+// was not changed.
+qsizetype RemoveNoiseToken(QString &t, QString &upper, const QString &token)
 {
     const qsizetype found = FindWholeWords(upper, token, 0);
     if (found < 0)
-        return false;
+        return -1;
     static const QString kWalked = QStringLiteral(" #,-./:");
     qsizetype j = found + token.size();
     int walked = 0;
@@ -236,13 +261,13 @@ bool RemoveNoiseToken(QString &t, QString &upper, const QString &token)
         ++walked;
     }
     if (walked == 0)
-        return false;
+        return -1;
     if (QStringView(t).mid(j, 3) == QLatin1StringView("AT "))
         j += 3;
     // The blank put in is its own upper-cased form.
     t.replace(found, j - found, u' ');
     upper.replace(found, j - found, u' ');
-    return true;
+    return found;
 }
 
 bool IsAsciiText(const QString &s)
@@ -347,8 +372,7 @@ public:
                 }
                 continue;
             }
-            if (RemoveInBoth(upperPhrase))
-                Rescan(i);
+            RemoveInBoth(upperPhrase);
         }
     }
 
@@ -375,19 +399,24 @@ private:
     }
 
     // Cuts every occurrence as whole words of the upper-cased phrase, left to right and
-    // without overlap, from the key and at the same places from the text. True when the text
-    // changed.
-    bool RemoveInBoth(const QString &upperPhrase)
+    // without overlap, from the key and at the same places from the text, and notes the
+    // phrases that the cuts may have joined.
+    void RemoveInBoth(const QString &upperPhrase)
     {
         qsizetype found = FindWholeWordsByKey(key_, t_, upperPhrase, 0);
         if (found < 0)
-            return false;
+            return;
         QVarLengthArray<qsizetype, 8> starts;
         for (; found >= 0; found = FindWholeWordsByKey(key_, t_, upperPhrase, found + upperPhrase.size()))
             starts.append(found);
         CutRuns(t_, starts, upperPhrase.size());
         CutRuns(key_, starts, upperPhrase.size());
-        return true;
+        // The k-th cut brings the character before it next to the one now at `joined`.
+        for (qsizetype k = 0; k < starts.size(); ++k) {
+            const qsizetype joined = starts[k] - k * upperPhrase.size();
+            if (joined > 0 && joined < key_.size())
+                list_.index.ScanChanged(key_, joined - 1, joined, present_);
+        }
     }
 
     // Removes `length` characters at each of the ascending, non-overlapping `starts`.
@@ -542,6 +571,23 @@ QString CleanupText(const QString &s)
 
 namespace {
 
+// t := CleanupText(raw), made in t's own buffer in the one copy.
+void AssignCleanedText(QString &t, const QString &raw)
+{
+    t.resize(raw.size());
+    QChar *out = t.data();
+    for (const QChar c : raw) {
+        char16_t u = c.unicode();
+        if (u > 0x00B6) {
+            if (u == 0x00B7 || u == 0x2022)
+                u = u'-';
+            else if (u == 0x2018)
+                u = u'\'';
+        }
+        *out++ = QChar(u);
+    }
+}
+
 // The date tests of one memo's clean-up on words that may be dates: at most two (a leading
 // and a trailing word), the second asked only after the first was answered. Only words with
 // a digit 1 to 9 are kept here: without one a word is never a date, whatever the date
@@ -562,7 +608,13 @@ bool HoldsDigitOneToNine(QStringView s)
 // advance is served instead of asking.
 bool IsDateWord(QStringView word, TDateLog *log)
 {
-    if (!log || !HoldsDigitOneToNine(word) || log->count >= 2)
+    if (!HoldsDigitOneToNine(word)) {
+        // The date helper answers no to such a word without reading its settings; all that
+        // asking it does is to make it ready, which this does too.
+        TDateHelper::IsDotConsideredAsSeparator();
+        return false;
+    }
+    if (!log || log->count >= 2)
         return TDateHelper::IsDate(rtl::RawText(word), false);
     const quint8 k = log->count++;
     if (k >= log->served)
@@ -600,8 +652,26 @@ void CleanupMemoInPlace(QString &t, QString &key, bool plain, TDateLog *log)
     rtl::TrimInPlace(t);
 }
 
+// Whether the letters and digits of the ASCII text `t`, read as one run without the other
+// characters and with a to z upper-cased, hold `word` (upper-case letters and digits). The
+// word search of the match helper drops blanks and some marks and keeps every letter and
+// digit, so in an ASCII text it finds no word that this run lacks: false here spares it.
+bool LettersAndDigitsHold(const QString &t, const QString &word)
+{
+    QVarLengthArray<QChar, 256> run;
+    for (const QChar c : t) {
+        const char16_t upperCased = c.unicode() & ~char16_t(0x20);  // a to z made A to Z
+        if (rtl::IsDigit(c))
+            run.append(c);
+        else if (upperCased >= u'A' && upperCased <= u'Z')
+            run.append(QChar(upperCased));
+    }
+    return QStringView(run.constData(), run.size()).contains(word);
+}
+
 // The payee clean-up. In the plain form every phrase and token is sought on its own (see
-// TPhraseRemover). A log records the date tests (see TDateLog).
+// TPhraseRemover), the character fix is made apart from the copy, and the word test of the
+// match helper is always asked. A log records the date tests (see TDateLog).
 QString CleanupPayeeWith(const QString &raw, bool plain, TDateLog *log)
 {
     // Every step works on the scratch text in place; the payee as it stood after a step is
@@ -609,7 +679,10 @@ QString CleanupPayeeWith(const QString &raw, bool plain, TDateLog *log)
     TPayeeScratch &scratch = PayeeScratch();
     QString &t = scratch.text;
     QString &upper = scratch.upper;
-    Assign(t, CleanupText(raw));
+    if (plain)
+        Assign(t, CleanupText(raw));
+    else
+        AssignCleanedText(t, raw);
 
     // 1.-2. Bank phrases and dates; the fallback is the last non-empty stage.
     CleanupMemoInPlace(t, upper, plain, log);
@@ -632,7 +705,8 @@ QString CleanupPayeeWith(const QString &raw, bool plain, TDateLog *log)
 
     // 3.-4. Noise tokens with the numbers that follow them, sought in the ASCII upper-cased
     // copy, which follows each removal at the same place. The tokens the copy holds at all
-    // are learnt in one walk over it, walked again after each removal.
+    // are learnt in one walk over it; after each removal only the stretch around the blank
+    // put in is walked again.
     static const TPhraseIndex kTokenIndex(PayeeNoiseTokens());
     SetUpperCased(upper, t);
     TPresence present;
@@ -642,8 +716,9 @@ QString CleanupPayeeWith(const QString &raw, bool plain, TDateLog *log)
         present = kTokenIndex.Scan(upper);
     const QStringList &tokens = PayeeNoiseTokens();
     for (qsizetype i = present.next(0); i < tokens.size(); i = present.next(i + 1)) {
-        if (RemoveNoiseToken(t, upper, tokens.at(i)) && !plain)
-            present = kTokenIndex.Scan(upper);
+        const qsizetype blank = RemoveNoiseToken(t, upper, tokens.at(i));
+        if (blank >= 0 && !plain)
+            kTokenIndex.ScanChanged(upper, blank, blank + 1, present);
     }
     rtl::TrimInPlace(t);
     rtl::TrimInPlace(upper);  // the characters trimmed are their own upper-cased forms
@@ -685,7 +760,10 @@ QString CleanupPayeeWith(const QString &raw, bool plain, TDateLog *log)
         TPhraseRemover remover(t, upper, keyReady, plain, kTypePhrases);
         remover.Remove(0, purchase);
         // The test only decides whether "PURCHASE" goes: not needed when it cannot occur.
-        if (remover.MayContain(purchase) && !TMatchHelper::ContainsWord(t, QStringLiteral("PURCHASES")))
+        static const QString kPurchases = QStringLiteral("PURCHASES");
+        if (remover.MayContain(purchase)
+            && ((!plain && keyReady && !LettersAndDigitsHold(t, kPurchases))
+                || !TMatchHelper::ContainsWord(t, kPurchases)))
             remover.Remove(purchase, purchase + 1);
         remover.Remove(purchase + 1, kTypePhrases.text.size());
     }
@@ -768,10 +846,13 @@ QString TPayeeCleaner::Cleanup(const QString &raw)
         // Worked out again, the answers just given served rather than asked twice.
     }
     QString payee = CleanupPayeeWith(raw, false, &log);
-    // A statement of all-different memos must not grow the cache without bound.
-    if (known == cache_.cend() && cache_.size() >= kMaxEntries)
+    // A statement of all-different memos must not grow the cache without bound. One that
+    // filled it is likely to fill it again: the room is taken at once, not grown step by step.
+    if (known == cache_.cend() && cache_.size() >= kMaxEntries) {
         cache_.clear();
-    cache_.insert(raw, TEntry{payee, log});
+        cache_.reserve(kMaxEntries);
+    }
+    cache_.insert(raw, TEntry{payee, std::move(log)});
     return payee;
 }
 
