@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -151,7 +152,7 @@ public:
             } else if (phrase.size() >= 2) {
                 const quint32 h = Hash(phrase.at(0), phrase.at(1));
                 ++start_[h + 1];
-                pairs_[h / 64] |= quint64(1) << (h % 64);
+                pairs_[h] = true;
             }
         }
         for (size_t h = 1; h < start_.size(); ++h)
@@ -200,7 +201,7 @@ private:
         to = std::min(to, n - 1);
         for (qsizetype at = std::max<qsizetype>(from, 0); at < to; ++at) {
             const quint32 h = Hash(v[at], v[at + 1]);
-            if (!((pairs_[h / 64] >> (h % 64)) & 1))
+            if (!pairs_[h])
                 continue;  // no phrase begins with these two characters
             for (quint32 k = start_[h]; k < start_[h + 1]; ++k) {
                 const TItem &item = items_[k];
@@ -221,8 +222,9 @@ private:
     QStringList phrases_;
     std::vector<quint8> singles_;
     qsizetype longest_ = 0;  // the length of the longest phrase
-    // The hashes that some phrase of two or more characters has, as bits.
-    quint64 pairs_[(1u << kBits) / 64] = {};
+    // The hashes that some phrase of two or more characters has (a byte each: read with
+    // fewer steps than a bit).
+    bool pairs_[1u << kBits] = {};
     // The phrases of hash h are items_[k] for k in [start_[h], start_[h + 1]).
     std::vector<quint16> start_;
     std::vector<TItem> items_;
@@ -555,12 +557,22 @@ void RemoveNumberRuns(QString &t)
 
 QString CleanupText(const QString &s)
 {
-    // All three characters lie above U+00B6: most texts are passed over by that one test.
-    const auto fixed = [](QChar c) {
-        const char16_t u = c.unicode();
-        return u > 0x00B6 && (u == 0x00B7 || u == 0x2022 || u == 0x2018);
-    };
-    if (std::none_of(s.cbegin(), s.cend(), fixed))
+    // All three characters lie above U+007F: the text is read four characters at a time, and
+    // only a group that holds a character beyond ASCII is looked at closely.
+    const auto fixed = [](char16_t u) { return u > 0x00B6 && (u == 0x00B7 || u == 0x2022 || u == 0x2018); };
+    const char16_t *text = reinterpret_cast<const char16_t *>(s.constData());
+    const qsizetype n = s.size();
+    qsizetype i = 0;
+    bool any = false;
+    for (; !any && i + 4 <= n; i += 4) {
+        quint64 group;
+        std::memcpy(&group, text + i, sizeof group);
+        if (group & 0xFF80FF80FF80FF80ull)
+            any = fixed(text[i]) || fixed(text[i + 1]) || fixed(text[i + 2]) || fixed(text[i + 3]);
+    }
+    for (; !any && i < n; ++i)
+        any = fixed(text[i]);
+    if (!any)
         return s;
     QString result = s;
     result.replace(QChar(0x00B7), u'-');
@@ -623,7 +635,19 @@ bool IsDateWord(QStringView word, TDateLog *log)
     return log->answers[k];
 }
 
-// CleanupMemoForPayee on t itself; `key` is a working text for the phrase removal.
+// Every `from` in s becomes `to`, in s's own buffer.
+void ReplaceChar(QString &s, QChar from, QChar to)
+{
+    const qsizetype first = s.indexOf(from);
+    if (first < 0)
+        return;
+    QChar *data = s.data();
+    std::replace(data + first, data + s.size(), from, to);
+}
+
+// CleanupMemoForPayee on t itself; `key` is a working text for the phrase removal. Unless
+// `plain`, key is left holding the case key of the t returned (see SetCaseKey): the steps
+// after the phrase removal take out and put in only characters that are their own key.
 void CleanupMemoInPlace(QString &t, QString &key, bool plain, TDateLog *log)
 {
     static const TPhraseList kPhrases = QStringList{
@@ -634,22 +658,37 @@ void CleanupMemoInPlace(QString &t, QString &key, bool plain, TDateLog *log)
         QStringLiteral("Debit Card Purchase,"), QStringLiteral("Online Bill Payment,"),
     };
     TPhraseRemover(t, key, false, plain, kPhrases).RemoveAll();
-    if (t.contains(u'^'))
+    const bool keyed = !plain;  // key follows t
+    if (t.contains(u'^')) {
         t.remove(u'^');
-    if (t.contains(u'#'))
-        t.replace(u'#', u' ');
+        if (keyed)
+            key.remove(u'^');
+    }
+    ReplaceChar(t, u'#', u' ');
+    if (keyed)
+        ReplaceChar(key, u'#', u' ');
     rtl::TrimInPlace(t);
+    if (keyed)
+        rtl::TrimInPlace(key);
 
     // A leading date (a first word of 8 or more characters). The words are read in place.
     const qsizetype blank = t.indexOf(u' ');
-    if (blank >= 8 && IsDateWord(QStringView(t).left(blank), log))
+    if (blank >= 8 && IsDateWord(QStringView(t).left(blank), log)) {
         t.remove(0, blank + 1);
+        if (keyed)
+            key.remove(0, blank + 1);
+    }
 
     // A trailing date of 10 characters after a blank.
-    if (t.size() > 11 && t.at(t.size() - 11) == u' ' && IsDateWord(QStringView(t).right(10), log))
+    if (t.size() > 11 && t.at(t.size() - 11) == u' ' && IsDateWord(QStringView(t).right(10), log)) {
         t.truncate(t.size() - 11);
+        if (keyed)
+            key.truncate(key.size() - 11);
+    }
 
     rtl::TrimInPlace(t);
+    if (keyed)
+        rtl::TrimInPlace(key);
 }
 
 // Whether the letters and digits of the ASCII text `t`, read as one run without the other
@@ -666,7 +705,7 @@ bool LettersAndDigitsHold(const QString &t, const QString &word)
         else if (upperCased >= u'A' && upperCased <= u'Z')
             run.append(QChar(upperCased));
     }
-    return QStringView(run.constData(), run.size()).contains(word);
+    return rtl::Contains(QStringView(run.constData(), run.size()), word);
 }
 
 // The payee clean-up. In the plain form every phrase and token is sought on its own (see
@@ -708,7 +747,9 @@ QString CleanupPayeeWith(const QString &raw, bool plain, TDateLog *log)
     // are learnt in one walk over it; after each removal only the stretch around the blank
     // put in is walked again.
     static const TPhraseIndex kTokenIndex(PayeeNoiseTokens());
-    SetUpperCased(upper, t);
+    // The case key of an ASCII text, which the memo step left, is its upper-cased form.
+    if (plain || !IsAsciiText(t))
+        SetUpperCased(upper, t);
     TPresence present;
     if (plain)
         present.setAll();
