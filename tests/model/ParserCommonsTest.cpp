@@ -327,6 +327,32 @@ TEST_F(ParserCommonsTest, CleanupTextFixesCharacters)
     EXPECT_EQ(CleanupText(QStringLiteral("A\u2022B\u00B7C\u2018D\u2019")), QStringLiteral("A-B-C'D\u2019"));
 }
 
+// The text read in groups of characters gives what fixing each character on its own gives,
+// whatever the length and wherever a character beyond ASCII stands.
+TEST_F(ParserCommonsTest, CleanupTextAsThePlainRule)
+{
+    const char16_t alphabet[] = {u'a', u' ', u'~', 0x007F, 0x0080, 0x00B6, 0x00B7, 0x00B8, 0x00C4,
+                                 0x2018, 0x2019, 0x2022, 0xFF80, 0x20B7};
+    quint32 seed = 5;
+    for (int n = 0; n < 3000; ++n) {
+        seed = seed * 1103515245u + 12345u;
+        QString text;
+        for (int length = int((seed >> 16) % 13); text.size() < length;) {
+            seed = seed * 1103515245u + 12345u;
+            // Mostly ASCII, so that some groups hold one character beyond it.
+            const quint32 pick = (seed >> 16) % (2 * std::size(alphabet));
+            text += QChar(pick < std::size(alphabet) ? alphabet[pick] : u'A' + pick % 26);
+        }
+        QString expected = text;
+        for (QChar &c : expected)
+            if (c == QChar(0x00B7) || c == QChar(0x2022))
+                c = u'-';
+            else if (c == QChar(0x2018))
+                c = u'\'';
+        EXPECT_EQ(CleanupText(text), expected) << text.toStdString();
+    }
+}
+
 TEST(RemapTransactionTest, MovesFieldsFromOneSnapshot)
 {
     TParsedTransaction t;
