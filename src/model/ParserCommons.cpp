@@ -233,9 +233,9 @@ private:
 // Removes the first occurrence of a noise token as whole words together with the numbers,
 // codes and times that follow it (and an "AT " after them). A token followed by nothing that
 // qualifies stays. `upper` is the ASCII upper-cased form of `t` (same length, same positions)
-// and is changed with it. The place of the blank that replaces what went, or -1 when `t`
-// was not changed.
-qsizetype RemoveNoiseToken(QString &t, QString &upper, const QString &token)
+// and is changed with it, and so is `key` when given (the case key of `t`). The place of the
+// blank that replaces what went, or -1 when `t` was not changed.
+qsizetype RemoveNoiseToken(QString &t, QString &upper, QString *key, const QString &token)
 {
     const qsizetype found = FindWholeWords(upper, token, 0);
     if (found < 0)
@@ -269,6 +269,8 @@ qsizetype RemoveNoiseToken(QString &t, QString &upper, const QString &token)
     // The blank put in is its own upper-cased form.
     t.replace(found, j - found, u' ');
     upper.replace(found, j - found, u' ');
+    if (key)
+        key->replace(found, j - found, u' ');
     return found;
 }
 
@@ -467,6 +469,7 @@ private:
 struct TPayeeScratch {
     QString text;
     QString upper;
+    QString key;
     QString saved;
 };
 
@@ -718,13 +721,14 @@ QString CleanupPayeeWith(const QString &raw, bool plain, TDateLog *log)
     TPayeeScratch &scratch = PayeeScratch();
     QString &t = scratch.text;
     QString &upper = scratch.upper;
+    QString &key = scratch.key;
     if (plain)
         Assign(t, CleanupText(raw));
     else
         AssignCleanedText(t, raw);
 
     // 1.-2. Bank phrases and dates; the fallback is the last non-empty stage.
-    CleanupMemoInPlace(t, upper, plain, log);
+    CleanupMemoInPlace(t, key, plain, log);
     if (t.isEmpty())
         return raw;
     static const QString kLoanPayment = QStringLiteral("LOAN PAYMENT NO");
@@ -746,10 +750,14 @@ QString CleanupPayeeWith(const QString &raw, bool plain, TDateLog *log)
     // copy, which follows each removal at the same place. The tokens the copy holds at all
     // are learnt in one walk over it; after each removal only the stretch around the blank
     // put in is walked again.
+    // The case key that the memo step left is the upper-cased form of an ASCII text; for
+    // any other text it is kept following the text for the type phrases below.
     static const TPhraseIndex kTokenIndex(PayeeNoiseTokens());
-    // The case key of an ASCII text, which the memo step left, is its upper-cased form.
-    if (plain || !IsAsciiText(t))
+    bool keyFollows = !plain && !IsAsciiText(t);
+    if (plain || keyFollows)
         SetUpperCased(upper, t);
+    else
+        upper.swap(key);
     TPresence present;
     if (plain)
         present.setAll();
@@ -757,15 +765,19 @@ QString CleanupPayeeWith(const QString &raw, bool plain, TDateLog *log)
         present = kTokenIndex.Scan(upper);
     const QStringList &tokens = PayeeNoiseTokens();
     for (qsizetype i = present.next(0); i < tokens.size(); i = present.next(i + 1)) {
-        const qsizetype blank = RemoveNoiseToken(t, upper, tokens.at(i));
+        const qsizetype blank = RemoveNoiseToken(t, upper, keyFollows ? &key : nullptr, tokens.at(i));
         if (blank >= 0 && !plain)
             kTokenIndex.ScanChanged(upper, blank, blank + 1, present);
     }
+    // The characters trimmed are their own upper-cased forms and their own case keys.
     rtl::TrimInPlace(t);
-    rtl::TrimInPlace(upper);  // the characters trimmed are their own upper-cased forms
+    rtl::TrimInPlace(upper);
+    if (keyFollows)
+        rtl::TrimInPlace(key);
     if (t.isEmpty()) {
         useFallback();
         SetUpperCased(upper, t);
+        keyFollows = false;
     }
     keepFallback();
 
@@ -797,13 +809,13 @@ QString CleanupPayeeWith(const QString &raw, bool plain, TDateLog *log)
     const qsizetype purchase = kPhrasesBefore.size();
     {
         // For an ASCII text the upper-cased copy is its case key.
-        const bool keyReady = IsAsciiText(t);
-        TPhraseRemover remover(t, upper, keyReady, plain, kTypePhrases);
+        const bool ascii = IsAsciiText(t);
+        TPhraseRemover remover(t, keyFollows ? key : upper, ascii || keyFollows, plain, kTypePhrases);
         remover.Remove(0, purchase);
         // The test only decides whether "PURCHASE" goes: not needed when it cannot occur.
         static const QString kPurchases = QStringLiteral("PURCHASES");
         if (remover.MayContain(purchase)
-            && ((!plain && keyReady && !LettersAndDigitsHold(t, kPurchases))
+            && ((!plain && ascii && !LettersAndDigitsHold(t, kPurchases))
                 || !TMatchHelper::ContainsWord(t, kPurchases)))
             remover.Remove(purchase, purchase + 1);
         remover.Remove(purchase + 1, kTypePhrases.text.size());
