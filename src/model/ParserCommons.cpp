@@ -166,6 +166,30 @@ public:
         }
     }
 
+    // Scan of two indexes over one text in the one walk: `a` and `b` are set as a.Scan and
+    // b.Scan would give them.
+    static void ScanBoth(QStringView text, const TPhraseIndex &a, TPresence &presentA, const TPhraseIndex &b,
+                         TPresence &presentB)
+    {
+        presentA = TPresence();
+        presentB = TPresence();
+        for (const quint8 i : a.singles_)
+            if (text.contains(a.phrases_.at(i).front()))
+                presentA.set(i);
+        for (const quint8 i : b.singles_)
+            if (text.contains(b.phrases_.at(i).front()))
+                presentB.set(i);
+        const QChar *v = text.data();
+        const qsizetype n = text.size();
+        for (qsizetype at = 0; at + 1 < n; ++at) {
+            const quint32 h = Hash(v[at], v[at + 1]);
+            if (a.pairs_[h])
+                a.MatchAt(v, n, at, h, presentA);
+            if (b.pairs_[h])
+                b.MatchAt(v, n, at, h, presentB);
+        }
+    }
+
     // Bit i is set when phrase i occurs in `text` (an exact match).
     TPresence Scan(QStringView text) const
     {
@@ -201,13 +225,18 @@ private:
         to = std::min(to, n - 1);
         for (qsizetype at = std::max<qsizetype>(from, 0); at < to; ++at) {
             const quint32 h = Hash(v[at], v[at + 1]);
-            if (!pairs_[h])
-                continue;  // no phrase begins with these two characters
-            for (quint32 k = start_[h]; k < start_[h + 1]; ++k) {
-                const TItem &item = items_[k];
-                if (item.size <= n - at && !present.test(item.index) && std::equal(item.data, item.data + item.size, v + at))
-                    present.set(item.index);
-            }
+            if (pairs_[h])  // else no phrase begins with these two characters
+                MatchAt(v, n, at, h, present);
+        }
+    }
+
+    // Sets the bits of the phrases of pair hash h that begin at `at` in the n characters v.
+    void MatchAt(const QChar *v, qsizetype n, qsizetype at, quint32 h, TPresence &present) const
+    {
+        for (quint32 k = start_[h]; k < start_[h + 1]; ++k) {
+            const TItem &item = items_[k];
+            if (item.size <= n - at && !present.test(item.index) && std::equal(item.data, item.data + item.size, v + at))
+                present.set(item.index);
         }
     }
 
@@ -358,6 +387,15 @@ public:
         if (!keyReady)
             SetCaseKey(key_, t_);
         present_ = Scan();
+    }
+
+    // The same with the key ready and the phrases it may hold learnt already by the caller
+    // (from list.index, never in the plain form).
+    TPhraseRemover(QString &t, QString &key, const TPhraseList &list, const TPresence &known)
+        : t_(t), key_(key), plain_(false), list_(list), present_(known)
+    {
+        present_.words[0] |= list_.unindexed.words[0];
+        present_.words[1] |= list_.unindexed.words[1];
     }
 
     // False when phrase i cannot occur in the text.
@@ -746,42 +784,7 @@ QString CleanupPayeeWith(const QString &raw, bool plain, TDateLog *log)
             Assign(t, scratch.saved);
     };
 
-    // 3.-4. Noise tokens with the numbers that follow them, sought in the ASCII upper-cased
-    // copy, which follows each removal at the same place. The tokens the copy holds at all
-    // are learnt in one walk over it; after each removal only the stretch around the blank
-    // put in is walked again.
-    // The case key that the memo step left is the upper-cased form of an ASCII text; for
-    // any other text it is kept following the text for the type phrases below.
-    static const TPhraseIndex kTokenIndex(PayeeNoiseTokens());
-    bool keyFollows = !plain && !IsAsciiText(t);
-    if (plain || keyFollows)
-        SetUpperCased(upper, t);
-    else
-        upper.swap(key);
-    TPresence present;
-    if (plain)
-        present.setAll();
-    else
-        present = kTokenIndex.Scan(upper);
-    const QStringList &tokens = PayeeNoiseTokens();
-    for (qsizetype i = present.next(0); i < tokens.size(); i = present.next(i + 1)) {
-        const qsizetype blank = RemoveNoiseToken(t, upper, keyFollows ? &key : nullptr, tokens.at(i));
-        if (blank >= 0 && !plain)
-            kTokenIndex.ScanChanged(upper, blank, blank + 1, present);
-    }
-    // The characters trimmed are their own upper-cased forms and their own case keys.
-    rtl::TrimInPlace(t);
-    rtl::TrimInPlace(upper);
-    if (keyFollows)
-        rtl::TrimInPlace(key);
-    if (t.isEmpty()) {
-        useFallback();
-        SetUpperCased(upper, t);
-        keyFollows = false;
-    }
-    keepFallback();
-
-    // 5.-6. Transaction-type phrases.
+    // The transaction-type phrases of steps 5 and 6.
     static const QStringList kPhrasesBefore = {
         QStringLiteral("*"), QStringLiteral("VISA DDA REF AUT"), QStringLiteral("VISA DDA PUR AUT"),
         QStringLiteral("VISA DDA PUR"), QStringLiteral("DDA PURCHASE AUT"), QStringLiteral("DDA WITHDRAW AUT"),
@@ -807,10 +810,58 @@ QString CleanupPayeeWith(const QString &raw, bool plain, TDateLog *log)
     // The three groups in one list, so that one walk over the text serves them all.
     static const TPhraseList kTypePhrases = kPhrasesBefore + QStringList{QStringLiteral("PURCHASE")} + kPhrasesAfter;
     const qsizetype purchase = kPhrasesBefore.size();
+
+    // 3.-4. Noise tokens with the numbers that follow them, sought in the ASCII upper-cased
+    // copy, which follows each removal at the same place. The tokens the copy holds at all
+    // are learnt in one walk over it; after each removal only the stretch around the blank
+    // put in is walked again.
+    // The case key that the memo step left is the upper-cased form of an ASCII text; for
+    // any other text it is kept following the text for the type phrases below.
+    static const TPhraseIndex kTokenIndex(PayeeNoiseTokens());
+    bool keyFollows = !plain && !IsAsciiText(t);
+    if (plain || keyFollows)
+        SetUpperCased(upper, t);
+    else
+        upper.swap(key);
+    // For an ASCII text the one walk also learns the type phrases that the text may hold,
+    // followed through the removals below (their key is the upper-cased copy).
+    TPresence present;
+    TPresence typePresent;
+    bool typeKnown = !plain && !keyFollows;
+    if (plain)
+        present.setAll();
+    else if (typeKnown)
+        TPhraseIndex::ScanBoth(upper, kTokenIndex, present, kTypePhrases.index, typePresent);
+    else
+        present = kTokenIndex.Scan(upper);
+    const QStringList &tokens = PayeeNoiseTokens();
+    for (qsizetype i = present.next(0); i < tokens.size(); i = present.next(i + 1)) {
+        const qsizetype blank = RemoveNoiseToken(t, upper, keyFollows ? &key : nullptr, tokens.at(i));
+        if (blank >= 0 && !plain)
+            kTokenIndex.ScanChanged(upper, blank, blank + 1, present);
+        if (blank >= 0 && typeKnown)
+            kTypePhrases.index.ScanChanged(upper, blank, blank + 1, typePresent);
+    }
+    // The characters trimmed are their own upper-cased forms and their own case keys.
+    rtl::TrimInPlace(t);
+    rtl::TrimInPlace(upper);
+    if (keyFollows)
+        rtl::TrimInPlace(key);
+    if (t.isEmpty()) {
+        useFallback();
+        SetUpperCased(upper, t);
+        keyFollows = false;
+        typeKnown = false;
+    }
+    keepFallback();
+
+    // 5.-6. Transaction-type phrases.
     {
         // For an ASCII text the upper-cased copy is its case key.
         const bool ascii = IsAsciiText(t);
-        TPhraseRemover remover(t, keyFollows ? key : upper, ascii || keyFollows, plain, kTypePhrases);
+        TPhraseRemover remover = typeKnown ? TPhraseRemover(t, upper, kTypePhrases, typePresent)
+                                           : TPhraseRemover(t, keyFollows ? key : upper, ascii || keyFollows, plain,
+                                                            kTypePhrases);
         remover.Remove(0, purchase);
         // The test only decides whether "PURCHASE" goes: not needed when it cannot occur.
         static const QString kPurchases = QStringLiteral("PURCHASES");

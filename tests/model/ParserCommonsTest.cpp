@@ -207,6 +207,25 @@ TEST_F(ParserCommonsTest, PayeeAsThePlainRule)
     }
 }
 
+// A removal can bring together a phrase that the text did not hold before (a token glued to
+// the word before it and the number after it leave one blank, a cut "*" leaves none): the
+// phrases sought later still find it.
+TEST_F(ParserCommonsTest, PayeePhrasesJoinedByARemoval)
+{
+    const std::initializer_list<TextCase> cases = {
+        {u"ACH?MCC=12 DEBIT NETFLIX", u"NETFLIX"},
+        {u"SHOP CCD?MCC=7 DEPOSIT X", u"SHOP CCD X"},  // "DEPOSIT" went first, as a noise token
+        {u"CARD?MCC=5 PURCHASE RETURN ACME", u"ACME"},
+        {u"PAYMENT?MCC=5 RECEIVED ACME", u"ACME"},
+        {u"ACH REF 12 DEBIT NETFLIX", u"ACH NETFLIX"},  // the blank before the token stays: nothing joined
+        {u"XX*XX SHOP", u"SHOP"},
+        {u"OUT*WARD ACME", u"ACME"},
+        {u"DEB*IT CARD ACME", u"ACME"},
+    };
+    Expect(CleanupPayee, cases);
+    Expect(CleanupPayeeByThePlainRule, cases);
+}
+
 // A kept answer that tested a word for a date holds only while the date helper answers the
 // test alike; the test is asked again each time, as the clean-up itself asks it.
 TEST_F(ParserCommonsTest, PayeeCleanerFollowsTheDateOrder)
