@@ -357,19 +357,20 @@ void SetUpperCased(QString &upper, const QString &t)
 // upper-cased stands in the key (same length, same positions); a character that folds outside
 // ASCII is left as it is and matches no ASCII phrase. For an ASCII text the key is the ASCII
 // upper-cased form.
+QChar CaseKeyOf(QChar c)
+{
+    const char16_t u = c.unicode();
+    if (u < 0x80)
+        return rtl::UpperCaseAscii(c);
+    const char16_t folded = QChar::toCaseFolded(u);
+    return folded < 0x80 ? rtl::UpperCaseAscii(QChar(folded)) : c;
+}
+
 void SetCaseKey(QString &key, const QString &t)
 {
     Assign(key, t);
-    for (QChar &c : key) {
-        const char16_t u = c.unicode();
-        if (u < 0x80) {
-            c = rtl::UpperCaseAscii(c);
-        } else {
-            const char16_t folded = QChar::toCaseFolded(u);
-            if (folded < 0x80)
-                c = rtl::UpperCaseAscii(QChar(folded));
-        }
-    }
+    for (QChar &c : key)
+        c = CaseKeyOf(c);
 }
 
 // Case-insensitive removal of phrases from a text, in the order they are asked for. An ASCII
@@ -624,11 +625,14 @@ QString CleanupText(const QString &s)
 
 namespace {
 
-// t := CleanupText(raw), made in t's own buffer in the one copy.
-void AssignCleanedText(QString &t, const QString &raw)
+// t := CleanupText(raw) and key := its case key (see SetCaseKey), made in their own buffers
+// in the one pass.
+void AssignCleanedTextAndKey(QString &t, QString &key, const QString &raw)
 {
     t.resize(raw.size());
+    key.resize(raw.size());
     QChar *out = t.data();
+    QChar *keyOut = key.data();
     for (const QChar c : raw) {
         char16_t u = c.unicode();
         if (u > 0x00B6) {
@@ -638,6 +642,7 @@ void AssignCleanedText(QString &t, const QString &raw)
                 u = u'\'';
         }
         *out++ = QChar(u);
+        *keyOut++ = CaseKeyOf(QChar(u));
     }
 }
 
@@ -676,20 +681,11 @@ bool IsDateWord(QStringView word, TDateLog *log)
     return log->answers[k];
 }
 
-// Every `from` in s becomes `to`, in s's own buffer.
-void ReplaceChar(QString &s, QChar from, QChar to)
-{
-    const qsizetype first = s.indexOf(from);
-    if (first < 0)
-        return;
-    QChar *data = s.data();
-    std::replace(data + first, data + s.size(), from, to);
-}
-
-// CleanupMemoForPayee on t itself; `key` is a working text for the phrase removal. Unless
-// `plain`, key is left holding the case key of the t returned (see SetCaseKey): the steps
-// after the phrase removal take out and put in only characters that are their own key.
-void CleanupMemoInPlace(QString &t, QString &key, bool plain, TDateLog *log)
+// CleanupMemoForPayee on t itself; `key` is a working text for the phrase removal, holding
+// the case key of t already when `keyReady`. Unless `plain`, key is left holding the case key
+// of the t returned (see SetCaseKey): the steps after the phrase removal take out and put in
+// only characters that are their own key.
+void CleanupMemoInPlace(QString &t, QString &key, bool keyReady, bool plain, TDateLog *log)
 {
     static const TPhraseList kPhrases = QStringList{
         QStringLiteral("On-line Banking bill payment to"), QStringLiteral("DIRECT DEBIT PAYMENT TO"),
@@ -698,16 +694,27 @@ void CleanupMemoInPlace(QString &t, QString &key, bool plain, TDateLog *log)
         QStringLiteral("Credit Payment to"), QStringLiteral("Debit Card Purchase at"),
         QStringLiteral("Debit Card Purchase,"), QStringLiteral("Online Bill Payment,"),
     };
-    TPhraseRemover(t, key, false, plain, kPhrases).RemoveAll();
+    TPhraseRemover(t, key, keyReady, plain, kPhrases).RemoveAll();
     const bool keyed = !plain;  // key follows t
-    if (t.contains(u'^')) {
+    // "^" goes and "#" becomes a blank, in one pass over the text.
+    bool caret = false;
+    {
+        QChar *text = t.data();
+        QChar *keyText = keyed ? key.data() : nullptr;
+        for (qsizetype i = 0; i < t.size(); ++i) {
+            if (text[i] == u'#') {
+                text[i] = u' ';
+                if (keyed)
+                    keyText[i] = u' ';
+            }
+            caret = caret || text[i] == u'^';
+        }
+    }
+    if (caret) {
         t.remove(u'^');
         if (keyed)
             key.remove(u'^');
     }
-    ReplaceChar(t, u'#', u' ');
-    if (keyed)
-        ReplaceChar(key, u'#', u' ');
     rtl::TrimInPlace(t);
     if (keyed)
         rtl::TrimInPlace(key);
@@ -763,10 +770,10 @@ QString CleanupPayeeWith(const QString &raw, bool plain, TDateLog *log)
     if (plain)
         Assign(t, CleanupText(raw));
     else
-        AssignCleanedText(t, raw);
+        AssignCleanedTextAndKey(t, key, raw);
 
     // 1.-2. Bank phrases and dates; the fallback is the last non-empty stage.
-    CleanupMemoInPlace(t, key, plain, log);
+    CleanupMemoInPlace(t, key, !plain, plain, log);
     if (t.isEmpty())
         return raw;
     static const QString kLoanPayment = QStringLiteral("LOAN PAYMENT NO");
@@ -908,7 +915,7 @@ QString CleanupMemoForPayee(const QString &memo)
 {
     QString t = memo;
     QString key;
-    CleanupMemoInPlace(t, key, false, nullptr);
+    CleanupMemoInPlace(t, key, false, false, nullptr);
     return t;
 }
 
