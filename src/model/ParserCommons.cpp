@@ -939,13 +939,22 @@ TPayeeCleaner::~TPayeeCleaner() = default;
 
 QString TPayeeCleaner::Cleanup(const QString &raw)
 {
-    const auto known = cache_.constFind(raw);
+    // A statement of all-different memos must not grow the cache without bound. One that
+    // filled it is likely to fill it again: the room is taken at once, not grown step by step.
+    if (cache_.size() >= kMaxEntries && !cache_.contains(raw)) {
+        cache_.clear();
+        cache_.reserve(kMaxEntries);
+    }
+    // The memo is sought once: its entry, found or made empty (the cache grows), is filled in
+    // below.
+    const qsizetype before = cache_.size();
+    TEntry &entry = cache_[raw];
     TDateLog log;
-    if (known != cache_.cend()) {
+    if (cache_.size() == before) {
         // The answer depends on the date settings only through the date tests it made: the
         // same tests asked again (so that they act on the date helper as they did) with the
         // same answers give the same payee.
-        const TDateLog &dates = known->dates;
+        const TDateLog &dates = entry.dates;
         bool same = true;
         while (same && log.served < dates.count) {
             const quint8 k = log.served++;
@@ -953,17 +962,13 @@ QString TPayeeCleaner::Cleanup(const QString &raw)
             same = log.answers[k] == dates.answers[k];
         }
         if (same)
-            return known->payee;
+            return entry.payee;
         // Worked out again, the answers just given served rather than asked twice.
     }
+    // The clean-up leaves the cache alone, so the entry stays where it is.
     QString payee = CleanupPayeeWith(raw, false, &log);
-    // A statement of all-different memos must not grow the cache without bound. One that
-    // filled it is likely to fill it again: the room is taken at once, not grown step by step.
-    if (known == cache_.cend() && cache_.size() >= kMaxEntries) {
-        cache_.clear();
-        cache_.reserve(kMaxEntries);
-    }
-    cache_.insert(raw, TEntry{payee, std::move(log)});
+    entry.payee = payee;
+    entry.dates = std::move(log);
     return payee;
 }
 
