@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -145,12 +146,13 @@ public:
             qFatal("TPhraseIndex: too many phrases");
         for (qsizetype i = 0; i < phrases.size(); ++i) {
             const QString &phrase = phrases.at(i);
+            longest_ = std::max(longest_, phrase.size());
             if (phrase.size() == 1) {
                 singles_.push_back(quint8(i));
             } else if (phrase.size() >= 2) {
                 const quint32 h = Hash(phrase.at(0), phrase.at(1));
                 ++start_[h + 1];
-                pairs_[h / 64] |= quint64(1) << (h % 64);
+                pairs_[h] = true;
             }
         }
         for (size_t h = 1; h < start_.size(); ++h)
@@ -164,6 +166,30 @@ public:
         }
     }
 
+    // Scan of two indexes over one text in the one walk: `a` and `b` are set as a.Scan and
+    // b.Scan would give them.
+    static void ScanBoth(QStringView text, const TPhraseIndex &a, TPresence &presentA, const TPhraseIndex &b,
+                         TPresence &presentB)
+    {
+        presentA = TPresence();
+        presentB = TPresence();
+        for (const quint8 i : a.singles_)
+            if (text.contains(a.phrases_.at(i).front()))
+                presentA.set(i);
+        for (const quint8 i : b.singles_)
+            if (text.contains(b.phrases_.at(i).front()))
+                presentB.set(i);
+        const QChar *v = text.data();
+        const qsizetype n = text.size();
+        for (qsizetype at = 0; at + 1 < n; ++at) {
+            const quint32 h = Hash(v[at], v[at + 1]);
+            if (a.pairs_[h])
+                a.MatchAt(v, n, at, h, presentA);
+            if (b.pairs_[h])
+                b.MatchAt(v, n, at, h, presentB);
+        }
+    }
+
     // Bit i is set when phrase i occurs in `text` (an exact match).
     TPresence Scan(QStringView text) const
     {
@@ -171,22 +197,49 @@ public:
         for (const quint8 i : singles_)
             if (text.contains(phrases_.at(i).front()))
                 present.set(i);
-        const QChar *v = text.data();
-        const qsizetype n = text.size();
-        for (qsizetype at = 0; at + 1 < n; ++at) {
-            const quint32 h = Hash(v[at], v[at + 1]);
-            if (!((pairs_[h / 64] >> (h % 64)) & 1))
-                continue;  // no phrase begins with these two characters
-            for (quint32 k = start_[h]; k < start_[h + 1]; ++k) {
-                const TItem &item = items_[k];
-                if (item.size <= n - at && !present.test(item.index) && std::equal(item.data, item.data + item.size, v + at))
-                    present.set(item.index);
-            }
-        }
+        ScanStarts(text, 0, text.size(), present);
         return present;
     }
 
+    // After a change to a text whose phrases were `present`: a phrase that occurs now and did
+    // not before covers a character at [first, last) (the characters put in, or the first of
+    // two that a cut brought together), so only the places within reach before them are
+    // walked. Phrases that the change took away may stay in `present`: it tells what the text
+    // may hold, and a removal seeks the phrase itself.
+    void ScanChanged(QStringView text, qsizetype first, qsizetype last, TPresence &present) const
+    {
+        const QStringView changed = text.mid(first, last - first);
+        for (const quint8 i : singles_)
+            if (changed.contains(phrases_.at(i).front()))
+                present.set(i);
+        ScanStarts(text, first - longest_ + 1, last, present);
+    }
+
 private:
+    // Sets the bits of the phrases of two or more characters that begin in `text` at a place
+    // in [from, to).
+    void ScanStarts(QStringView text, qsizetype from, qsizetype to, TPresence &present) const
+    {
+        const QChar *v = text.data();
+        const qsizetype n = text.size();
+        to = std::min(to, n - 1);
+        for (qsizetype at = std::max<qsizetype>(from, 0); at < to; ++at) {
+            const quint32 h = Hash(v[at], v[at + 1]);
+            if (pairs_[h])  // else no phrase begins with these two characters
+                MatchAt(v, n, at, h, present);
+        }
+    }
+
+    // Sets the bits of the phrases of pair hash h that begin at `at` in the n characters v.
+    void MatchAt(const QChar *v, qsizetype n, qsizetype at, quint32 h, TPresence &present) const
+    {
+        for (quint32 k = start_[h]; k < start_[h + 1]; ++k) {
+            const TItem &item = items_[k];
+            if (item.size <= n - at && !present.test(item.index) && std::equal(item.data, item.data + item.size, v + at))
+                present.set(item.index);
+        }
+    }
+
     static constexpr quint32 kBits = 10;
     static quint32 Hash(QChar a, QChar b) { return (quint32(a.unicode()) * 31u + quint32(b.unicode())) & ((1u << kBits) - 1); }
 
@@ -197,8 +250,10 @@ private:
     };
     QStringList phrases_;
     std::vector<quint8> singles_;
-    // The hashes that some phrase of two or more characters has, as bits.
-    quint64 pairs_[(1u << kBits) / 64] = {};
+    qsizetype longest_ = 0;  // the length of the longest phrase
+    // The hashes that some phrase of two or more characters has (a byte each: read with
+    // fewer steps than a bit).
+    bool pairs_[1u << kBits] = {};
     // The phrases of hash h are items_[k] for k in [start_[h], start_[h + 1]).
     std::vector<quint16> start_;
     std::vector<TItem> items_;
@@ -207,12 +262,13 @@ private:
 // Removes the first occurrence of a noise token as whole words together with the numbers,
 // codes and times that follow it (and an "AT " after them). A token followed by nothing that
 // qualifies stays. `upper` is the ASCII upper-cased form of `t` (same length, same positions)
-// and is changed with it. True when `t` was changed.
-bool RemoveNoiseToken(QString &t, QString &upper, const QString &token)
+// and is changed with it, and so is `key` when given (the case key of `t`). The place of the
+// blank that replaces what went, or -1 when `t` was not changed.
+qsizetype RemoveNoiseToken(QString &t, QString &upper, QString *key, const QString &token)
 {
     const qsizetype found = FindWholeWords(upper, token, 0);
     if (found < 0)
-        return false;
+        return -1;
     static const QString kWalked = QStringLiteral(" #,-./:");
     qsizetype j = found + token.size();
     int walked = 0;
@@ -236,13 +292,15 @@ bool RemoveNoiseToken(QString &t, QString &upper, const QString &token)
         ++walked;
     }
     if (walked == 0)
-        return false;
+        return -1;
     if (QStringView(t).mid(j, 3) == QLatin1StringView("AT "))
         j += 3;
     // The blank put in is its own upper-cased form.
     t.replace(found, j - found, u' ');
     upper.replace(found, j - found, u' ');
-    return true;
+    if (key)
+        key->replace(found, j - found, u' ');
+    return found;
 }
 
 bool IsAsciiText(const QString &s)
@@ -299,19 +357,20 @@ void SetUpperCased(QString &upper, const QString &t)
 // upper-cased stands in the key (same length, same positions); a character that folds outside
 // ASCII is left as it is and matches no ASCII phrase. For an ASCII text the key is the ASCII
 // upper-cased form.
+QChar CaseKeyOf(QChar c)
+{
+    const char16_t u = c.unicode();
+    if (u < 0x80)
+        return rtl::UpperCaseAscii(c);
+    const char16_t folded = QChar::toCaseFolded(u);
+    return folded < 0x80 ? rtl::UpperCaseAscii(QChar(folded)) : c;
+}
+
 void SetCaseKey(QString &key, const QString &t)
 {
     Assign(key, t);
-    for (QChar &c : key) {
-        const char16_t u = c.unicode();
-        if (u < 0x80) {
-            c = rtl::UpperCaseAscii(c);
-        } else {
-            const char16_t folded = QChar::toCaseFolded(u);
-            if (folded < 0x80)
-                c = rtl::UpperCaseAscii(QChar(folded));
-        }
-    }
+    for (QChar &c : key)
+        c = CaseKeyOf(c);
 }
 
 // Case-insensitive removal of phrases from a text, in the order they are asked for. An ASCII
@@ -331,6 +390,15 @@ public:
         present_ = Scan();
     }
 
+    // The same with the key ready and the phrases it may hold learnt already by the caller
+    // (from list.index, never in the plain form).
+    TPhraseRemover(QString &t, QString &key, const TPhraseList &list, const TPresence &known)
+        : t_(t), key_(key), plain_(false), list_(list), present_(known)
+    {
+        present_.words[0] |= list_.unindexed.words[0];
+        present_.words[1] |= list_.unindexed.words[1];
+    }
+
     // False when phrase i cannot occur in the text.
     bool MayContain(qsizetype i) const { return present_.test(i); }
 
@@ -347,8 +415,7 @@ public:
                 }
                 continue;
             }
-            if (RemoveInBoth(upperPhrase))
-                Rescan(i);
+            RemoveInBoth(upperPhrase);
         }
     }
 
@@ -375,19 +442,24 @@ private:
     }
 
     // Cuts every occurrence as whole words of the upper-cased phrase, left to right and
-    // without overlap, from the key and at the same places from the text. True when the text
-    // changed.
-    bool RemoveInBoth(const QString &upperPhrase)
+    // without overlap, from the key and at the same places from the text, and notes the
+    // phrases that the cuts may have joined.
+    void RemoveInBoth(const QString &upperPhrase)
     {
         qsizetype found = FindWholeWordsByKey(key_, t_, upperPhrase, 0);
         if (found < 0)
-            return false;
+            return;
         QVarLengthArray<qsizetype, 8> starts;
         for (; found >= 0; found = FindWholeWordsByKey(key_, t_, upperPhrase, found + upperPhrase.size()))
             starts.append(found);
         CutRuns(t_, starts, upperPhrase.size());
         CutRuns(key_, starts, upperPhrase.size());
-        return true;
+        // The k-th cut brings the character before it next to the one now at `joined`.
+        for (qsizetype k = 0; k < starts.size(); ++k) {
+            const qsizetype joined = starts[k] - k * upperPhrase.size();
+            if (joined > 0 && joined < key_.size())
+                list_.index.ScanChanged(key_, joined - 1, joined, present_);
+        }
     }
 
     // Removes `length` characters at each of the ascending, non-overlapping `starts`.
@@ -436,6 +508,7 @@ private:
 struct TPayeeScratch {
     QString text;
     QString upper;
+    QString key;
     QString saved;
 };
 
@@ -526,12 +599,22 @@ void RemoveNumberRuns(QString &t)
 
 QString CleanupText(const QString &s)
 {
-    // All three characters lie above U+00B6: most texts are passed over by that one test.
-    const auto fixed = [](QChar c) {
-        const char16_t u = c.unicode();
-        return u > 0x00B6 && (u == 0x00B7 || u == 0x2022 || u == 0x2018);
-    };
-    if (std::none_of(s.cbegin(), s.cend(), fixed))
+    // All three characters lie above U+007F: the text is read four characters at a time, and
+    // only a group that holds a character beyond ASCII is looked at closely.
+    const auto fixed = [](char16_t u) { return u > 0x00B6 && (u == 0x00B7 || u == 0x2022 || u == 0x2018); };
+    const char16_t *text = reinterpret_cast<const char16_t *>(s.constData());
+    const qsizetype n = s.size();
+    qsizetype i = 0;
+    bool any = false;
+    for (; !any && i + 4 <= n; i += 4) {
+        quint64 group;
+        std::memcpy(&group, text + i, sizeof group);
+        if (group & 0xFF80FF80FF80FF80ull)
+            any = fixed(text[i]) || fixed(text[i + 1]) || fixed(text[i + 2]) || fixed(text[i + 3]);
+    }
+    for (; !any && i < n; ++i)
+        any = fixed(text[i]);
+    if (!any)
         return s;
     QString result = s;
     result.replace(QChar(0x00B7), u'-');
@@ -541,6 +624,27 @@ QString CleanupText(const QString &s)
 }
 
 namespace {
+
+// t := CleanupText(raw) and key := its case key (see SetCaseKey), made in their own buffers
+// in the one pass.
+void AssignCleanedTextAndKey(QString &t, QString &key, const QString &raw)
+{
+    t.resize(raw.size());
+    key.resize(raw.size());
+    QChar *out = t.data();
+    QChar *keyOut = key.data();
+    for (const QChar c : raw) {
+        char16_t u = c.unicode();
+        if (u > 0x00B6) {
+            if (u == 0x00B7 || u == 0x2022)
+                u = u'-';
+            else if (u == 0x2018)
+                u = u'\'';
+        }
+        *out++ = QChar(u);
+        *keyOut++ = CaseKeyOf(QChar(u));
+    }
+}
 
 // The date tests of one memo's clean-up on words that may be dates: at most two (a leading
 // and a trailing word), the second asked only after the first was answered. Only words with
@@ -562,7 +666,13 @@ bool HoldsDigitOneToNine(QStringView s)
 // advance is served instead of asking.
 bool IsDateWord(QStringView word, TDateLog *log)
 {
-    if (!log || !HoldsDigitOneToNine(word) || log->count >= 2)
+    if (!HoldsDigitOneToNine(word)) {
+        // The date helper answers no to such a word without reading its settings; all that
+        // asking it does is to make it ready, which this does too.
+        TDateHelper::IsDotConsideredAsSeparator();
+        return false;
+    }
+    if (!log || log->count >= 2)
         return TDateHelper::IsDate(rtl::RawText(word), false);
     const quint8 k = log->count++;
     if (k >= log->served)
@@ -571,8 +681,11 @@ bool IsDateWord(QStringView word, TDateLog *log)
     return log->answers[k];
 }
 
-// CleanupMemoForPayee on t itself; `key` is a working text for the phrase removal.
-void CleanupMemoInPlace(QString &t, QString &key, bool plain, TDateLog *log)
+// CleanupMemoForPayee on t itself; `key` is a working text for the phrase removal, holding
+// the case key of t already when `keyReady`. Unless `plain`, key is left holding the case key
+// of the t returned (see SetCaseKey): the steps after the phrase removal take out and put in
+// only characters that are their own key.
+void CleanupMemoInPlace(QString &t, QString &key, bool keyReady, bool plain, TDateLog *log)
 {
     static const TPhraseList kPhrases = QStringList{
         QStringLiteral("On-line Banking bill payment to"), QStringLiteral("DIRECT DEBIT PAYMENT TO"),
@@ -581,27 +694,71 @@ void CleanupMemoInPlace(QString &t, QString &key, bool plain, TDateLog *log)
         QStringLiteral("Credit Payment to"), QStringLiteral("Debit Card Purchase at"),
         QStringLiteral("Debit Card Purchase,"), QStringLiteral("Online Bill Payment,"),
     };
-    TPhraseRemover(t, key, false, plain, kPhrases).RemoveAll();
-    if (t.contains(u'^'))
+    TPhraseRemover(t, key, keyReady, plain, kPhrases).RemoveAll();
+    const bool keyed = !plain;  // key follows t
+    // "^" goes and "#" becomes a blank, in one pass over the text.
+    bool caret = false;
+    {
+        QChar *text = t.data();
+        QChar *keyText = keyed ? key.data() : nullptr;
+        for (qsizetype i = 0; i < t.size(); ++i) {
+            if (text[i] == u'#') {
+                text[i] = u' ';
+                if (keyed)
+                    keyText[i] = u' ';
+            }
+            caret = caret || text[i] == u'^';
+        }
+    }
+    if (caret) {
         t.remove(u'^');
-    if (t.contains(u'#'))
-        t.replace(u'#', u' ');
+        if (keyed)
+            key.remove(u'^');
+    }
     rtl::TrimInPlace(t);
+    if (keyed)
+        rtl::TrimInPlace(key);
 
     // A leading date (a first word of 8 or more characters). The words are read in place.
     const qsizetype blank = t.indexOf(u' ');
-    if (blank >= 8 && IsDateWord(QStringView(t).left(blank), log))
+    if (blank >= 8 && IsDateWord(QStringView(t).left(blank), log)) {
         t.remove(0, blank + 1);
+        if (keyed)
+            key.remove(0, blank + 1);
+    }
 
     // A trailing date of 10 characters after a blank.
-    if (t.size() > 11 && t.at(t.size() - 11) == u' ' && IsDateWord(QStringView(t).right(10), log))
+    if (t.size() > 11 && t.at(t.size() - 11) == u' ' && IsDateWord(QStringView(t).right(10), log)) {
         t.truncate(t.size() - 11);
+        if (keyed)
+            key.truncate(key.size() - 11);
+    }
 
     rtl::TrimInPlace(t);
+    if (keyed)
+        rtl::TrimInPlace(key);
+}
+
+// Whether the letters and digits of the ASCII text `t`, read as one run without the other
+// characters and with a to z upper-cased, hold `word` (upper-case letters and digits). The
+// word search of the match helper drops blanks and some marks and keeps every letter and
+// digit, so in an ASCII text it finds no word that this run lacks: false here spares it.
+bool LettersAndDigitsHold(const QString &t, const QString &word)
+{
+    QVarLengthArray<QChar, 256> run;
+    for (const QChar c : t) {
+        const char16_t upperCased = c.unicode() & ~char16_t(0x20);  // a to z made A to Z
+        if (rtl::IsDigit(c))
+            run.append(c);
+        else if (upperCased >= u'A' && upperCased <= u'Z')
+            run.append(QChar(upperCased));
+    }
+    return rtl::Contains(QStringView(run.constData(), run.size()), word);
 }
 
 // The payee clean-up. In the plain form every phrase and token is sought on its own (see
-// TPhraseRemover). A log records the date tests (see TDateLog).
+// TPhraseRemover), the character fix is made apart from the copy, and the word test of the
+// match helper is always asked. A log records the date tests (see TDateLog).
 QString CleanupPayeeWith(const QString &raw, bool plain, TDateLog *log)
 {
     // Every step works on the scratch text in place; the payee as it stood after a step is
@@ -609,10 +766,14 @@ QString CleanupPayeeWith(const QString &raw, bool plain, TDateLog *log)
     TPayeeScratch &scratch = PayeeScratch();
     QString &t = scratch.text;
     QString &upper = scratch.upper;
-    Assign(t, CleanupText(raw));
+    QString &key = scratch.key;
+    if (plain)
+        Assign(t, CleanupText(raw));
+    else
+        AssignCleanedTextAndKey(t, key, raw);
 
     // 1.-2. Bank phrases and dates; the fallback is the last non-empty stage.
-    CleanupMemoInPlace(t, upper, plain, log);
+    CleanupMemoInPlace(t, key, !plain, plain, log);
     if (t.isEmpty())
         return raw;
     static const QString kLoanPayment = QStringLiteral("LOAN PAYMENT NO");
@@ -630,30 +791,7 @@ QString CleanupPayeeWith(const QString &raw, bool plain, TDateLog *log)
             Assign(t, scratch.saved);
     };
 
-    // 3.-4. Noise tokens with the numbers that follow them, sought in the ASCII upper-cased
-    // copy, which follows each removal at the same place. The tokens the copy holds at all
-    // are learnt in one walk over it, walked again after each removal.
-    static const TPhraseIndex kTokenIndex(PayeeNoiseTokens());
-    SetUpperCased(upper, t);
-    TPresence present;
-    if (plain)
-        present.setAll();
-    else
-        present = kTokenIndex.Scan(upper);
-    const QStringList &tokens = PayeeNoiseTokens();
-    for (qsizetype i = present.next(0); i < tokens.size(); i = present.next(i + 1)) {
-        if (RemoveNoiseToken(t, upper, tokens.at(i)) && !plain)
-            present = kTokenIndex.Scan(upper);
-    }
-    rtl::TrimInPlace(t);
-    rtl::TrimInPlace(upper);  // the characters trimmed are their own upper-cased forms
-    if (t.isEmpty()) {
-        useFallback();
-        SetUpperCased(upper, t);
-    }
-    keepFallback();
-
-    // 5.-6. Transaction-type phrases.
+    // The transaction-type phrases of steps 5 and 6.
     static const QStringList kPhrasesBefore = {
         QStringLiteral("*"), QStringLiteral("VISA DDA REF AUT"), QStringLiteral("VISA DDA PUR AUT"),
         QStringLiteral("VISA DDA PUR"), QStringLiteral("DDA PURCHASE AUT"), QStringLiteral("DDA WITHDRAW AUT"),
@@ -679,13 +817,64 @@ QString CleanupPayeeWith(const QString &raw, bool plain, TDateLog *log)
     // The three groups in one list, so that one walk over the text serves them all.
     static const TPhraseList kTypePhrases = kPhrasesBefore + QStringList{QStringLiteral("PURCHASE")} + kPhrasesAfter;
     const qsizetype purchase = kPhrasesBefore.size();
+
+    // 3.-4. Noise tokens with the numbers that follow them, sought in the ASCII upper-cased
+    // copy, which follows each removal at the same place. The tokens the copy holds at all
+    // are learnt in one walk over it; after each removal only the stretch around the blank
+    // put in is walked again.
+    // The case key that the memo step left is the upper-cased form of an ASCII text; for
+    // any other text it is kept following the text for the type phrases below.
+    static const TPhraseIndex kTokenIndex(PayeeNoiseTokens());
+    bool keyFollows = !plain && !IsAsciiText(t);
+    if (plain || keyFollows)
+        SetUpperCased(upper, t);
+    else
+        upper.swap(key);
+    // For an ASCII text the one walk also learns the type phrases that the text may hold,
+    // followed through the removals below (their key is the upper-cased copy).
+    TPresence present;
+    TPresence typePresent;
+    bool typeKnown = !plain && !keyFollows;
+    if (plain)
+        present.setAll();
+    else if (typeKnown)
+        TPhraseIndex::ScanBoth(upper, kTokenIndex, present, kTypePhrases.index, typePresent);
+    else
+        present = kTokenIndex.Scan(upper);
+    const QStringList &tokens = PayeeNoiseTokens();
+    for (qsizetype i = present.next(0); i < tokens.size(); i = present.next(i + 1)) {
+        const qsizetype blank = RemoveNoiseToken(t, upper, keyFollows ? &key : nullptr, tokens.at(i));
+        if (blank >= 0 && !plain)
+            kTokenIndex.ScanChanged(upper, blank, blank + 1, present);
+        if (blank >= 0 && typeKnown)
+            kTypePhrases.index.ScanChanged(upper, blank, blank + 1, typePresent);
+    }
+    // The characters trimmed are their own upper-cased forms and their own case keys.
+    rtl::TrimInPlace(t);
+    rtl::TrimInPlace(upper);
+    if (keyFollows)
+        rtl::TrimInPlace(key);
+    if (t.isEmpty()) {
+        useFallback();
+        SetUpperCased(upper, t);
+        keyFollows = false;
+        typeKnown = false;
+    }
+    keepFallback();
+
+    // 5.-6. Transaction-type phrases.
     {
         // For an ASCII text the upper-cased copy is its case key.
-        const bool keyReady = IsAsciiText(t);
-        TPhraseRemover remover(t, upper, keyReady, plain, kTypePhrases);
+        const bool ascii = IsAsciiText(t);
+        TPhraseRemover remover = typeKnown ? TPhraseRemover(t, upper, kTypePhrases, typePresent)
+                                           : TPhraseRemover(t, keyFollows ? key : upper, ascii || keyFollows, plain,
+                                                            kTypePhrases);
         remover.Remove(0, purchase);
         // The test only decides whether "PURCHASE" goes: not needed when it cannot occur.
-        if (remover.MayContain(purchase) && !TMatchHelper::ContainsWord(t, QStringLiteral("PURCHASES")))
+        static const QString kPurchases = QStringLiteral("PURCHASES");
+        if (remover.MayContain(purchase)
+            && ((!plain && ascii && !LettersAndDigitsHold(t, kPurchases))
+                || !TMatchHelper::ContainsWord(t, kPurchases)))
             remover.Remove(purchase, purchase + 1);
         remover.Remove(purchase + 1, kTypePhrases.text.size());
     }
@@ -726,7 +915,7 @@ QString CleanupMemoForPayee(const QString &memo)
 {
     QString t = memo;
     QString key;
-    CleanupMemoInPlace(t, key, false, nullptr);
+    CleanupMemoInPlace(t, key, false, false, nullptr);
     return t;
 }
 
@@ -750,13 +939,22 @@ TPayeeCleaner::~TPayeeCleaner() = default;
 
 QString TPayeeCleaner::Cleanup(const QString &raw)
 {
-    const auto known = cache_.constFind(raw);
+    // A statement of all-different memos must not grow the cache without bound. One that
+    // filled it is likely to fill it again: the room is taken at once, not grown step by step.
+    if (cache_.size() >= kMaxEntries && !cache_.contains(raw)) {
+        cache_.clear();
+        cache_.reserve(kMaxEntries);
+    }
+    // The memo is sought once: its entry, found or made empty (the cache grows), is filled in
+    // below.
+    const qsizetype before = cache_.size();
+    TEntry &entry = cache_[raw];
     TDateLog log;
-    if (known != cache_.cend()) {
+    if (cache_.size() == before) {
         // The answer depends on the date settings only through the date tests it made: the
         // same tests asked again (so that they act on the date helper as they did) with the
         // same answers give the same payee.
-        const TDateLog &dates = known->dates;
+        const TDateLog &dates = entry.dates;
         bool same = true;
         while (same && log.served < dates.count) {
             const quint8 k = log.served++;
@@ -764,14 +962,13 @@ QString TPayeeCleaner::Cleanup(const QString &raw)
             same = log.answers[k] == dates.answers[k];
         }
         if (same)
-            return known->payee;
+            return entry.payee;
         // Worked out again, the answers just given served rather than asked twice.
     }
+    // The clean-up leaves the cache alone, so the entry stays where it is.
     QString payee = CleanupPayeeWith(raw, false, &log);
-    // A statement of all-different memos must not grow the cache without bound.
-    if (known == cache_.cend() && cache_.size() >= kMaxEntries)
-        cache_.clear();
-    cache_.insert(raw, TEntry{payee, log});
+    entry.payee = payee;
+    entry.dates = std::move(log);
     return payee;
 }
 

@@ -207,6 +207,25 @@ TEST_F(ParserCommonsTest, PayeeAsThePlainRule)
     }
 }
 
+// A removal can bring together a phrase that the text did not hold before (a token glued to
+// the word before it and the number after it leave one blank, a cut "*" leaves none): the
+// phrases sought later still find it.
+TEST_F(ParserCommonsTest, PayeePhrasesJoinedByARemoval)
+{
+    const std::initializer_list<TextCase> cases = {
+        {u"ACH?MCC=12 DEBIT NETFLIX", u"NETFLIX"},
+        {u"SHOP CCD?MCC=7 DEPOSIT X", u"SHOP CCD X"},  // "DEPOSIT" went first, as a noise token
+        {u"CARD?MCC=5 PURCHASE RETURN ACME", u"ACME"},
+        {u"PAYMENT?MCC=5 RECEIVED ACME", u"ACME"},
+        {u"ACH REF 12 DEBIT NETFLIX", u"ACH NETFLIX"},  // the blank before the token stays: nothing joined
+        {u"XX*XX SHOP", u"SHOP"},
+        {u"OUT*WARD ACME", u"ACME"},
+        {u"DEB*IT CARD ACME", u"ACME"},
+    };
+    Expect(CleanupPayee, cases);
+    Expect(CleanupPayeeByThePlainRule, cases);
+}
+
 // A kept answer that tested a word for a date holds only while the date helper answers the
 // test alike; the test is asked again each time, as the clean-up itself asks it.
 TEST_F(ParserCommonsTest, PayeeCleanerFollowsTheDateOrder)
@@ -325,6 +344,32 @@ TEST_F(ParserCommonsTest, CleanUpCheck)
 TEST_F(ParserCommonsTest, CleanupTextFixesCharacters)
 {
     EXPECT_EQ(CleanupText(QStringLiteral("A\u2022B\u00B7C\u2018D\u2019")), QStringLiteral("A-B-C'D\u2019"));
+}
+
+// The text read in groups of characters gives what fixing each character on its own gives,
+// whatever the length and wherever a character beyond ASCII stands.
+TEST_F(ParserCommonsTest, CleanupTextAsThePlainRule)
+{
+    const char16_t alphabet[] = {u'a', u' ', u'~', 0x007F, 0x0080, 0x00B6, 0x00B7, 0x00B8, 0x00C4,
+                                 0x2018, 0x2019, 0x2022, 0xFF80, 0x20B7};
+    quint32 seed = 5;
+    for (int n = 0; n < 3000; ++n) {
+        seed = seed * 1103515245u + 12345u;
+        QString text;
+        for (int length = int((seed >> 16) % 13); text.size() < length;) {
+            seed = seed * 1103515245u + 12345u;
+            // Mostly ASCII, so that some groups hold one character beyond it.
+            const quint32 pick = (seed >> 16) % (2 * std::size(alphabet));
+            text += QChar(pick < std::size(alphabet) ? alphabet[pick] : u'A' + pick % 26);
+        }
+        QString expected = text;
+        for (QChar &c : expected)
+            if (c == QChar(0x00B7) || c == QChar(0x2022))
+                c = u'-';
+            else if (c == QChar(0x2018))
+                c = u'\'';
+        EXPECT_EQ(CleanupText(text), expected) << text.toStdString();
+    }
 }
 
 TEST(RemapTransactionTest, MovesFieldsFromOneSnapshot)
