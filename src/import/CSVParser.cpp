@@ -1364,6 +1364,10 @@ struct TColumnFacts {
     bool varies = false;  // two different non-empty cells
     QString first;        // the first non-empty cell
     bool HoldsDates() const { return dates > 0 && dates > others; }
+    // Whether HoldsDates() is already decided, with at most `rowsLeft` more cells to count:
+    // the dates outnumber every other cell that could still come, or can no longer outnumber
+    // the others. Counting stops there, and HoldsDates() gives what the full count gives.
+    bool DatesDecided(qsizetype rowsLeft) const { return dates > others + rowsLeft || others >= dates + rowsLeft; }
     // Only kinds of cells from `kinds`, and at least one cell.
     bool HoldsOnly(unsigned allowed) const { return filled && (kinds & ~allowed) == 0; }
 };
@@ -1372,7 +1376,8 @@ struct TColumnFacts {
 enum : unsigned char { kFactFilled = 1, kFactAmount = 2, kFactDates = 4, kFactKinds = 8 };
 
 // Facts of the columns in one pass over the data rows, each column as far as `want` asks
-// (whether it is filled, on how many rows and whether it varies is known for every column).
+// (whether it is filled, on how many rows and whether it varies is known for every column;
+// the dates and other cells are counted only until HoldsDates() is decided).
 // False when there is no data row; `rowCount`, when given, receives the number of data rows.
 bool GatherColumnFacts(const QStringList &lines, const TCSVConfig &config, const std::vector<unsigned char> &want,
                        std::vector<TColumnFacts> &facts, int *rowCount = nullptr)
@@ -1380,8 +1385,10 @@ bool GatherColumnFacts(const QStringList &lines, const TCSVConfig &config, const
     const size_t n = want.size();
     facts.assign(n, TColumnFacts());
     int rows = 0;
-    const bool any = ForEachDataRow(lines, config, [&](int, const QStringList &row) {
+    const bool any = ForEachDataRow(lines, config, [&](int li, const QStringList &row) {
         ++rows;
+        // This row and the lines after it: the most data rows still to come.
+        const qsizetype rowsLeft = lines.size() - li;
         const size_t m = qMin(n, size_t(row.size()));
         for (size_t c = 0; c < m; ++c) {
             const QString &cell = row[qsizetype(c)];
@@ -1399,7 +1406,7 @@ bool GatherColumnFacts(const QStringList &lines, const TCSVConfig &config, const
             double value = 0;
             if ((want[c] & kFactAmount) && !f.amount && TryConvertRowAmount(cell, value))
                 f.amount = true;
-            if (want[c] & kFactDates) {
+            if ((want[c] & kFactDates) && !f.DatesDecided(rowsLeft)) {
                 if (!IsSignedNumberText(cell) && TDateHelper::IsDate(cell, false))
                     ++f.dates;
                 else
@@ -1668,10 +1675,13 @@ void GuessNames(const QStringList &lines, TCSVConfig &config, TNameNotes *notes)
         if (factsReady)
             return;
         factsReady = true;
+        // Whether a column holds dates is asked only while the date role is open, and that
+        // role, once taken, is never given up: with it taken, the dates are not counted.
+        const bool dateOpen = position[rDate] == -1;
         std::vector<unsigned char> want(size_t(n), 0);
         for (int c = 0; c < n; ++c) {
             if (names.IsAmountFamily(c))
-                want[size_t(c)] = kFactAmount | (names.IsDateWord(c) ? kFactDates : 0);
+                want[size_t(c)] = kFactAmount | (dateOpen && names.IsDateWord(c) ? kFactDates : 0);
             if (names.IsGuardedFamily(c))
                 want[size_t(c)] |= kFactKinds;
         }

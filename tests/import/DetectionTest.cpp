@@ -162,6 +162,35 @@ TEST_F(Detection, PaymentDateColumnStaysTheDateColumn)
     EXPECT_EQ(c.AmountOutField, QStringLiteral("Payment Date"));
 }
 
+TEST_F(Detection, DateColumnByItsCellsFollowsTheMajorityOfEveryRow)
+{
+    // "Payment Date" takes the date role when more of its non-empty cells are dates than
+    // not, counted over every data row; every mix of dates, other texts and empty cells on
+    // up to six rows, with lines that are no data rows after them, against that count.
+    const QString cells[] = {QStringLiteral("03/15/2024"), QStringLiteral("n/a"), QString()};
+    for (int rows = 1; rows <= 6; ++rows) {
+        int patterns = 1;
+        for (int r = 0; r < rows; ++r)
+            patterns *= 3;
+        for (int pattern = 0; pattern < patterns; ++pattern) {
+            QStringList lines{QStringLiteral("Payment Date,Amount")};
+            int dates = 0;
+            int others = 0;
+            for (int r = 0, code = pattern; r < rows; ++r, code /= 3) {
+                const int kind = code % 3;
+                dates += kind == 0;
+                others += kind == 1;
+                lines << cells[kind] + QStringLiteral(",5.00");
+            }
+            for (int extra = 0; extra < pattern % 3; ++extra)
+                lines << QStringLiteral("end of statement");
+            const TCSVConfig c = Names(lines);
+            const QString expected = dates > 0 && dates > others ? QStringLiteral("Payment Date") : QString();
+            EXPECT_EQ(c.DateField, expected) << lines.join(u'|').toStdString();
+        }
+    }
+}
+
 TEST_F(Detection, RolesFromContentWithoutHeader)
 {
     TCSVConfig c = GetNewCSVConfig();
