@@ -1353,6 +1353,35 @@ unsigned CellKind(const QString &cell)
     return kCellText;
 }
 
+// CellKind of the cells of one pass over the data rows, each text worked out once: a
+// column's cells repeat (its dates, its codes), and a date test is costly. The kind of a text
+// follows from the text and from whether dots count as date separators, which the split of
+// a row may turn off; what was kept goes when that changes. At most kMaxTexts short texts
+// are kept, so that a column of all different or very long cells costs next to nothing.
+class TCellKinds {
+public:
+    unsigned Of(const QString &cell)
+    {
+        const bool dots = TDateHelper::IsDotConsideredAsSeparator();
+        if (dots != dots_) {
+            known_.clear();
+            dots_ = dots;
+        }
+        if (const auto found = known_.constFind(cell); found != known_.cend())
+            return *found;
+        const unsigned kind = CellKind(cell);
+        if (known_.size() < kMaxTexts && cell.size() <= kMaxTextSize)
+            known_.insert(cell, kind);
+        return kind;
+    }
+
+private:
+    static constexpr qsizetype kMaxTexts = 1024;
+    static constexpr qsizetype kMaxTextSize = 64;
+    QHash<QString, unsigned> known_;
+    bool dots_ = TDateHelper::IsDotConsideredAsSeparator();
+};
+
 // What the data rows hold in one column.
 struct TColumnFacts {
     bool filled = false;  // a non-empty cell
@@ -1384,6 +1413,7 @@ bool GatherColumnFacts(const QStringList &lines, const TCSVConfig &config, const
 {
     const size_t n = want.size();
     facts.assign(n, TColumnFacts());
+    TCellKinds kinds;
     int rows = 0;
     const bool any = ForEachDataRow(lines, config, [&](int li, const QStringList &row) {
         ++rows;
@@ -1413,7 +1443,7 @@ bool GatherColumnFacts(const QStringList &lines, const TCSVConfig &config, const
                     ++f.others;
             }
             if ((want[c] & kFactKinds) && !(f.kinds & kCellText))
-                f.kinds |= CellKind(cell);
+                f.kinds |= kinds.Of(cell);
         }
     });
     if (rowCount)

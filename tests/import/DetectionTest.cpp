@@ -191,6 +191,27 @@ TEST_F(Detection, DateColumnByItsCellsFollowsTheMajorityOfEveryRow)
     }
 }
 
+TEST_F(Detection, MemoColumnJudgedByEachCellAsTheSplitLeftTheDateSetting)
+{
+    // A dotted date is a date only while dots count as date separators; a row holding a date
+    // written with "/" turns that off, and the same text in a later row is a code. A memo
+    // column of nothing but dates is passed over; one that also holds a code is not.
+    struct {
+        const char *secondDate;
+        const char *memo;
+    } const cases[] = {
+        {"03.05.2024", ""},
+        {"03/05/2024", "Memo"},
+    };
+    for (const auto &k : cases) {
+        TDateHelper::ConsiderDotAsSeparator(true);
+        const QString second = QString::fromUtf8(k.secondDate);
+        const TCSVConfig c = Names({"Date,Memo,Amount", "03.04.2024,03.04.2024,1.00", second + ",03.04.2024,2.00",
+                                    second + ",03.04.2024,3.00"});
+        EXPECT_EQ(c.MemoField, QString::fromUtf8(k.memo)) << k.secondDate;
+    }
+}
+
 TEST_F(Detection, RolesFromContentWithoutHeader)
 {
     TCSVConfig c = GetNewCSVConfig();
