@@ -1218,6 +1218,61 @@ const QString &RoleWords(int role, int pass)
 }
 
 
+} // namespace
+
+bool SplitPlainCSVLine(const QString &line, QChar separator, std::vector<QStringView> &cells)
+{
+    cells.clear();
+    // A quote, a no-break space (made a blank) and a blank or control separator (kept at
+    // the edges of the line) each need the full split.
+    const char16_t sep = separator.unicode();
+    if (sep <= 32)
+        return false;
+    // One pass: the line declined, or the ends of its fields (before blanks are trimmed from
+    // the line's edges, which hold no separator).
+    const char16_t *chars = reinterpret_cast<const char16_t *>(line.constData());
+    const qsizetype size = line.size();
+    for (qsizetype i = 0; i < size; ++i) {
+        const char16_t u = chars[i];
+        if (u == sep)
+            cells.emplace_back(chars + i, qsizetype(0));
+        else if (u == u'"' || u == 0x00A0) {
+            cells.clear();
+            return false;
+        }
+    }
+    if (size == 0)
+        return true;
+    auto trimmed = [](QStringView v) {
+        qsizetype b = 0;
+        qsizetype e = v.size();
+        while (b < e && v[b].unicode() <= 32)
+            ++b;
+        while (e > b && v[e - 1].unicode() <= 32)
+            --e;
+        return v.sliced(b, e - b);
+    };
+    const QStringView text = trimmed(line);
+    const char16_t *end = reinterpret_cast<const char16_t *>(text.data()) + text.size();
+    cells.emplace_back(end, qsizetype(0));  // the last field ends with the trimmed line
+    bool dots = TDateHelper::IsDotConsideredAsSeparator();
+    const char16_t *start = reinterpret_cast<const char16_t *>(text.data());
+    for (QStringView &cell : cells) {
+        const char16_t *stop = cell.utf16();
+        cell = trimmed(QStringView(start, stop));
+        start = stop + 1;
+        // As in the full split, a date written with "/" or "-" turns dots as date
+        // separators off.
+        if (dots && HasSlashOrDash(cell) && !IsSignedNumberText(cell) && TDateHelper::IsDate(cell.toString(), false)) {
+            TDateHelper::ConsiderDotAsSeparator(false);
+            dots = false;
+        }
+    }
+    return true;
+}
+
+namespace {
+
 // Calls fn(lineIndex, row) for every data row of the layout: the lines from the first data
 // row on that hold the separator and have a non-empty cell (the rows the scan converts).
 // Returns whether there was one.
@@ -1382,6 +1437,9 @@ private:
     bool dots_ = TDateHelper::IsDotConsideredAsSeparator();
 };
 
+// What to find out about a column (flags of a byte per column).
+enum : unsigned char { kFactFilled = 1, kFactAmount = 2, kFactDates = 4, kFactKinds = 8 };
+
 // What the data rows hold in one column.
 struct TColumnFacts {
     bool filled = false;  // a non-empty cell
@@ -1397,12 +1455,15 @@ struct TColumnFacts {
     // the dates outnumber every other cell that could still come, or can no longer outnumber
     // the others. Counting stops there, and HoldsDates() gives what the full count gives.
     bool DatesDecided(qsizetype rowsLeft) const { return dates > others + rowsLeft || others >= dates + rowsLeft; }
+    // Whether a cell can still add to the facts of the column that `want` asks for.
+    bool WantsMore(unsigned char want, qsizetype rowsLeft) const
+    {
+        return ((want & kFactAmount) && !amount) || ((want & kFactDates) && !DatesDecided(rowsLeft))
+            || ((want & kFactKinds) && !(kinds & kCellText));
+    }
     // Only kinds of cells from `kinds`, and at least one cell.
     bool HoldsOnly(unsigned allowed) const { return filled && (kinds & ~allowed) == 0; }
 };
-
-// What to find out about a column (flags of a byte per column).
-enum : unsigned char { kFactFilled = 1, kFactAmount = 2, kFactDates = 4, kFactKinds = 8 };
 
 // Facts of the columns in one pass over the data rows, each column as far as `want` asks
 // (whether it is filled, on how many rows and whether it varies is known for every column;
@@ -1415,24 +1476,46 @@ bool GatherColumnFacts(const QStringList &lines, const TCSVConfig &config, const
     facts.assign(n, TColumnFacts());
     TCellKinds kinds;
     int rows = 0;
-    const bool any = ForEachDataRow(lines, config, [&](int li, const QStringList &row) {
+    // Splitting lines and testing cells here must not change how the statement's dates are
+    // read afterwards.
+    const TDateStateKeeper keep;
+    const QChar separator = config.CFieldSeparator;
+    QStringList row;
+    std::vector<QStringView> cells;
+    bool any = false;
+    for (int li = FirstDataRow(config); li < lines.size(); ++li) {
+        // The data rows as ForEachDataRow gives them, a plain line's cells as views of it.
+        const QString &line = lines[li];
+        if (SplitPlainCSVLine(line, separator, cells)) {
+            if (cells.size() < 2)
+                continue;  // no separator in the line
+        } else {
+            if (!line.contains(separator))
+                continue;
+            ParseCSVLine(line, row, separator);
+            cells.assign(row.cbegin(), row.cend());
+        }
+        if (std::all_of(cells.cbegin(), cells.cend(), [](QStringView cell) { return cell.isEmpty(); }))
+            continue;
+        any = true;
         ++rows;
         // This row and the lines after it: the most data rows still to come.
         const qsizetype rowsLeft = lines.size() - li;
-        const size_t m = qMin(n, size_t(row.size()));
+        const size_t m = qMin(n, cells.size());
         for (size_t c = 0; c < m; ++c) {
-            const QString &cell = row[qsizetype(c)];
-            if (cell.isEmpty())
+            const QStringView view = cells[c];
+            if (view.isEmpty())
                 continue;
             TColumnFacts &f = facts[c];
             if (!f.filled)
-                f.first = cell;
-            else if (!f.varies && cell != f.first)
+                f.first = view.toString();
+            else if (!f.varies && view != f.first)
                 f.varies = true;
             f.filled = true;
             ++f.filledRows;
-            if (!want[c])
+            if (!want[c] || !f.WantsMore(want[c], rowsLeft))
                 continue;
+            const QString cell = view.toString();
             double value = 0;
             if ((want[c] & kFactAmount) && !f.amount && TryConvertRowAmount(cell, value))
                 f.amount = true;
@@ -1445,7 +1528,7 @@ bool GatherColumnFacts(const QStringList &lines, const TCSVConfig &config, const
             if ((want[c] & kFactKinds) && !(f.kinds & kCellText))
                 f.kinds |= kinds.Of(cell);
         }
-    });
+    }
     if (rowCount)
         *rowCount = rows;
     return any;

@@ -1,6 +1,8 @@
 // Layout detection: table start, header line, roles from names and from cell content.
 #include "ImportTestSupport.h"
 
+#include <random>
+
 using namespace moxtest;
 
 namespace {
@@ -210,6 +212,50 @@ TEST_F(Detection, MemoColumnJudgedByEachCellAsTheSplitLeftTheDateSetting)
                                     second + ",03.04.2024,3.00"});
         EXPECT_EQ(c.MemoField, QString::fromUtf8(k.memo)) << k.secondDate;
     }
+}
+
+TEST_F(Detection, PlainLineSplitGivesTheFullSplitsFields)
+{
+    // Generated lines of pieces that matter to the split (separators, blanks at the edges,
+    // empty fields, dates that turn dotted dates off, signed amounts, quotes, no-break
+    // spaces), under each separator and each date setting: the quick split either declines
+    // or gives the fields and the date setting that the full split gives.
+    const QString pieces[] = {",", ";", "\t", " ", "|", "a", "Bc", "01/02/2024", "03.04.2024", "-3.50", "2024-01-05",
+                              "x-y", "\"", QString(QChar(0x00A0)), "ab  cd", "\r"};
+    const QChar separators[] = {u',', u';', u'\t', u'|'};
+    std::mt19937 random(2024);
+    int quick = 0;
+    int total = 0;
+    for (int k = 0; k < 4000; ++k) {
+        QString line;
+        for (int n = int(random() % 9); n > 0; --n)
+            line += pieces[random() % std::size(pieces)];
+        for (const QChar separator : separators) {
+            for (const bool dots : {true, false}) {
+                TDateHelper::ConsiderDotAsSeparator(dots);
+                QStringList full;
+                ParseCSVLine(line, full, separator);
+                const bool dotsAfterFull = TDateHelper::IsDotConsideredAsSeparator();
+                TDateHelper::ConsiderDotAsSeparator(dots);
+                std::vector<QStringView> cells{QStringView(line)};
+                const bool split = SplitPlainCSVLine(line, separator, cells);
+                ++total;
+                if (!split) {
+                    EXPECT_TRUE(cells.empty());
+                    EXPECT_TRUE(line.contains(u'"') || line.contains(QChar(0x00A0)) || separator == u'\t')
+                        << qPrintable(line);
+                    continue;
+                }
+                ++quick;
+                QStringList viewed;
+                for (const QStringView cell : cells)
+                    viewed << cell.toString();
+                EXPECT_EQ(viewed, full) << qPrintable(line) << " separator " << char(separator.unicode());
+                EXPECT_EQ(TDateHelper::IsDotConsideredAsSeparator(), dotsAfterFull) << qPrintable(line);
+            }
+        }
+    }
+    EXPECT_GT(quick, total / 3);
 }
 
 TEST_F(Detection, RolesFromContentWithoutHeader)
