@@ -1822,7 +1822,9 @@ void GuessNames(const QStringList &lines, TCSVConfig &config, TNameNotes *notes)
         for (int c = 0; c < n; ++c) {
             if (names.IsAmountFamily(c))
                 want[size_t(c)] = kFactAmount | (dateOpen && names.IsDateWord(c) ? kFactDates : 0);
-            if (names.IsGuardedFamily(c))
+            // A column already taken is matched by no role again, so the kinds of its cells
+            // are never asked for (the payee role's column is taken only after this point).
+            if (names.IsGuardedFamily(c) && exclude.IndexOf(names.Candidates().Upper(c)) < 0)
                 want[size_t(c)] |= kFactKinds;
         }
         hasRows = GatherColumnFacts(lines, config, want, facts, &rowCount);
