@@ -5,10 +5,15 @@
 #include <QHash>
 
 #include <algorithm>
+#include <bit>
 #include <memory>
 #include <optional>
 #include <set>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "model/AmountHelper.h"
 #include "model/DateHelper.h"
@@ -1218,6 +1223,83 @@ const QString &RoleWords(int role, int pass)
 }
 
 
+} // namespace
+
+bool SplitPlainCSVLine(const QString &line, QChar separator, std::vector<QStringView> &cells)
+{
+    cells.clear();
+    // A quote, a no-break space (made a blank) and a blank or control separator (kept at
+    // the edges of the line) each need the full split.
+    const char16_t sep = separator.unicode();
+    if (sep <= 32)
+        return false;
+    // One pass: the line declined, or the ends of its fields (before blanks are trimmed from
+    // the line's edges, which hold no separator).
+    const char16_t *chars = reinterpret_cast<const char16_t *>(line.constData());
+    const qsizetype size = line.size();
+    // False for a character that declines the line.
+    auto take = [&](qsizetype i) {
+        const char16_t u = chars[i];
+        if (u == sep)
+            cells.emplace_back(chars + i, qsizetype(0));
+        return u != u'"' && u != 0x00A0;
+    };
+    qsizetype i = 0;
+#if defined(__SSE2__)
+    // Eight characters at a time; only a block holding one of the three is looked into.
+    const __m128i seps = _mm_set1_epi16(short(sep));
+    const __m128i quotes = _mm_set1_epi16(short(u'"'));
+    const __m128i spaces = _mm_set1_epi16(short(0x00A0));
+    for (; i + 8 <= size; i += 8) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i *>(chars + i));
+        const __m128i hits = _mm_or_si128(_mm_cmpeq_epi16(block, seps),
+                                          _mm_or_si128(_mm_cmpeq_epi16(block, quotes), _mm_cmpeq_epi16(block, spaces)));
+        // Two bits a character: the characters found, in order.
+        for (unsigned mask = unsigned(_mm_movemask_epi8(hits)); mask != 0; mask &= mask - 1, mask &= mask - 1) {
+            if (!take(i + std::countr_zero(mask) / 2)) {
+                cells.clear();
+                return false;
+            }
+        }
+    }
+#endif
+    for (; i < size; ++i)
+        if (!take(i)) {
+            cells.clear();
+            return false;
+        }
+    if (size == 0)
+        return true;
+    auto trimmed = [](QStringView v) {
+        qsizetype b = 0;
+        qsizetype e = v.size();
+        while (b < e && v[b].unicode() <= 32)
+            ++b;
+        while (e > b && v[e - 1].unicode() <= 32)
+            --e;
+        return v.sliced(b, e - b);
+    };
+    const QStringView text = trimmed(line);
+    const char16_t *end = reinterpret_cast<const char16_t *>(text.data()) + text.size();
+    cells.emplace_back(end, qsizetype(0));  // the last field ends with the trimmed line
+    bool dots = TDateHelper::IsDotConsideredAsSeparator();
+    const char16_t *start = reinterpret_cast<const char16_t *>(text.data());
+    for (QStringView &cell : cells) {
+        const char16_t *stop = cell.utf16();
+        cell = trimmed(QStringView(start, stop));
+        start = stop + 1;
+        // As in the full split, a date written with "/" or "-" turns dots as date
+        // separators off.
+        if (dots && HasSlashOrDash(cell) && !IsSignedNumberText(cell) && TDateHelper::IsDate(cell.toString(), false)) {
+            TDateHelper::ConsiderDotAsSeparator(false);
+            dots = false;
+        }
+    }
+    return true;
+}
+
+namespace {
+
 // Calls fn(lineIndex, row) for every data row of the layout: the lines from the first data
 // row on that hold the separator and have a non-empty cell (the rows the scan converts).
 // Returns whether there was one.
@@ -1353,6 +1435,38 @@ unsigned CellKind(const QString &cell)
     return kCellText;
 }
 
+// CellKind of the cells of one pass over the data rows, each text worked out once: a
+// column's cells repeat (its dates, its codes), and a date test is costly. The kind of a text
+// follows from the text and from whether dots count as date separators, which the split of
+// a row may turn off; what was kept goes when that changes. At most kMaxTexts short texts
+// are kept, so that a column of all different or very long cells costs next to nothing.
+class TCellKinds {
+public:
+    unsigned Of(const QString &cell)
+    {
+        const bool dots = TDateHelper::IsDotConsideredAsSeparator();
+        if (dots != dots_) {
+            known_.clear();
+            dots_ = dots;
+        }
+        if (const auto found = known_.constFind(cell); found != known_.cend())
+            return *found;
+        const unsigned kind = CellKind(cell);
+        if (known_.size() < kMaxTexts && cell.size() <= kMaxTextSize)
+            known_.insert(cell, kind);
+        return kind;
+    }
+
+private:
+    static constexpr qsizetype kMaxTexts = 1024;
+    static constexpr qsizetype kMaxTextSize = 64;
+    QHash<QString, unsigned> known_;
+    bool dots_ = TDateHelper::IsDotConsideredAsSeparator();
+};
+
+// What to find out about a column (flags of a byte per column).
+enum : unsigned char { kFactFilled = 1, kFactAmount = 2, kFactDates = 4, kFactKinds = 8 };
+
 // What the data rows hold in one column.
 struct TColumnFacts {
     bool filled = false;  // a non-empty cell
@@ -1364,51 +1478,84 @@ struct TColumnFacts {
     bool varies = false;  // two different non-empty cells
     QString first;        // the first non-empty cell
     bool HoldsDates() const { return dates > 0 && dates > others; }
+    // Whether HoldsDates() is already decided, with at most `rowsLeft` more cells to count:
+    // the dates outnumber every other cell that could still come, or can no longer outnumber
+    // the others. Counting stops there, and HoldsDates() gives what the full count gives.
+    bool DatesDecided(qsizetype rowsLeft) const { return dates > others + rowsLeft || others >= dates + rowsLeft; }
+    // Whether a cell can still add to the facts of the column that `want` asks for.
+    bool WantsMore(unsigned char want, qsizetype rowsLeft) const
+    {
+        return ((want & kFactAmount) && !amount) || ((want & kFactDates) && !DatesDecided(rowsLeft))
+            || ((want & kFactKinds) && !(kinds & kCellText));
+    }
     // Only kinds of cells from `kinds`, and at least one cell.
     bool HoldsOnly(unsigned allowed) const { return filled && (kinds & ~allowed) == 0; }
 };
 
-// What to find out about a column (flags of a byte per column).
-enum : unsigned char { kFactFilled = 1, kFactAmount = 2, kFactDates = 4, kFactKinds = 8 };
-
 // Facts of the columns in one pass over the data rows, each column as far as `want` asks
-// (whether it is filled, on how many rows and whether it varies is known for every column).
+// (whether it is filled, on how many rows and whether it varies is known for every column;
+// the dates and other cells are counted only until HoldsDates() is decided).
 // False when there is no data row; `rowCount`, when given, receives the number of data rows.
 bool GatherColumnFacts(const QStringList &lines, const TCSVConfig &config, const std::vector<unsigned char> &want,
                        std::vector<TColumnFacts> &facts, int *rowCount = nullptr)
 {
     const size_t n = want.size();
     facts.assign(n, TColumnFacts());
+    TCellKinds kinds;
     int rows = 0;
-    const bool any = ForEachDataRow(lines, config, [&](int, const QStringList &row) {
+    // Splitting lines and testing cells here must not change how the statement's dates are
+    // read afterwards.
+    const TDateStateKeeper keep;
+    const QChar separator = config.CFieldSeparator;
+    QStringList row;
+    std::vector<QStringView> cells;
+    bool any = false;
+    for (int li = FirstDataRow(config); li < lines.size(); ++li) {
+        // The data rows as ForEachDataRow gives them, a plain line's cells as views of it.
+        const QString &line = lines[li];
+        if (SplitPlainCSVLine(line, separator, cells)) {
+            if (cells.size() < 2)
+                continue;  // no separator in the line
+        } else {
+            if (!line.contains(separator))
+                continue;
+            ParseCSVLine(line, row, separator);
+            cells.assign(row.cbegin(), row.cend());
+        }
+        if (std::all_of(cells.cbegin(), cells.cend(), [](QStringView cell) { return cell.isEmpty(); }))
+            continue;
+        any = true;
         ++rows;
-        const size_t m = qMin(n, size_t(row.size()));
+        // This row and the lines after it: the most data rows still to come.
+        const qsizetype rowsLeft = lines.size() - li;
+        const size_t m = qMin(n, cells.size());
         for (size_t c = 0; c < m; ++c) {
-            const QString &cell = row[qsizetype(c)];
-            if (cell.isEmpty())
+            const QStringView view = cells[c];
+            if (view.isEmpty())
                 continue;
             TColumnFacts &f = facts[c];
             if (!f.filled)
-                f.first = cell;
-            else if (!f.varies && cell != f.first)
+                f.first = view.toString();
+            else if (!f.varies && view != f.first)
                 f.varies = true;
             f.filled = true;
             ++f.filledRows;
-            if (!want[c])
+            if (!want[c] || !f.WantsMore(want[c], rowsLeft))
                 continue;
+            const QString cell = view.toString();
             double value = 0;
             if ((want[c] & kFactAmount) && !f.amount && TryConvertRowAmount(cell, value))
                 f.amount = true;
-            if (want[c] & kFactDates) {
+            if ((want[c] & kFactDates) && !f.DatesDecided(rowsLeft)) {
                 if (!IsSignedNumberText(cell) && TDateHelper::IsDate(cell, false))
                     ++f.dates;
                 else
                     ++f.others;
             }
             if ((want[c] & kFactKinds) && !(f.kinds & kCellText))
-                f.kinds |= CellKind(cell);
+                f.kinds |= kinds.Of(cell);
         }
-    });
+    }
     if (rowCount)
         *rowCount = rows;
     return any;
@@ -1668,11 +1815,16 @@ void GuessNames(const QStringList &lines, TCSVConfig &config, TNameNotes *notes)
         if (factsReady)
             return;
         factsReady = true;
+        // Whether a column holds dates is asked only while the date role is open, and that
+        // role, once taken, is never given up: with it taken, the dates are not counted.
+        const bool dateOpen = position[rDate] == -1;
         std::vector<unsigned char> want(size_t(n), 0);
         for (int c = 0; c < n; ++c) {
             if (names.IsAmountFamily(c))
-                want[size_t(c)] = kFactAmount | (names.IsDateWord(c) ? kFactDates : 0);
-            if (names.IsGuardedFamily(c))
+                want[size_t(c)] = kFactAmount | (dateOpen && names.IsDateWord(c) ? kFactDates : 0);
+            // A column already taken is matched by no role again, so the kinds of its cells
+            // are never asked for (the payee role's column is taken only after this point).
+            if (names.IsGuardedFamily(c) && exclude.IndexOf(names.Candidates().Upper(c)) < 0)
                 want[size_t(c)] |= kFactKinds;
         }
         hasRows = GatherColumnFacts(lines, config, want, facts, &rowCount);

@@ -16,6 +16,7 @@
 
 #include <functional>
 #include <span>
+#include <vector>
 
 #include "platform/StringList.h"
 
@@ -174,6 +175,10 @@ bool IsSignedNumberText(QStringView s);
 // Splits one line into trimmed fields; a field written with "/" or "-" that reads as a date
 // turns dots as date separators off. Always returns false.
 bool ParseCSVLine(const QString &line, QStringList &fields, QChar separator);
+// ParseCSVLine for a plain line, with the fields as views of the line: the same fields and
+// the same turn of the date setting. False, with no fields, for a line that needs the full
+// split (a quote, a no-break space, a separator that is a blank or a control character).
+bool SplitPlainCSVLine(const QString &line, QChar separator, std::vector<QStringView> &cells);
 // One type code per cell: D date, N whole number, F number with decimals, S text,
 // `emptyCode` for an empty cell.
 QString ParseTypes(const QStringList &cells, const QString &emptyCode);

@@ -509,16 +509,22 @@ namespace {
 TextFileResult ReadTextLines(QFile &file, int codePage, QStringList &lines)
 {
     constexpr qint64 kPiece = 1 << 20;
+    // One buffer for the whole file: room for a piece and the unfinished line before it, as
+    // long as that line is no longer than a piece.
     QByteArray bytes;
+    bytes.reserve(2 * kPiece);
     qsizetype from = 0;   // the first byte not yet taken into a line
     qint64 text = 0;      // the text bytes read
     bool bomSeen = codePage != CP_UTF8;
     TLineSplitter splitter(codePage, lines);
     for (;;) {
         // The bytes taken go once they are half the buffer: each byte is moved at most
-        // about once, however long a line runs.
+        // about once, however long a line runs. The rest moves to the buffer's start, where
+        // the next piece follows it in the same memory.
         if (from > 0 && from >= bytes.size() / 2) {
-            bytes.remove(0, from);
+            const qsizetype rest = bytes.size() - from;
+            std::memmove(bytes.data(), bytes.constData() + from, size_t(rest));
+            bytes.truncate(rest);
             from = 0;
         }
         const qsizetype start = bytes.size();

@@ -1,6 +1,8 @@
 // Layout detection: table start, header line, roles from names and from cell content.
 #include "ImportTestSupport.h"
 
+#include <random>
+
 using namespace moxtest;
 
 namespace {
@@ -160,6 +162,100 @@ TEST_F(Detection, PaymentDateColumnStaysTheDateColumn)
     c = Names({"Payment Date,Amount", "3.00,5.00"});
     EXPECT_TRUE(c.DateField.isEmpty());
     EXPECT_EQ(c.AmountOutField, QStringLiteral("Payment Date"));
+}
+
+TEST_F(Detection, DateColumnByItsCellsFollowsTheMajorityOfEveryRow)
+{
+    // "Payment Date" takes the date role when more of its non-empty cells are dates than
+    // not, counted over every data row; every mix of dates, other texts and empty cells on
+    // up to six rows, with lines that are no data rows after them, against that count.
+    const QString cells[] = {QStringLiteral("03/15/2024"), QStringLiteral("n/a"), QString()};
+    for (int rows = 1; rows <= 6; ++rows) {
+        int patterns = 1;
+        for (int r = 0; r < rows; ++r)
+            patterns *= 3;
+        for (int pattern = 0; pattern < patterns; ++pattern) {
+            QStringList lines{QStringLiteral("Payment Date,Amount")};
+            int dates = 0;
+            int others = 0;
+            for (int r = 0, code = pattern; r < rows; ++r, code /= 3) {
+                const int kind = code % 3;
+                dates += kind == 0;
+                others += kind == 1;
+                lines << cells[kind] + QStringLiteral(",5.00");
+            }
+            for (int extra = 0; extra < pattern % 3; ++extra)
+                lines << QStringLiteral("end of statement");
+            const TCSVConfig c = Names(lines);
+            const QString expected = dates > 0 && dates > others ? QStringLiteral("Payment Date") : QString();
+            EXPECT_EQ(c.DateField, expected) << lines.join(u'|').toStdString();
+        }
+    }
+}
+
+TEST_F(Detection, MemoColumnJudgedByEachCellAsTheSplitLeftTheDateSetting)
+{
+    // A dotted date is a date only while dots count as date separators; a row holding a date
+    // written with "/" turns that off, and the same text in a later row is a code. A memo
+    // column of nothing but dates is passed over; one that also holds a code is not.
+    struct {
+        const char *secondDate;
+        const char *memo;
+    } const cases[] = {
+        {"03.05.2024", ""},
+        {"03/05/2024", "Memo"},
+    };
+    for (const auto &k : cases) {
+        TDateHelper::ConsiderDotAsSeparator(true);
+        const QString second = QString::fromUtf8(k.secondDate);
+        const TCSVConfig c = Names({"Date,Memo,Amount", "03.04.2024,03.04.2024,1.00", second + ",03.04.2024,2.00",
+                                    second + ",03.04.2024,3.00"});
+        EXPECT_EQ(c.MemoField, QString::fromUtf8(k.memo)) << k.secondDate;
+    }
+}
+
+TEST_F(Detection, PlainLineSplitGivesTheFullSplitsFields)
+{
+    // Generated lines of pieces that matter to the split (separators, blanks at the edges,
+    // empty fields, dates that turn dotted dates off, signed amounts, quotes, no-break
+    // spaces), under each separator and each date setting: the quick split either declines
+    // or gives the fields and the date setting that the full split gives.
+    const QString pieces[] = {",", ";", "\t", " ", "|", "a", "Bc", "01/02/2024", "03.04.2024", "-3.50", "2024-01-05",
+                              "x-y", "\"", QString(QChar(0x00A0)), "ab  cd", "\r"};
+    const QChar separators[] = {u',', u';', u'\t', u'|'};
+    std::mt19937 random(2024);
+    int quick = 0;
+    int total = 0;
+    for (int k = 0; k < 4000; ++k) {
+        QString line;
+        for (int n = int(random() % 9); n > 0; --n)
+            line += pieces[random() % std::size(pieces)];
+        for (const QChar separator : separators) {
+            for (const bool dots : {true, false}) {
+                TDateHelper::ConsiderDotAsSeparator(dots);
+                QStringList full;
+                ParseCSVLine(line, full, separator);
+                const bool dotsAfterFull = TDateHelper::IsDotConsideredAsSeparator();
+                TDateHelper::ConsiderDotAsSeparator(dots);
+                std::vector<QStringView> cells{QStringView(line)};
+                const bool split = SplitPlainCSVLine(line, separator, cells);
+                ++total;
+                if (!split) {
+                    EXPECT_TRUE(cells.empty());
+                    EXPECT_TRUE(line.contains(u'"') || line.contains(QChar(0x00A0)) || separator == u'\t')
+                        << qPrintable(line);
+                    continue;
+                }
+                ++quick;
+                QStringList viewed;
+                for (const QStringView cell : cells)
+                    viewed << cell.toString();
+                EXPECT_EQ(viewed, full) << qPrintable(line) << " separator " << char(separator.unicode());
+                EXPECT_EQ(TDateHelper::IsDotConsideredAsSeparator(), dotsAfterFull) << qPrintable(line);
+            }
+        }
+    }
+    EXPECT_GT(quick, total / 3);
 }
 
 TEST_F(Detection, RolesFromContentWithoutHeader)

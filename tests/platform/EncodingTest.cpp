@@ -388,6 +388,18 @@ TEST(EncodingTest, ReadsTheLinesOfTheWholeDecodedText)
     ASSERT_TRUE(WriteFile(path, bytes));
     for (int codePage : {1252, int(CP_UTF8)})
         ExpectLinesOfDecodedText(path, bytes, codePage);
+
+    // A line longer than two pieces between short ones, starting within a piece: its bytes
+    // outgrow the room kept for a piece and an unfinished line, and the short lines after it
+    // come from the same buffer again.
+    bytes = QByteArray(piece / 3, 'a');
+    bytes += '\n';
+    bytes += QByteArray(2 * piece + piece / 2, 'b');
+    for (int k = 0; bytes.size() < 6 * piece; ++k)
+        bytes += "\r\n01/02/2024,Caf\xC3\xA9," + QByteArray::number(k);
+    ASSERT_TRUE(WriteFile(path, bytes));
+    for (int codePage : {1252, int(CP_UTF8)})
+        ExpectLinesOfDecodedText(path, bytes, codePage);
 }
 
 // A NUL ends the text: a file that is all NULs, or whose text is followed by a huge NUL
