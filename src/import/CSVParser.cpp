@@ -2607,10 +2607,11 @@ bool RowToTransaction(const rtl::TStringList &header, const QStringList &row, co
 
 bool IsBalanceOrTotalLine(const QString &rawMemo, bool hasDateOrAmount)
 {
-    const QString memo = TMatchHelper::NormalizeValue(rawMemo);
-    if (!hasDateOrAmount && TMatchHelper::MatchNormalized(memo, kBalanceTotalWords, false, true))
+    // Every kept row's memo is tested: it is normalised without a text of its own.
+    const TNormalizedValue memo(rawMemo);
+    if (!hasDateOrAmount && memo.Matches(kBalanceTotalWords, false, true))
         return true;
-    return TMatchHelper::MatchNormalized(memo, kBalanceLineWords, true, false);
+    return memo.Matches(kBalanceLineWords, true, false);
 }
 
 int ScanCSV(QStringList &lines, const TCSVConfig &config, rtl::TStringList *header,
