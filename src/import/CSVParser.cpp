@@ -1,6 +1,7 @@
 #include "import/CSVParser.h"
 
 #include <QVarLengthArray>
+#include <QtAlgorithms>
 
 #include <QHash>
 
@@ -9,6 +10,10 @@
 #include <optional>
 #include <set>
 #include <vector>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "model/AmountHelper.h"
 #include "model/DateHelper.h"
@@ -300,21 +305,6 @@ std::unique_ptr<rtl::TStringList> gSeparators;
 const QChar kQuote = u'"';
 
 QString FieldName(int oneBasedColumn) { return QStringLiteral("Field") + QString::number(oneBasedColumn); }
-
-// Trims characters up to U+0020 at both ends, but never the separator itself: a TAB (or
-// blank) separator at the edge of a line stands for an empty first or last field.
-QString TrimLine(const QString &s, QChar separator)
-{
-    if (separator.unicode() > 32)
-        return rtl::Trim(s);
-    int b = 0;
-    int e = int(s.size());
-    while (b < e && s[b].unicode() <= 32 && s[b] != separator)
-        ++b;
-    while (e > b && s[e - 1].unicode() <= 32 && s[e - 1] != separator)
-        --e;
-    return s.mid(b, e - b);
-}
 
 // Quote state of a record read with the CSV rules: a quote opens a quoted field only at the
 // start of a field (blanks before it allowed); inside, a doubled quote is a literal quote.
@@ -791,6 +781,36 @@ void SetField(QString &target, QStringView view)
     }
 }
 
+constexpr char16_t kNoBreakSpace = 0x00A0;
+
+// The position of the first of the characters from `from` to `len` that is one of a, b and c;
+// `len` when none is. Eight characters are compared at a time where the processor allows it:
+// this walk covers every character of every line split.
+qsizetype FindAnyOf(const QChar *text, qsizetype from, qsizetype len, char16_t a, char16_t b, char16_t c)
+{
+    const char16_t *p = reinterpret_cast<const char16_t *>(text);
+    qsizetype i = from;
+#ifdef __SSE2__
+    const __m128i va = _mm_set1_epi16(short(a));
+    const __m128i vb = _mm_set1_epi16(short(b));
+    const __m128i vc = _mm_set1_epi16(short(c));
+    for (; i + 8 <= len; i += 8) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
+        const __m128i hit =
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(v, va), _mm_cmpeq_epi16(v, vb)), _mm_cmpeq_epi16(v, vc));
+        const int mask = _mm_movemask_epi8(hit);
+        if (mask != 0)
+            return i + qsizetype(qCountTrailingZeroBits(quint32(mask)) / 2);
+    }
+#endif
+    for (; i < len; ++i) {
+        const char16_t u = p[i];
+        if (u == a || u == b || u == c)
+            return i;
+    }
+    return len;
+}
+
 } // namespace
 
 bool IsSignedNumberText(QStringView s)
@@ -815,15 +835,29 @@ bool IsSignedNumberText(QStringView s)
 bool ParseCSVLine(const QString &line, QStringList &fields, QChar separator)
 {
     const int L = int(line.size());
-    QString s = TrimLine(line, separator);
-    // Read through at(): s still shares the line's text, which a write access would copy.
-    if (s.size() >= 2 && s.at(0) == kQuote && s.at(s.size() - 1) == kQuote) {
-        const QString inner = s.mid(1, s.size() - 2);
+    // The line without the characters up to U+0020 at its ends, but never the separator
+    // itself: a TAB (or blank) separator at the edge of a line stands for an empty first or
+    // last field. Seen in place.
+    qsizetype first = 0;
+    qsizetype last = L;
+    while (first < last && line.at(first).unicode() <= 32 && line.at(first) != separator)
+        ++first;
+    while (last > first && line.at(last - 1).unicode() <= 32 && line.at(last - 1) != separator)
+        --last;
+    QStringView s = QStringView(line).mid(first, last - first);
+    if (s.size() >= 2 && s.front() == kQuote && s.back() == kQuote) {
+        const QStringView inner = s.mid(1, s.size() - 2);
         if (inner.contains(separator) && !inner.contains(kQuote))
             s = inner;
     }
-    if (s.contains(QChar(0x00A0)))
-        s = FixSpace(s);
+    // No-break spaces are read as blanks: the text is copied only when it holds one.
+    QString fixed;
+    if (FindAnyOf(s.data(), 0, s.size(), kNoBreakSpace, kNoBreakSpace, kNoBreakSpace) < s.size()) {
+        fixed = FixSpace(s.toString());
+        s = fixed;
+    }
+    // The text whose whole a field may share: the line itself, or the copy made of it.
+    const QString *whole = !fixed.isNull() ? &fixed : s.size() == L ? &line : nullptr;
     const int len = int(s.size());
     // Dots as date separators: only this split turns them off while it runs.
     bool dots = TDateHelper::IsDotConsideredAsSeparator();
@@ -844,7 +878,7 @@ bool ParseCSVLine(const QString &line, QStringList &fields, QChar separator)
 
     // A field is a part of the text as long as no quote occurs in it; from its first quote on,
     // its characters gather in a plain buffer. Its text is made once, when it is complete.
-    const QChar *text = s.constData();
+    const QChar *text = s.data();
     QVarLengthArray<QChar, 256> field;
     bool buffered = false;
     int fieldStart = 0;
@@ -865,8 +899,8 @@ bool ParseCSVLine(const QString &line, QStringList &fields, QChar separator)
             while (q.size() > 2 && q.front() == kQuote && q.back() == kQuote)
                 q = q.mid(1, q.size() - 2);
             f = rtl::Trim(q);
-        } else if (v.size() == len && !buffered) {
-            f = s;  // the whole text is the field: its text is shared, not copied
+        } else if (v.size() == len && !buffered && whole) {
+            f = *whole;  // the whole text is the field: its text is shared, not copied
         } else if (!v.isEmpty()) {
             SetField(f, v);
         } else {
@@ -912,10 +946,10 @@ bool ParseCSVLine(const QString &line, QStringList &fields, QChar separator)
             ++i;
             fieldStart = i;
         } else {
-            // A run of characters that are kept as they are.
-            int j = i + 1;
-            while (j < len && text[j] != kQuote && (inQuotes || text[j] != separator))
-                ++j;
+            // A run of characters that are kept as they are: up to the next quote, or
+            // outside quotes the next separator.
+            const char16_t stop = inQuotes ? kQuote.unicode() : separator.unicode();
+            const int j = int(FindAnyOf(text, i + 1, len, kQuote.unicode(), stop, stop));
             if (buffered)
                 field.append(text + i, j - i);
             i = j;

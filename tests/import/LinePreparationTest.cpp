@@ -476,6 +476,22 @@ TEST_F(LinePreparation, SplitsAsTheCharacterWalkDoes)
                 << "[" << line.toStdString() << "] separator " << int(separator.unicode());
         }
     }
+    // Longer lines of longer runs, whose quotes, separators and no-break spaces stand
+    // anywhere in and between blocks of eight characters.
+    const QString letters = QStringLiteral("abcdefgh") + alphabet;
+    for (QChar separator : {QChar(u','), QChar(u'\t')}) {
+        for (int n = 0; n < 3000; ++n) {
+            seed = seed * 1103515245u + 12345u;
+            const int length = int((seed >> 16) % 48);
+            QString line;
+            for (int k = 0; k < length; ++k) {
+                seed = seed * 1103515245u + 12345u;
+                line += letters.at(int((seed >> 16) % letters.size()));
+            }
+            ASSERT_EQ(Split(line, separator), SplitByWalk(line, separator))
+                << "[" << line.toStdString() << "] separator " << int(separator.unicode());
+        }
+    }
 }
 
 // A list filled line after line writes each line's fields over the last line's, reusing
