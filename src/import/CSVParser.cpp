@@ -774,7 +774,8 @@ bool HasSlashOrDash(QStringView s)
 void SetField(QString &target, QStringView view)
 {
     if (target.isDetached() && target.capacity() >= view.size() && !view.isEmpty()) {
-        target.resize(view.size());
+        if (target.size() != view.size())  // a column's cells are often of one length
+            target.resize(view.size());
         std::copy(view.begin(), view.end(), target.data());
     } else {
         target = view.toString();
@@ -783,32 +784,47 @@ void SetField(QString &target, QStringView view)
 
 constexpr char16_t kNoBreakSpace = 0x00A0;
 
-// The position of the first of the characters from `from` to `len` that is one of a, b and c;
-// `len` when none is. Eight characters are compared at a time where the processor allows it:
-// this walk covers every character of every line split.
-qsizetype FindAnyOf(const QChar *text, qsizetype from, qsizetype len, char16_t a, char16_t b, char16_t c)
+// Appends to `stops` the positions of the quotes and separators of the text, in order;
+// false, at once, when the text holds a no-break space. Sixteen characters are compared at
+// a time where the processor allows it: this walk covers every character of every line split.
+bool FindStops(const QChar *text, qsizetype len, char16_t separator, QVarLengthArray<int, 64> &stops)
 {
     const char16_t *p = reinterpret_cast<const char16_t *>(text);
-    qsizetype i = from;
+    qsizetype i = 0;
 #ifdef __SSE2__
-    const __m128i va = _mm_set1_epi16(short(a));
-    const __m128i vb = _mm_set1_epi16(short(b));
-    const __m128i vc = _mm_set1_epi16(short(c));
-    for (; i + 8 <= len; i += 8) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
-        const __m128i hit =
-            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(v, va), _mm_cmpeq_epi16(v, vb)), _mm_cmpeq_epi16(v, vc));
-        const int mask = _mm_movemask_epi8(hit);
-        if (mask != 0)
-            return i + qsizetype(qCountTrailingZeroBits(quint32(mask)) / 2);
+    const __m128i quote = _mm_set1_epi16(short(u'"'));
+    const __m128i sep = _mm_set1_epi16(short(separator));
+    const __m128i nbsp = _mm_set1_epi16(short(kNoBreakSpace));
+    for (; i + 16 <= len; i += 16) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i + 8));
+        if (_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi16(a, nbsp), _mm_cmpeq_epi16(b, nbsp))) != 0)
+            return false;
+        const __m128i sa = _mm_or_si128(_mm_cmpeq_epi16(a, quote), _mm_cmpeq_epi16(a, sep));
+        const __m128i sb = _mm_or_si128(_mm_cmpeq_epi16(b, quote), _mm_cmpeq_epi16(b, sep));
+        // One bit per character: the 16-bit results packed into bytes.
+        for (quint32 mask = quint32(_mm_movemask_epi8(_mm_packs_epi16(sa, sb))); mask != 0; mask &= mask - 1)
+            stops.append(int(i + qCountTrailingZeroBits(mask)));
+    }
+    if (i + 8 <= len) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi16(a, nbsp)) != 0)
+            return false;
+        const __m128i sa = _mm_or_si128(_mm_cmpeq_epi16(a, quote), _mm_cmpeq_epi16(a, sep));
+        for (quint32 mask = quint32(_mm_movemask_epi8(_mm_packs_epi16(sa, _mm_setzero_si128()))); mask != 0;
+             mask &= mask - 1)
+            stops.append(int(i + qCountTrailingZeroBits(mask)));
+        i += 8;
     }
 #endif
     for (; i < len; ++i) {
         const char16_t u = p[i];
-        if (u == a || u == b || u == c)
-            return i;
+        if (u == kNoBreakSpace)
+            return false;
+        if (u == u'"' || u == separator)
+            stops.append(int(i));
     }
-    return len;
+    return true;
 }
 
 } // namespace
@@ -850,11 +866,15 @@ bool ParseCSVLine(const QString &line, QStringList &fields, QChar separator)
         if (inner.contains(separator) && !inner.contains(kQuote))
             s = inner;
     }
-    // No-break spaces are read as blanks: the text is copied only when it holds one.
+    // The positions of the quotes and separators, found before any field is made. No-break
+    // spaces are read as blanks: the text is copied only when it holds one.
+    QVarLengthArray<int, 64> stops;
     QString fixed;
-    if (FindAnyOf(s.data(), 0, s.size(), kNoBreakSpace, kNoBreakSpace, kNoBreakSpace) < s.size()) {
+    if (!FindStops(s.data(), s.size(), separator.unicode(), stops)) {
         fixed = FixSpace(s.toString());
         s = fixed;
+        stops.clear();
+        FindStops(s.data(), s.size(), separator.unicode(), stops);
     }
     // The text whose whole a field may share: the line itself, or the copy made of it.
     const QString *whole = !fixed.isNull() ? &fixed : s.size() == L ? &line : nullptr;
@@ -862,9 +882,9 @@ bool ParseCSVLine(const QString &line, QStringList &fields, QChar separator)
     // Dots as date separators: only this split turns them off while it runs.
     bool dots = TDateHelper::IsDotConsideredAsSeparator();
     // Room for every field at once: a line of very many fields is not copied again and
-    // again as the list grows. (A short line has few fields, and they are not counted.)
-    if (len > 64 && fields.capacity() < len + 2)
-        fields.reserve(s.count(separator) + 2);
+    // again as the list grows. (A short line has few fields.)
+    if (len > 64 && fields.capacity() < stops.size() + 2)
+        fields.reserve(stops.size() + 2);
 
     // The fields are written over those of the list from its start; what is left of the
     // list after the last field is dropped at the end.
@@ -915,46 +935,43 @@ bool ParseCSVLine(const QString &line, QStringList &fields, QChar separator)
             dots = false;
         }
     };
-    // From a field's first quote on, its characters are gathered.
-    auto gather = [&](int at) {
-        if (!buffered) {
-            field.append(text + fieldStart, at - fieldStart);
-            buffered = true;
-        }
-    };
 
-    // The characters of the (possibly shortened) text in order; a field is complete at a
-    // separator outside quotes and once the line's original length is reached, that is
-    // after the text's last character unless that was such a separator, and always when
-    // the text is shorter than the line.
+    // The quotes and separators of the (possibly shortened) text in order; the characters
+    // between them are kept as they are (once a field gathers its characters, from `taken`
+    // on). A quote starts gathering; inside quotes a doubled quote is one quote and a
+    // separator a plain character. A field is complete at a separator outside quotes and
+    // once the line's original length is reached, that is after the text's last character
+    // unless that was such a separator, and always when the text is shorter than the line.
+    int taken = 0;
     bool endedBySeparator = false;
-    for (int i = 0; i < len;) {
-        const QChar c = text[i];
-        endedBySeparator = false;
-        if (c == kQuote) {
-            gather(i);
+    for (const int i : stops) {
+        if (i < taken)
+            continue;  // the second quote of a doubled quote
+        if (text[i] == kQuote) {
+            if (buffered) {
+                field.append(text + taken, i - taken);
+            } else {
+                field.append(text + fieldStart, i - fieldStart);
+                buffered = true;
+            }
             if (inQuotes && i + 1 < len && text[i + 1] == kQuote) {
                 field.append(kQuote);
-                i += 2;
+                taken = i + 2;
             } else {
                 inQuotes = !inQuotes;
-                ++i;
+                taken = i + 1;
             }
-        } else if (c == separator && !inQuotes) {
-            complete(i);
-            endedBySeparator = true;
-            ++i;
-            fieldStart = i;
-        } else {
-            // A run of characters that are kept as they are: up to the next quote, or
-            // outside quotes the next separator.
-            const char16_t stop = inQuotes ? kQuote.unicode() : separator.unicode();
-            const int j = int(FindAnyOf(text, i + 1, len, kQuote.unicode(), stop, stop));
+        } else if (!inQuotes) {
             if (buffered)
-                field.append(text + i, j - i);
-            i = j;
+                field.append(text + taken, i - taken);
+            complete(i);
+            endedBySeparator = i == len - 1;
+            fieldStart = i + 1;
+            taken = i + 1;
         }
     }
+    if (buffered)
+        field.append(text + taken, len - taken);
     if (L > 0 && (len < L || !endedBySeparator))
         complete(len);
     if (L >= 1 && L <= len && s.at(L - 1) == separator)
