@@ -2543,17 +2543,16 @@ int DrCrMark(const QString &cell)
 // an "R" (any letter case), with nothing but quotes between them, which the split drops.
 bool MayHoldDrCrMark(const QString &line)
 {
-    const qsizetype n = line.size();
-    for (qsizetype j = 1; j < n; ++j) {
-        const QChar r = line.at(j);
-        if (r != u'R' && r != u'r')
-            continue;
-        qsizetype k = j - 1;
-        while (k > 0 && line.at(k) == kQuote)
-            --k;
-        const QChar m = line.at(k);
-        if (m == u'D' || m == u'd' || m == u'C' || m == u'c')
-            return true;
+    // Each letter case of the "R" sought on its own: a search for one character is quick.
+    for (const QChar r : {QChar(u'R'), QChar(u'r')}) {
+        for (qsizetype j = line.indexOf(r, 1); j >= 0; j = line.indexOf(r, j + 1)) {
+            qsizetype k = j - 1;
+            while (k > 0 && line.at(k) == kQuote)
+                --k;
+            const QChar m = line.at(k);
+            if (m == u'D' || m == u'd' || m == u'C' || m == u'c')
+                return true;
+        }
     }
     return false;
 }

@@ -69,6 +69,7 @@ qsizetype NormaliseSimpleInto(const QString &sValue, QChar *out)
 {
     qsizetype n = 0;
     bool blank = false;
+    bool y = false;  // "PAYMENTS" is sought only in a result with a "Y"
     for (const QChar c : sValue) {
         const char16_t u = c.unicode();
         if (u < 0x80 && kDroppedAscii[u]) {
@@ -80,10 +81,11 @@ qsizetype NormaliseSimpleInto(const QString &sValue, QChar *out)
         const char16_t upper = UpperOne(u);
         if (upper == 0)
             return -1;
+        y = y || upper == u'Y';
         out[n++] = QChar(upper);
     }
     static const QString kJoined = QStringLiteral("PAYMENTS");
-    if (!blank || n < kJoined.size() || rtl::IndexOf(QStringView(out, n), kJoined) < 0)
+    if (!blank || !y || n < kJoined.size() || rtl::IndexOf(QStringView(out, n), kJoined) < 0)
         return n;
     n = 0;
     for (const QChar c : sValue)
@@ -105,8 +107,9 @@ QString NormaliseValue(const QString &sValue)
         v.truncate(n);
         return v;
     }
-    // Characters that only the full upper-casing knows: the removed characters go (which removal comes first makes no difference),
-    // then the blanks, and the full upper-casing is applied.
+    // Characters that only the full upper-casing knows: the removed characters go (which
+    // removal comes first makes no difference), then the blanks, and the full upper-casing
+    // is applied.
     QChar *out = v.data();
     bool p = false;
     for (const QChar c : sValue)
