@@ -848,8 +848,10 @@ bool IsSignedNumberText(QStringView s)
     return true;
 }
 
-bool ParseCSVLine(const QString &line, QStringList &fields, QChar separator)
+bool ParseCSVLine(const QString &lineGiven, QStringList &fields, QChar separator)
 {
+    // The line's text is held while the fields are written: the line may be one of them.
+    const QString line = lineGiven;
     const int L = int(line.size());
     // The line without the characters up to U+0020 at its ends, but never the separator
     // itself: a TAB (or blank) separator at the edge of a line stands for an empty first or

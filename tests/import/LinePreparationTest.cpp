@@ -44,6 +44,12 @@ TEST_F(LinePreparation, ParseCSVLineTable)
         EXPECT_EQ(Split(c.line), c.fields) << c.line.toStdString();
     QStringList fields;
     EXPECT_FALSE(ParseCSVLine(QStringLiteral("a,b"), fields, u','));
+    // The line may be a field of the list that receives its fields.
+    for (const QString &line : {QStringLiteral("a,bb,c"), QStringLiteral("x\"q\"y,z"), QStringLiteral("ab,")}) {
+        QStringList aliased{QString(line.constData(), line.size()), QStringLiteral("old")};
+        ParseCSVLine(aliased[0], aliased, u',');
+        EXPECT_EQ(aliased, Split(line)) << line.toStdString();
+    }
 }
 
 TEST_F(LinePreparation, TabSeparatedLineKeepsEmptyEdgeFields)
