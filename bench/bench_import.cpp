@@ -69,9 +69,31 @@ void BM_SplitRows(benchmark::State &state)
     ModelShutdown();
 }
 
+// The balance-or-total test that each kept row's memo goes through: memos of ASCII letters,
+// and German ones with a letter beyond ASCII. Memos per second.
+void BM_BalanceLineTest(benchmark::State &state)
+{
+    const bool german = state.range(0) == 1;
+    SetUpImportState();
+    QStringList memos;
+    for (int i = 0; i < 1000; ++i)
+        memos << (german ? QStringLiteral(u"H\u00C4NDLER %1 KAUF #%1") : QStringLiteral("MERCHANT %1 PURCHASE #%1")).arg(i);
+    int found = 0;
+    for (auto _ : state) {
+        for (const QString &memo : std::as_const(memos))
+            found += IsBalanceOrTotalLine(memo, true) ? 1 : 0;
+        benchmark::DoNotOptimize(found);
+    }
+    if (found != 0)
+        state.SkipWithError("a memo was taken for a balance line");
+    state.SetItemsProcessed(state.iterations() * memos.size());
+    ModelShutdown();
+}
+
 } // namespace
 
 BENCHMARK(BM_SplitRows)->ArgName("german")->Arg(0)->Arg(1);
+BENCHMARK(BM_BalanceLineTest)->ArgName("german")->Arg(0)->Arg(1);
 BENCHMARK(BM_DetectAndScan)->Arg(1000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 int main(int argc, char **argv)

@@ -1,6 +1,7 @@
 #include "import/CSVParser.h"
 
 #include <QVarLengthArray>
+#include <QtAlgorithms>
 
 #include <QHash>
 
@@ -11,7 +12,7 @@
 #include <set>
 #include <vector>
 
-#if defined(__SSE2__)
+#ifdef __SSE2__
 #include <emmintrin.h>
 #endif
 
@@ -305,21 +306,6 @@ std::unique_ptr<rtl::TStringList> gSeparators;
 const QChar kQuote = u'"';
 
 QString FieldName(int oneBasedColumn) { return QStringLiteral("Field") + QString::number(oneBasedColumn); }
-
-// Trims characters up to U+0020 at both ends, but never the separator itself: a TAB (or
-// blank) separator at the edge of a line stands for an empty first or last field.
-QString TrimLine(const QString &s, QChar separator)
-{
-    if (separator.unicode() > 32)
-        return rtl::Trim(s);
-    int b = 0;
-    int e = int(s.size());
-    while (b < e && s[b].unicode() <= 32 && s[b] != separator)
-        ++b;
-    while (e > b && s[e - 1].unicode() <= 32 && s[e - 1] != separator)
-        --e;
-    return s.mid(b, e - b);
-}
 
 // Quote state of a record read with the CSV rules: a quote opens a quoted field only at the
 // start of a field (blanks before it allowed); inside, a doubled quote is a literal quote.
@@ -789,11 +775,57 @@ bool HasSlashOrDash(QStringView s)
 void SetField(QString &target, QStringView view)
 {
     if (target.isDetached() && target.capacity() >= view.size() && !view.isEmpty()) {
-        target.resize(view.size());
+        if (target.size() != view.size())  // a column's cells are often of one length
+            target.resize(view.size());
         std::copy(view.begin(), view.end(), target.data());
     } else {
         target = view.toString();
     }
+}
+
+constexpr char16_t kNoBreakSpace = 0x00A0;
+
+// Appends to `stops` the positions of the quotes and separators of the text, in order;
+// false, at once, when the text holds a no-break space. Sixteen characters are compared at
+// a time where the processor allows it: this walk covers every character of every line split.
+bool FindStops(const QChar *text, qsizetype len, char16_t separator, QVarLengthArray<int, 64> &stops)
+{
+    const char16_t *p = reinterpret_cast<const char16_t *>(text);
+    qsizetype i = 0;
+#ifdef __SSE2__
+    const __m128i quote = _mm_set1_epi16(short(u'"'));
+    const __m128i sep = _mm_set1_epi16(short(separator));
+    const __m128i nbsp = _mm_set1_epi16(short(kNoBreakSpace));
+    for (; i + 16 <= len; i += 16) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i + 8));
+        if (_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi16(a, nbsp), _mm_cmpeq_epi16(b, nbsp))) != 0)
+            return false;
+        const __m128i sa = _mm_or_si128(_mm_cmpeq_epi16(a, quote), _mm_cmpeq_epi16(a, sep));
+        const __m128i sb = _mm_or_si128(_mm_cmpeq_epi16(b, quote), _mm_cmpeq_epi16(b, sep));
+        // One bit per character: the 16-bit results packed into bytes.
+        for (quint32 mask = quint32(_mm_movemask_epi8(_mm_packs_epi16(sa, sb))); mask != 0; mask &= mask - 1)
+            stops.append(int(i + qCountTrailingZeroBits(mask)));
+    }
+    if (i + 8 <= len) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi16(a, nbsp)) != 0)
+            return false;
+        const __m128i sa = _mm_or_si128(_mm_cmpeq_epi16(a, quote), _mm_cmpeq_epi16(a, sep));
+        for (quint32 mask = quint32(_mm_movemask_epi8(_mm_packs_epi16(sa, _mm_setzero_si128()))); mask != 0;
+             mask &= mask - 1)
+            stops.append(int(i + qCountTrailingZeroBits(mask)));
+        i += 8;
+    }
+#endif
+    for (; i < len; ++i) {
+        const char16_t u = p[i];
+        if (u == kNoBreakSpace)
+            return false;
+        if (u == u'"' || u == separator)
+            stops.append(int(i));
+    }
+    return true;
 }
 
 } // namespace
@@ -817,25 +849,45 @@ bool IsSignedNumberText(QStringView s)
     return true;
 }
 
-bool ParseCSVLine(const QString &line, QStringList &fields, QChar separator)
+bool ParseCSVLine(const QString &lineGiven, QStringList &fields, QChar separator)
 {
+    // The line's text is held while the fields are written: the line may be one of them.
+    const QString line = lineGiven;
     const int L = int(line.size());
-    QString s = TrimLine(line, separator);
-    // Read through at(): s still shares the line's text, which a write access would copy.
-    if (s.size() >= 2 && s.at(0) == kQuote && s.at(s.size() - 1) == kQuote) {
-        const QString inner = s.mid(1, s.size() - 2);
+    // The line without the characters up to U+0020 at its ends, but never the separator
+    // itself: a TAB (or blank) separator at the edge of a line stands for an empty first or
+    // last field. Seen in place.
+    qsizetype first = 0;
+    qsizetype last = L;
+    while (first < last && line.at(first).unicode() <= 32 && line.at(first) != separator)
+        ++first;
+    while (last > first && line.at(last - 1).unicode() <= 32 && line.at(last - 1) != separator)
+        --last;
+    QStringView s = QStringView(line).mid(first, last - first);
+    if (s.size() >= 2 && s.front() == kQuote && s.back() == kQuote) {
+        const QStringView inner = s.mid(1, s.size() - 2);
         if (inner.contains(separator) && !inner.contains(kQuote))
             s = inner;
     }
-    if (s.contains(QChar(0x00A0)))
-        s = FixSpace(s);
+    // The positions of the quotes and separators, found before any field is made. No-break
+    // spaces are read as blanks: the text is copied only when it holds one.
+    QVarLengthArray<int, 64> stops;
+    QString fixed;
+    if (!FindStops(s.data(), s.size(), separator.unicode(), stops)) {
+        fixed = FixSpace(s.toString());
+        s = fixed;
+        stops.clear();
+        FindStops(s.data(), s.size(), separator.unicode(), stops);
+    }
+    // The text whose whole a field may share: the line itself, or the copy made of it.
+    const QString *whole = !fixed.isNull() ? &fixed : s.size() == L ? &line : nullptr;
     const int len = int(s.size());
     // Dots as date separators: only this split turns them off while it runs.
     bool dots = TDateHelper::IsDotConsideredAsSeparator();
     // Room for every field at once: a line of very many fields is not copied again and
-    // again as the list grows. (A short line has few fields, and they are not counted.)
-    if (len > 64 && fields.capacity() < len + 2)
-        fields.reserve(s.count(separator) + 2);
+    // again as the list grows. (A short line has few fields.)
+    if (len > 64 && fields.capacity() < stops.size() + 2)
+        fields.reserve(stops.size() + 2);
 
     // The fields are written over those of the list from its start; what is left of the
     // list after the last field is dropped at the end.
@@ -849,7 +901,7 @@ bool ParseCSVLine(const QString &line, QStringList &fields, QChar separator)
 
     // A field is a part of the text as long as no quote occurs in it; from its first quote on,
     // its characters gather in a plain buffer. Its text is made once, when it is complete.
-    const QChar *text = s.constData();
+    const QChar *text = s.data();
     QVarLengthArray<QChar, 256> field;
     bool buffered = false;
     int fieldStart = 0;
@@ -870,8 +922,8 @@ bool ParseCSVLine(const QString &line, QStringList &fields, QChar separator)
             while (q.size() > 2 && q.front() == kQuote && q.back() == kQuote)
                 q = q.mid(1, q.size() - 2);
             f = rtl::Trim(q);
-        } else if (v.size() == len && !buffered) {
-            f = s;  // the whole text is the field: its text is shared, not copied
+        } else if (v.size() == len && !buffered && whole) {
+            f = *whole;  // the whole text is the field: its text is shared, not copied
         } else if (!v.isEmpty()) {
             SetField(f, v);
         } else {
@@ -886,46 +938,43 @@ bool ParseCSVLine(const QString &line, QStringList &fields, QChar separator)
             dots = false;
         }
     };
-    // From a field's first quote on, its characters are gathered.
-    auto gather = [&](int at) {
-        if (!buffered) {
-            field.append(text + fieldStart, at - fieldStart);
-            buffered = true;
-        }
-    };
 
-    // The characters of the (possibly shortened) text in order; a field is complete at a
-    // separator outside quotes and once the line's original length is reached, that is
-    // after the text's last character unless that was such a separator, and always when
-    // the text is shorter than the line.
+    // The quotes and separators of the (possibly shortened) text in order; the characters
+    // between them are kept as they are (once a field gathers its characters, from `taken`
+    // on). A quote starts gathering; inside quotes a doubled quote is one quote and a
+    // separator a plain character. A field is complete at a separator outside quotes and
+    // once the line's original length is reached, that is after the text's last character
+    // unless that was such a separator, and always when the text is shorter than the line.
+    int taken = 0;
     bool endedBySeparator = false;
-    for (int i = 0; i < len;) {
-        const QChar c = text[i];
-        endedBySeparator = false;
-        if (c == kQuote) {
-            gather(i);
+    for (const int i : stops) {
+        if (i < taken)
+            continue;  // the second quote of a doubled quote
+        if (text[i] == kQuote) {
+            if (buffered) {
+                field.append(text + taken, i - taken);
+            } else {
+                field.append(text + fieldStart, i - fieldStart);
+                buffered = true;
+            }
             if (inQuotes && i + 1 < len && text[i + 1] == kQuote) {
                 field.append(kQuote);
-                i += 2;
+                taken = i + 2;
             } else {
                 inQuotes = !inQuotes;
-                ++i;
+                taken = i + 1;
             }
-        } else if (c == separator && !inQuotes) {
-            complete(i);
-            endedBySeparator = true;
-            ++i;
-            fieldStart = i;
-        } else {
-            // A run of characters that are kept as they are.
-            int j = i + 1;
-            while (j < len && text[j] != kQuote && (inQuotes || text[j] != separator))
-                ++j;
+        } else if (!inQuotes) {
             if (buffered)
-                field.append(text + i, j - i);
-            i = j;
+                field.append(text + taken, i - taken);
+            complete(i);
+            endedBySeparator = i == len - 1;
+            fieldStart = i + 1;
+            taken = i + 1;
         }
     }
+    if (buffered)
+        field.append(text + taken, len - taken);
     if (L > 0 && (len < L || !endedBySeparator))
         complete(len);
     if (L >= 1 && L <= len && s.at(L - 1) == separator)
@@ -2644,17 +2693,16 @@ int DrCrMark(const QString &cell)
 // an "R" (any letter case), with nothing but quotes between them, which the split drops.
 bool MayHoldDrCrMark(const QString &line)
 {
-    const qsizetype n = line.size();
-    for (qsizetype j = 1; j < n; ++j) {
-        const QChar r = line.at(j);
-        if (r != u'R' && r != u'r')
-            continue;
-        qsizetype k = j - 1;
-        while (k > 0 && line.at(k) == kQuote)
-            --k;
-        const QChar m = line.at(k);
-        if (m == u'D' || m == u'd' || m == u'C' || m == u'c')
-            return true;
+    // Each letter case of the "R" sought on its own: a search for one character is quick.
+    for (const QChar r : {QChar(u'R'), QChar(u'r')}) {
+        for (qsizetype j = line.indexOf(r, 1); j >= 0; j = line.indexOf(r, j + 1)) {
+            qsizetype k = j - 1;
+            while (k > 0 && line.at(k) == kQuote)
+                --k;
+            const QChar m = line.at(k);
+            if (m == u'D' || m == u'd' || m == u'C' || m == u'c')
+                return true;
+        }
     }
     return false;
 }
@@ -2759,10 +2807,11 @@ bool RowToTransaction(const rtl::TStringList &header, const QStringList &row, co
 
 bool IsBalanceOrTotalLine(const QString &rawMemo, bool hasDateOrAmount)
 {
-    const QString memo = TMatchHelper::NormalizeValue(rawMemo);
-    if (!hasDateOrAmount && TMatchHelper::MatchNormalized(memo, kBalanceTotalWords, false, true))
+    // Every kept row's memo is tested: it is normalised without a text of its own.
+    const TNormalizedValue memo(rawMemo);
+    if (!hasDateOrAmount && memo.Matches(kBalanceTotalWords, false, true))
         return true;
-    return TMatchHelper::MatchNormalized(memo, kBalanceLineWords, true, false);
+    return memo.Matches(kBalanceLineWords, true, false);
 }
 
 int ScanCSV(QStringList &lines, const TCSVConfig &config, rtl::TStringList *header,

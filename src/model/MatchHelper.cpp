@@ -7,6 +7,7 @@
 #include <QVarLengthArray>
 
 #include <algorithm>
+#include <array>
 #include <vector>
 
 namespace {
@@ -24,43 +25,91 @@ bool IsRemovedChar(QChar c)
     }
 }
 
-// The ASCII form of the normalisation, written to `out` (room for sValue.size() characters):
-// the removed characters left out, letters a to z upper-cased, "PAYMENT S" made "PAYMENT_S",
-// blanks dropped. In ASCII text a match without regard to case is an exact match in the text
-// with its letters a to z upper-cased, which is all that the full upper-casing does to it.
-// The length written, or -1 when a character that stays is not ASCII.
-qsizetype NormaliseAsciiInto(const QString &sValue, QChar *out)
+// The ASCII characters left out of the tested value, blanks included.
+constexpr std::array<bool, 128> kDroppedAscii = [] {
+    std::array<bool, 128> dropped{};
+    for (const char c : "():/$*&\\|.=-#'` ")
+        if (c != 0)
+            dropped[size_t(c)] = true;
+    return dropped;
+}();
+
+// The upper-case form of a character where the full upper-casing makes it one character of
+// the same length, found without a table for Latin-1: a to z and the small letters from
+// U+00E0 on (but the division sign) lose 0x20. 0 where it is something else or not known
+// here: the sharp s ("SS"), the y with diaeresis (U+0178) and the micro sign (U+039C), half
+// of a surrogate pair, and beyond Latin-1 every character that upper-casing changes or may
+// lengthen (only small and title-case letters have longer upper-case forms).
+char16_t UpperOne(char16_t u)
+{
+    if (u < 0x80)
+        return u >= u'a' && u <= u'z' ? char16_t(u - 32) : u;
+    if (u < 0x100) {
+        if (u == 0xDF || u == 0xFF || u == 0xB5)
+            return 0;
+        return u >= 0xE0 && u != 0xF7 ? char16_t(u - 32) : u;
+    }
+    if (QChar::isSurrogate(u) || QChar::toUpper(char32_t(u)) != u || QChar::isLower(char32_t(u))
+        || QChar::isTitleCase(char32_t(u)))
+        return 0;
+    return u;
+}
+
+// The normalisation written to `out` (room for sValue.size() characters): the removed
+// characters left out, the others upper-cased, "PAYMENT S" made "PAYMENT_S", blanks dropped.
+// Used where UpperOne knows every character that stays: then a match without regard to case
+// is an exact match in the text upper-cased, as only the letters a to z and the long s (a
+// small letter, left to the full form) fold to a letter of "payment s".
+// The length written, or -1 when UpperOne leaves a character that stays to the full form.
+//
+// The blanks go in the same walk as the removed characters. A "PAYMENT S" of the text is a
+// "PAYMENTS" of that result (its blank dropped), so only a result that holds "PAYMENTS" is
+// made again with the blanks kept until "PAYMENT S" has been protected.
+qsizetype NormaliseSimpleInto(const QString &sValue, QChar *out)
 {
     qsizetype n = 0;
-    bool p = false;
+    bool blank = false;
+    bool y = false;  // "PAYMENTS" is sought only in a result with a "Y"
     for (const QChar c : sValue) {
-        if (IsRemovedChar(c))
+        const char16_t u = c.unicode();
+        if (u < 0x80 && kDroppedAscii[u]) {
+            blank = blank || u == u' ';
             continue;
-        if (c.unicode() >= 0x80)
+        }
+        if (u >= 0x80 && IsRemovedChar(c))
+            continue;
+        const char16_t upper = UpperOne(u);
+        if (upper == 0)
             return -1;
-        out[n++] = rtl::UpperCaseAscii(c);
-        p = p || c == u'p' || c == u'P';
+        y = y || upper == u'Y';
+        out[n++] = QChar(upper);
     }
+    static const QString kJoined = QStringLiteral("PAYMENTS");
+    if (!blank || !y || n < kJoined.size() || rtl::IndexOf(QStringView(out, n), kJoined) < 0)
+        return n;
+    n = 0;
+    for (const QChar c : sValue)
+        if (!IsRemovedChar(c))
+            out[n++] = QChar(UpperOne(c.unicode()));
     const QStringView text(out, n);
-    if (n > 5 && p) {
-        static const QString kFrom = QStringLiteral("PAYMENT S");
-        for (qsizetype found = rtl::IndexOf(text, kFrom); found >= 0;
-             found = rtl::IndexOf(text, kFrom, found + kFrom.size()))
-            out[found + 7] = u'_';
-    }
+    static const QString kFrom = QStringLiteral("PAYMENT S");
+    for (qsizetype found = rtl::IndexOf(text, kFrom); found >= 0;
+         found = rtl::IndexOf(text, kFrom, found + kFrom.size()))
+        out[found + 7] = u'_';
     return std::remove(out, out + n, QChar(u' ')) - out;
 }
 
 QString NormaliseValue(const QString &sValue)
 {
     QString v(sValue.size(), Qt::Uninitialized);
-    const qsizetype n = NormaliseAsciiInto(sValue, v.data());
+    const qsizetype n = NormaliseSimpleInto(sValue, v.data());
     if (n >= 0) {
         v.truncate(n);
         return v;
     }
-    // Not ASCII: the removed characters go (which removal comes first makes no difference),
-    // then the blanks, and the full upper-casing is applied.
+    // Characters that only the full upper-casing knows: the removed characters go (which
+    // removal comes first makes no difference), then the blanks, and the full upper-casing
+    // is applied.
     QChar *out = v.data();
     bool p = false;
     for (const QChar c : sValue)
@@ -90,6 +139,7 @@ struct TKeywords {
     rtl::TStringList items;
     QSet<QString> exact;
     qsizetype longest = 0;  // the length of the longest keyword: no longer value equals one
+    bool hasEmpty = false;  // an empty keyword (equal only to an empty value)
     // Keywords of one character, sought one by one (lists hold few of them).
     QList<QChar> singles;
     // Keywords of two or more characters by the hash of their first two (PairHash):
@@ -108,6 +158,7 @@ struct TKeywords {
         pairStart.assign((size_t(1) << kPairBits) + 1, 0);
         for (const QString &item : std::as_const(items)) {
             longest = std::max(longest, item.size());
+            hasEmpty = hasEmpty || item.isEmpty();
             if (item.size() == 1 && !singles.contains(item.at(0)))
                 singles.append(item.at(0));
             else if (item.size() >= 2)
@@ -120,6 +171,38 @@ struct TKeywords {
         for (qsizetype i = 0; i < items.size(); ++i)
             if (items.at(i).size() >= 2)
                 pairItems[next[PairHash(items.at(i).at(0), items.at(i).at(1))]++] = quint32(i);
+    }
+
+    // The keywords of two or more characters that begin with the value's first two.
+    template<typename F>
+    bool AnyWithPairOf(QStringView value, F &&test) const
+    {
+        const quint32 h = PairHash(value.at(0), value.at(1));
+        for (quint32 k = pairStart[h]; k < pairStart[h + 1]; ++k)
+            if (test(items.at(pairItems[k])))
+                return true;
+        return false;
+    }
+
+    // True when a keyword equals the value: the set's test, on a value held anywhere.
+    bool Holds(QStringView value) const
+    {
+        if (value.size() > longest)
+            return false;
+        if (value.size() < 2)
+            return value.isEmpty() ? hasEmpty : singles.contains(value.at(0));
+        return AnyWithPairOf(value, [&](const QString &item) { return QStringView(item) == value; });
+    }
+
+    // True when a keyword (not empty) stands at the start of the value.
+    bool AnyStartsOf(QStringView value) const
+    {
+        if (value.isEmpty())
+            return false;
+        if (singles.contains(value.at(0)))
+            return true;
+        return value.size() >= 2
+            && AnyWithPairOf(value, [&](const QString &item) { return value.startsWith(item); });
     }
 
     // True when a keyword (not empty) is contained in the value.
@@ -176,10 +259,33 @@ const TKeywords &Keywords(const QString &MatchesAsString)
 
 QString TMatchHelper::NormalizeValue(const QString &sValue) { return NormaliseValue(sValue); }
 
+TNormalizedValue::TNormalizedValue(const QString &value) : FBuffer(value.size())
+{
+    const qsizetype n = NormaliseSimpleInto(value, FBuffer.data());
+    if (n >= 0) {
+        FBuffer.resize(n);
+    } else {
+        FBuffer.clear();
+        FText = NormaliseValue(value);
+        FInText = true;
+    }
+}
+
+bool TNormalizedValue::Matches(const QString &MatchesAsString, bool HasToBeExact, bool HastoStartWith) const
+{
+    const TKeywords &keywords = Keywords(MatchesAsString);
+    const QStringView value = View();
+    if (HasToBeExact)
+        return keywords.Holds(value);
+    if (HastoStartWith)
+        return keywords.AnyStartsOf(value);
+    return keywords.AnyContainedIn(value);
+}
+
 bool TMatchHelper::ContainsWord(const QString &sValue, const QString &word)
 {
     QVarLengthArray<QChar, 256> buffer(sValue.size());
-    const qsizetype n = NormaliseAsciiInto(sValue, buffer.data());
+    const qsizetype n = NormaliseSimpleInto(sValue, buffer.data());
     if (n < 0)
         return MatchNormalized(NormaliseValue(sValue), QLatin1Char('"') + word + QLatin1Char('"'), false, false);
     return rtl::Contains(QStringView(buffer.constData(), n), word);

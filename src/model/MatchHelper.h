@@ -4,6 +4,8 @@
 
 #include <QString>
 #include <QStringList>
+#include <QStringView>
+#include <QVarLengthArray>
 
 #include "platform/StringList.h"
 
@@ -27,6 +29,26 @@ private:
     QStringList whole_;
 };
 
+// A value normalised as TMatchHelper::NormalizeValue normalises it, for tests against one
+// or more keyword lists: a value of characters that upper-case one to one (the usual one) is
+// normalised into a buffer of this object, not into a new text.
+class TNormalizedValue {
+public:
+    explicit TNormalizedValue(const QString &value);
+    TNormalizedValue(const TNormalizedValue &) = delete;
+    TNormalizedValue &operator=(const TNormalizedValue &) = delete;
+
+    QStringView View() const { return FInText ? QStringView(FText) : QStringView(FBuffer.constData(), FBuffer.size()); }
+    // TMatchHelper::MatchNormalized(NormalizeValue(value), MatchesAsString, HasToBeExact,
+    // HastoStartWith) without an extra value.
+    bool Matches(const QString &MatchesAsString, bool HasToBeExact, bool HastoStartWith) const;
+
+private:
+    QVarLengthArray<QChar, 128> FBuffer;
+    QString FText;
+    bool FInText = false;
+};
+
 class TMatchHelper {
 public:
     TMatchHelper() = delete;
@@ -36,8 +58,8 @@ public:
     // it once and uses MatchNormalized.
     static QString NormalizeValue(const QString &sValue);
     // Match(sValue, "\"" + word + "\"", false, false): the value as Match compares it holds
-    // `word` (given upper-cased, without blanks, points, commas or quotes). An ASCII value is
-    // normalised into a buffer on the stack rather than into a new text.
+    // `word` (given upper-cased, without blanks, points, commas or quotes). A value of
+    // characters that upper-case one to one is normalised into a buffer on the stack.
     static bool ContainsWord(const QString &sValue, const QString &word);
     // Match on a value already normalised by NormalizeValue.
     static bool MatchNormalized(const QString &normalizedValue, const QString &MatchesAsString, bool HasToBeExact,

@@ -44,6 +44,12 @@ TEST_F(LinePreparation, ParseCSVLineTable)
         EXPECT_EQ(Split(c.line), c.fields) << c.line.toStdString();
     QStringList fields;
     EXPECT_FALSE(ParseCSVLine(QStringLiteral("a,b"), fields, u','));
+    // The line may be a field of the list that receives its fields.
+    for (const QString &line : {QStringLiteral("a,bb,c"), QStringLiteral("x\"q\"y,z"), QStringLiteral("ab,")}) {
+        QStringList aliased{QString(line.constData(), line.size()), QStringLiteral("old")};
+        ParseCSVLine(aliased[0], aliased, u',');
+        EXPECT_EQ(aliased, Split(line)) << line.toStdString();
+    }
 }
 
 TEST_F(LinePreparation, TabSeparatedLineKeepsEmptyEdgeFields)
@@ -473,6 +479,22 @@ TEST_F(LinePreparation, SplitsAsTheCharacterWalkDoes)
                 line += alphabet.at(int((seed >> 16) % alphabet.size()));
             }
             EXPECT_EQ(Split(line, separator), SplitByWalk(line, separator))
+                << "[" << line.toStdString() << "] separator " << int(separator.unicode());
+        }
+    }
+    // Longer lines of longer runs, whose quotes, separators and no-break spaces stand
+    // anywhere in and between blocks of eight characters.
+    const QString letters = QStringLiteral("abcdefgh") + alphabet;
+    for (QChar separator : {QChar(u','), QChar(u'\t')}) {
+        for (int n = 0; n < 3000; ++n) {
+            seed = seed * 1103515245u + 12345u;
+            const int length = int((seed >> 16) % 48);
+            QString line;
+            for (int k = 0; k < length; ++k) {
+                seed = seed * 1103515245u + 12345u;
+                line += letters.at(int((seed >> 16) % letters.size()));
+            }
+            ASSERT_EQ(Split(line, separator), SplitByWalk(line, separator))
                 << "[" << line.toStdString() << "] separator " << int(separator.unicode());
         }
     }

@@ -235,3 +235,53 @@ TEST(MatchHelperMatch, ContainedFormFindsWhatEachKeywordFindsAlone)
         EXPECT_FALSE(TMatchHelper::Match(c.value, keywords, true, false));  // no keyword is as long
     }
 }
+
+// A value normalised into its own buffer is the normalised text made step by step, and tests
+// against a keyword list as Match does in each mode: texts pieced together from parts of the
+// keywords (of one character, sharing their first two, an empty one, not ASCII), marks,
+// blanks, "payment s", and letters of Latin-1 and beyond whose upper case is another letter,
+// longer, or outside Latin-1.
+TEST(MatchHelperMatch, NormalisedValueMatchesAsMatchDoes)
+{
+    const auto steps = [](const QString &s) {
+        QString v = s;
+        for (QChar c : QStringLiteral("():/$\u20AC\u00A3\u00A5\u00C2\u2122\u00AE*&\\|.=-#'`"))
+            v.remove(c);
+        v = rtl::ReplaceAll(v, QStringLiteral("payment s"), QStringLiteral("payment_s"), true);
+        v.remove(u' ');
+        return v.toUpper();
+    };
+    const QStringList lists = {
+        QStringLiteral("\"OPENING BALANCE\",\"OPEN BAL\",\"TOTAL\",\"TOTALS YEAR\",\"T\",\"Zůstatek\",\"PAYMENT_S\""),
+        QStringLiteral("\"A\",\"AB\",\"ABC\",\"\",\"Saldo oorgebring\",\"MASS\""),
+    };
+    const QStringList pieces = {"open", "ING", " ", "bal", "ance", "Total", "s", "year", "-", "#", "(", "a", "b",
+                                "C", "payment", QStringLiteral("Zů"), "statek", QStringLiteral("ß"), "ma",
+                                QStringLiteral("€"), "x", QStringLiteral("\u00E2\u00C2\u00E9"),
+                                QStringLiteral("\u00FF"), QStringLiteral("\u00B5"),
+                                QStringLiteral("\u00F7\u00A3"), QStringLiteral("\u017F"), "P",
+                                "Payment S", "ayment ", QStringLiteral("\u201E"), QStringLiteral("\u217B"),
+                                QStringLiteral("\uFB00"), QStringLiteral("\u1F88"), QStringLiteral("\u0101")};
+    quint32 seed = 99;
+    for (int n = 0; n < 6000; ++n) {
+        seed = seed * 1103515245u + 12345u;
+        const int count = int((seed >> 16) % 6);
+        QString text;
+        for (int k = 0; k < count; ++k) {
+            seed = seed * 1103515245u + 12345u;
+            text += pieces.at(int((seed >> 16) % pieces.size()));
+        }
+        const TNormalizedValue value(text);
+        ASSERT_EQ(value.View().toString(), steps(text)) << text.toStdString();
+        ASSERT_EQ(TMatchHelper::NormalizeValue(text), steps(text)) << text.toStdString();
+        for (const QString &list : lists)
+            for (const Mode mode : {Exact, Contains, StartsWith})
+                ASSERT_EQ(value.Matches(list, mode == Exact, mode == StartsWith), M(text, list, mode))
+                    << text.toStdString() << " / " << list.toStdString() << " / " << mode;
+    }
+    // Every character of the basic plane, alone and between letters.
+    for (char32_t u = 0; u <= 0xFFFF; ++u) {
+        const QString text = QStringLiteral("a") + QChar(char16_t(u)) + QStringLiteral("s");
+        ASSERT_EQ(TNormalizedValue(text).View().toString(), steps(text)) << std::hex << quint32(u);
+    }
+}
