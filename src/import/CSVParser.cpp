@@ -6,7 +6,6 @@
 #include <QHash>
 
 #include <algorithm>
-#include <bit>
 #include <memory>
 #include <optional>
 #include <set>
@@ -1282,42 +1281,20 @@ bool SplitPlainCSVLine(const QString &line, QChar separator, std::vector<QString
     const char16_t sep = separator.unicode();
     if (sep <= 32)
         return false;
-    // One pass: the line declined, or the ends of its fields (before blanks are trimmed from
-    // the line's edges, which hold no separator).
+    // One pass, the full split's own: the line declined, or the ends of its fields (before
+    // blanks are trimmed from the line's edges, which hold no separator).
+    QVarLengthArray<int, 64> stops;
+    if (!FindStops(line.constData(), line.size(), sep, stops))
+        return false;
     const char16_t *chars = reinterpret_cast<const char16_t *>(line.constData());
-    const qsizetype size = line.size();
-    // False for a character that declines the line.
-    auto take = [&](qsizetype i) {
-        const char16_t u = chars[i];
-        if (u == sep)
-            cells.emplace_back(chars + i, qsizetype(0));
-        return u != u'"' && u != 0x00A0;
-    };
-    qsizetype i = 0;
-#if defined(__SSE2__)
-    // Eight characters at a time; only a block holding one of the three is looked into.
-    const __m128i seps = _mm_set1_epi16(short(sep));
-    const __m128i quotes = _mm_set1_epi16(short(u'"'));
-    const __m128i spaces = _mm_set1_epi16(short(0x00A0));
-    for (; i + 8 <= size; i += 8) {
-        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i *>(chars + i));
-        const __m128i hits = _mm_or_si128(_mm_cmpeq_epi16(block, seps),
-                                          _mm_or_si128(_mm_cmpeq_epi16(block, quotes), _mm_cmpeq_epi16(block, spaces)));
-        // Two bits a character: the characters found, in order.
-        for (unsigned mask = unsigned(_mm_movemask_epi8(hits)); mask != 0; mask &= mask - 1, mask &= mask - 1) {
-            if (!take(i + std::countr_zero(mask) / 2)) {
-                cells.clear();
-                return false;
-            }
-        }
-    }
-#endif
-    for (; i < size; ++i)
-        if (!take(i)) {
+    for (const int at : stops) {
+        if (chars[at] == u'"') {
             cells.clear();
             return false;
         }
-    if (size == 0)
+        cells.emplace_back(chars + at, qsizetype(0));
+    }
+    if (line.isEmpty())
         return true;
     auto trimmed = [](QStringView v) {
         qsizetype b = 0;
