@@ -3,6 +3,7 @@
 
 #include "model/ParsedTransactionColumnNames.h"
 #include "platform/Text.h"
+#include "support/GeneratedText.h"
 
 using namespace moxtest;
 
@@ -213,11 +214,8 @@ TEST_F(LinePreparation, SignedAmountIsNeverADate)
                 bodies.append(bodies[k] + c);
         from = int(to);
     }
-    quint32 seed = 4242;
-    auto next = [&seed](int n) {
-        seed = seed * 1103515245u + 12345u;
-        return int((seed >> 16) % quint32(n));
-    };
+    TTestRandom random(4242);
+    auto next = [&random](int n) { return random.Below(n); };
     const QString wide = QStringLiteral("0123456789.,");
     for (int n = 0; n < 1000; ++n) {
         QString body;
@@ -255,11 +253,8 @@ TEST_F(LinePreparation, DotDatesSwitchAsThePlainRuleSays)
 {
     const QStringList pieces{"-458,03", "12,50-", "-1.234,56", "03/15/2021", "15-03-2021", "2021-03-15", "15.03.2021",
                              "-12/05", "5-", "A-B", "Jan-21", "1/2", "-1,2,3", "1,2,3-", "x", "", "\"-7,50\""};
-    quint32 seed = 99;
-    auto next = [&seed](int n) {
-        seed = seed * 1103515245u + 12345u;
-        return int((seed >> 16) % quint32(n));
-    };
+    TTestRandom random(99);
+    auto next = [&random](int n) { return random.Below(n); };
     for (int n = 0; n < 400; ++n) {
         QStringList parts;
         for (int k = 1 + next(4); k > 0; --k)
@@ -468,16 +463,10 @@ QStringList SplitByWalk(const QString &line, QChar separator)
 TEST_F(LinePreparation, SplitsAsTheCharacterWalkDoes)
 {
     const QString alphabet = QStringLiteral("a \",\t\u00A0;x");
-    quint32 seed = 12345;
+    TTestRandom random(12345);
     for (QChar separator : {QChar(u','), QChar(u'\t'), QChar(u';')}) {
         for (int n = 0; n < 4000; ++n) {
-            seed = seed * 1103515245u + 12345u;
-            const int length = int((seed >> 16) % 12);
-            QString line;
-            for (int k = 0; k < length; ++k) {
-                seed = seed * 1103515245u + 12345u;
-                line += alphabet.at(int((seed >> 16) % alphabet.size()));
-            }
+            const QString line = JoinedLetters(random, alphabet, 12);
             EXPECT_EQ(Split(line, separator), SplitByWalk(line, separator))
                 << "[" << line.toStdString() << "] separator " << int(separator.unicode());
         }
@@ -487,13 +476,7 @@ TEST_F(LinePreparation, SplitsAsTheCharacterWalkDoes)
     const QString letters = QStringLiteral("abcdefgh") + alphabet;
     for (QChar separator : {QChar(u','), QChar(u'\t')}) {
         for (int n = 0; n < 3000; ++n) {
-            seed = seed * 1103515245u + 12345u;
-            const int length = int((seed >> 16) % 48);
-            QString line;
-            for (int k = 0; k < length; ++k) {
-                seed = seed * 1103515245u + 12345u;
-                line += letters.at(int((seed >> 16) % letters.size()));
-            }
+            const QString line = JoinedLetters(random, letters, 48);
             ASSERT_EQ(Split(line, separator), SplitByWalk(line, separator))
                 << "[" << line.toStdString() << "] separator " << int(separator.unicode());
         }
@@ -506,11 +489,8 @@ TEST_F(LinePreparation, SplitsAsTheCharacterWalkDoes)
 TEST_F(LinePreparation, ReusedFieldListSplitsAsAFreshOne)
 {
     const QString alphabet = QStringLiteral("ab \",\t\u00A0;x1");
-    quint32 seed = 777;
-    auto next = [&seed](int n) {
-        seed = seed * 1103515245u + 12345u;
-        return int((seed >> 16) % quint32(n));
-    };
+    TTestRandom random(777);
+    auto next = [&random](int n) { return random.Below(n); };
     for (QChar separator : {QChar(u','), QChar(u'\t')}) {
         QStringList reused;
         QStringList kept;

@@ -5,6 +5,7 @@
 #include "model/MatchHelper.h"
 #include "platform/StringList.h"
 #include "platform/Text.h"
+#include "support/GeneratedText.h"
 
 namespace {
 
@@ -168,15 +169,9 @@ TEST(MatchHelperMatch, NormalisesAndFindsWordsAsTheStepsDo)
     const QStringList pieces = {"PUR",     "pur", "CHASE", "cHase", "S",  "s",       " ",  "-", ".", "PAYMENT",
                                 "payment", "T",   "#",     "\u20AC", "x",  "\u00E9", "\u017F", "(", "_"};
     const QStringList words = {"PURCHASES", "PAYMENT_S", "TS", "PAYMENTS"};
-    quint32 seed = 2024;
+    TTestRandom random(2024);
     for (int n = 0; n < 6000; ++n) {
-        seed = seed * 1103515245u + 12345u;
-        const int count = int((seed >> 16) % 7);
-        QString text;
-        for (int k = 0; k < count; ++k) {
-            seed = seed * 1103515245u + 12345u;
-            text += pieces.at(int((seed >> 16) % pieces.size()));
-        }
+        const QString text = JoinedPieces(random, pieces, 7);
         const bool ascii = std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x80; });
         if (ascii) {
             EXPECT_EQ(TMatchHelper::NormalizeValue(text), plain(text)) << text.toStdString();
@@ -205,15 +200,9 @@ TEST(MatchHelperMatch, ContainedFormFindsWhatEachKeywordFindsAlone)
     };
     const QStringList pieces = {"d", "A", "te", "TUM", "tran", "saction ", "amount", "Payment s", QStringLiteral("量"),
                                 "x", "zzzz", "q", "b", " ", "-", "#"};
-    quint32 seed = 26;
+    TTestRandom random(26);
     for (int n = 0; n < 4000; ++n) {
-        seed = seed * 1103515245u + 12345u;
-        const int count = int((seed >> 16) % 9);
-        QString text;
-        for (int k = 0; k < count; ++k) {
-            seed = seed * 1103515245u + 12345u;
-            text += pieces.at(int((seed >> 16) % pieces.size()));
-        }
+        const QString text = JoinedPieces(random, pieces, 9);
         EXPECT_EQ(TMatchHelper::Match(text, keywords, false, false), alone(text)) << text.toStdString();
     }
     // A long cell of letters with one keyword at its start, middle or end, or none.
@@ -262,15 +251,9 @@ TEST(MatchHelperMatch, NormalisedValueMatchesAsMatchDoes)
                                 QStringLiteral("\u00F7\u00A3"), QStringLiteral("\u017F"), "P",
                                 "Payment S", "ayment ", QStringLiteral("\u201E"), QStringLiteral("\u217B"),
                                 QStringLiteral("\uFB00"), QStringLiteral("\u1F88"), QStringLiteral("\u0101")};
-    quint32 seed = 99;
+    TTestRandom random(99);
     for (int n = 0; n < 6000; ++n) {
-        seed = seed * 1103515245u + 12345u;
-        const int count = int((seed >> 16) % 6);
-        QString text;
-        for (int k = 0; k < count; ++k) {
-            seed = seed * 1103515245u + 12345u;
-            text += pieces.at(int((seed >> 16) % pieces.size()));
-        }
+        const QString text = JoinedPieces(random, pieces, 6);
         const TNormalizedValue value(text);
         ASSERT_EQ(value.View().toString(), steps(text)) << text.toStdString();
         ASSERT_EQ(TMatchHelper::NormalizeValue(text), steps(text)) << text.toStdString();

@@ -13,6 +13,7 @@
 #include "platform/FormatSettings.h"
 #include "platform/Numbers.h"
 #include "platform/Text.h"
+#include "support/GeneratedText.h"
 
 namespace {
 
@@ -315,15 +316,9 @@ TEST_F(ParserCommonsTest, ExtractCheckFromMemoAsThePlainRule)
     const QStringList pieces = {"CHECK", "Cheque", "chq", "CHK", "CH",   "C",   "H",  "E",   "Q",  "K",
                                 "NO",    "No.",    "NUM", "nbr", "NUMBER", " ", "#", ":", "-", "/",
                                 "FOR ",  "0",      "12",  "007", "x"};
-    quint32 seed = 77;
+    TTestRandom random(77);
     for (int n = 0; n < 8000; ++n) {
-        seed = seed * 1103515245u + 12345u;
-        const int count = int((seed >> 16) % 8);
-        QString memo;
-        for (int k = 0; k < count; ++k) {
-            seed = seed * 1103515245u + 12345u;
-            memo += pieces.at(int((seed >> 16) % pieces.size()));
-        }
+        const QString memo = JoinedPieces(random, pieces, 8);
         EXPECT_EQ(ExtractCheckFromMemo(memo), CheckByThePlainRule(memo)) << memo.toStdString();
     }
 }

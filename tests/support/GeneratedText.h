@@ -1,0 +1,41 @@
+#pragma once
+// Generated test inputs: texts joined from pieces by a small fixed generator, so that every
+// machine and every run sees the same cases, and a failure names a text that can be tried again.
+
+#include <QString>
+#include <QStringList>
+
+// The linear congruential steps the generated tests share.
+class TTestRandom {
+public:
+    explicit TTestRandom(quint32 seed) : FSeed(seed) {}
+    // A number from 0 to n - 1.
+    int Below(int n)
+    {
+        FSeed = FSeed * 1103515245u + 12345u;
+        return int((FSeed >> 16) % quint32(n));
+    }
+
+private:
+    quint32 FSeed;
+};
+
+// Fewer than `most` pieces drawn from `pieces`, joined.
+inline QString JoinedPieces(TTestRandom &random, const QStringList &pieces, int most)
+{
+    const int count = random.Below(most);
+    QString text;
+    for (int k = 0; k < count; ++k)
+        text += pieces.at(random.Below(int(pieces.size())));
+    return text;
+}
+
+// Fewer than `most` characters drawn from `letters`.
+inline QString JoinedLetters(TTestRandom &random, const QString &letters, int most)
+{
+    const int count = random.Below(most);
+    QString text;
+    for (int k = 0; k < count; ++k)
+        text += letters.at(random.Below(int(letters.size())));
+    return text;
+}
