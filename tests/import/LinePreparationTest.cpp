@@ -466,7 +466,7 @@ TEST_F(LinePreparation, SplitsAsTheCharacterWalkDoes)
     TTestRandom random(12345);
     for (QChar separator : {QChar(u','), QChar(u'\t'), QChar(u';')}) {
         for (int n = 0; n < 4000; ++n) {
-            const QString line = JoinedLetters(random, alphabet, 12);
+            const QString line = JoinedPieces(random, alphabet, 12);
             EXPECT_EQ(Split(line, separator), SplitByWalk(line, separator))
                 << "[" << line.toStdString() << "] separator " << int(separator.unicode());
         }
@@ -476,7 +476,7 @@ TEST_F(LinePreparation, SplitsAsTheCharacterWalkDoes)
     const QString letters = QStringLiteral("abcdefgh") + alphabet;
     for (QChar separator : {QChar(u','), QChar(u'\t')}) {
         for (int n = 0; n < 3000; ++n) {
-            const QString line = JoinedLetters(random, letters, 48);
+            const QString line = JoinedPieces(random, letters, 48);
             ASSERT_EQ(Split(line, separator), SplitByWalk(line, separator))
                 << "[" << line.toStdString() << "] separator " << int(separator.unicode());
         }

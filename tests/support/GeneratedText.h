@@ -20,22 +20,13 @@ private:
     quint32 FSeed;
 };
 
-// Fewer than `most` pieces drawn from `pieces`, joined.
-inline QString JoinedPieces(TTestRandom &random, const QStringList &pieces, int most)
+// Fewer than `most` pieces drawn from `pieces` (texts of a list, or characters of a text), joined.
+template <typename Pieces>
+QString JoinedPieces(TTestRandom &random, const Pieces &pieces, int most)
 {
     const int count = random.Below(most);
     QString text;
     for (int k = 0; k < count; ++k)
         text += pieces.at(random.Below(int(pieces.size())));
-    return text;
-}
-
-// Fewer than `most` characters drawn from `letters`.
-inline QString JoinedLetters(TTestRandom &random, const QString &letters, int most)
-{
-    const int count = random.Below(most);
-    QString text;
-    for (int k = 0; k < count; ++k)
-        text += letters.at(random.Below(int(letters.size())));
     return text;
 }
