@@ -516,6 +516,7 @@ TextFileResult ReadTextLines(QFile &file, int codePage, QStringList &lines)
     qsizetype from = 0;   // the first byte not yet taken into a line
     qint64 text = 0;      // the text bytes read
     bool bomSeen = codePage != CP_UTF8;
+    bool estimated = false;
     TLineSplitter splitter(codePage, lines);
     for (;;) {
         // The bytes taken go once they are half the buffer: each byte is moved at most
@@ -545,6 +546,13 @@ TextFileResult ReadTextLines(QFile &file, int codePage, QStringList &lines)
             bomSeen = true;
         }
         from += splitter.Feed(bytes.constData() + from, bytes.size() - from, last);
+        if (!estimated && !last && from > 0 && !lines.isEmpty()) {
+            // The lines of the first piece tell about how many the file holds: the list takes
+            // its room once, rather than moving to larger memory time and again as it grows.
+            estimated = true;
+            const qint64 expected = qint64(lines.size()) * (file.size() / from + 1);
+            lines.reserve(qsizetype(std::min<qint64>(expected + 16, kTextFileMaxLines + 1)));
+        }
         if (lines.size() > kTextFileMaxLines)
             return TextFileResult::TooManyLines;
         if (last)
