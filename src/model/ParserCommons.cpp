@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -150,6 +151,7 @@ public:
             if (phrase.size() == 1) {
                 singles_.push_back(quint8(i));
             } else if (phrase.size() >= 2) {
+                shortest_ = std::min(shortest_, phrase.size());
                 const quint32 h = Hash(phrase.at(0), phrase.at(1));
                 ++start_[h + 1];
                 pairs_[h] = true;
@@ -161,8 +163,12 @@ public:
         std::vector<quint16> next(start_.begin(), start_.end() - 1);
         for (qsizetype i = 0; i < phrases.size(); ++i) {
             const QString &phrase = phrases.at(i);
-            if (phrase.size() >= 2)
-                items_[next[Hash(phrase.at(0), phrase.at(1))]++] = {phrase.constData(), quint16(phrase.size()), quint8(i)};
+            if (phrase.size() >= 2) {
+                TItem item{phrase.constData(), 0, quint16(phrase.size()), quint8(i)};
+                if (phrase.size() >= 4)
+                    std::memcpy(&item.head, phrase.constData(), sizeof item.head);
+                items_[next[Hash(phrase.at(0), phrase.at(1))]++] = item;
+            }
         }
     }
 
@@ -222,7 +228,8 @@ private:
     {
         const QChar *v = text.data();
         const qsizetype n = text.size();
-        to = std::min(to, n - 1);
+        // No phrase begins where fewer characters are left than the shortest has.
+        to = std::min(to, n - shortest_ + 1);
         for (qsizetype at = std::max<qsizetype>(from, 0); at < to; ++at) {
             const quint32 h = Hash(v[at], v[at + 1]);
             if (pairs_[h])  // else no phrase begins with these two characters
@@ -235,7 +242,19 @@ private:
     {
         for (quint32 k = start_[h]; k < start_[h + 1]; ++k) {
             const TItem &item = items_[k];
-            if (item.size <= n - at && !present.test(item.index) && std::equal(item.data, item.data + item.size, v + at))
+            if (item.size > n - at || present.test(item.index))
+                continue;
+            // A phrase of four or more characters is first held against the four at `at` in
+            // one comparison (the text has them: the phrase fits), which turns most away.
+            bool same;
+            if (item.size >= 4) {
+                quint64 head;
+                std::memcpy(&head, v + at, sizeof head);
+                same = head == item.head && std::equal(item.data + 4, item.data + item.size, v + at + 4);
+            } else {
+                same = std::equal(item.data, item.data + item.size, v + at);
+            }
+            if (same)
                 present.set(item.index);
         }
     }
@@ -245,12 +264,15 @@ private:
 
     struct TItem {
         const QChar *data;  // of a phrase held by phrases_
+        quint64 head;       // its first four characters, when it has four or more
         quint16 size;
         quint8 index;
     };
     QStringList phrases_;
     std::vector<quint8> singles_;
     qsizetype longest_ = 0;  // the length of the longest phrase
+    // The length of the shortest phrase of two or more characters (none: beyond any text).
+    qsizetype shortest_ = std::numeric_limits<int>::max();
     // The hashes that some phrase of two or more characters has (a byte each: read with
     // fewer steps than a bit).
     bool pairs_[1u << kBits] = {};
@@ -303,13 +325,22 @@ qsizetype RemoveNoiseToken(QString &t, QString &upper, QString *key, const QStri
     return found;
 }
 
-bool IsAsciiText(const QString &s)
+bool IsAsciiText(QStringView s)
 {
-    for (QChar c : s) {
-        if (c.unicode() >= 0x80)
-            return false;
+    // The characters are ORed together four at a time, with no branch on them; ASCII leaves
+    // the top nine bits of each clear.
+    const char16_t *text = s.utf16();
+    const qsizetype n = s.size();
+    quint64 all = 0;
+    qsizetype i = 0;
+    for (; i + 4 <= n; i += 4) {
+        quint64 group;
+        std::memcpy(&group, text + i, sizeof group);
+        all |= group;
     }
-    return true;
+    for (; i < n; ++i)
+        all |= text[i];
+    return (all & 0xFF80FF80FF80FF80ull) == 0;
 }
 
 QStringList UpperCasedAscii(const QStringList &phrases)
@@ -633,6 +664,17 @@ void AssignCleanedTextAndKey(QString &t, QString &key, const QString &raw)
     key.resize(raw.size());
     QChar *out = t.data();
     QChar *keyOut = key.data();
+    if (IsAsciiText(raw)) {
+        // Nothing to fix, and the key is the ASCII upper-cased text: loops without branches.
+        const char16_t *in = reinterpret_cast<const char16_t *>(raw.constData());
+        char16_t *keyText = reinterpret_cast<char16_t *>(keyOut);
+        std::memcpy(reinterpret_cast<char16_t *>(out), in, raw.size() * sizeof(char16_t));
+        for (qsizetype i = 0; i < raw.size(); ++i) {
+            const char16_t u = in[i];
+            keyText[i] = u - ((u >= u'a' && u <= u'z') ? 0x20 : 0);
+        }
+        return;
+    }
     for (const QChar c : raw) {
         char16_t u = c.unicode();
         if (u > 0x00B6) {
@@ -697,8 +739,9 @@ void CleanupMemoInPlace(QString &t, QString &key, bool keyReady, bool plain, TDa
     TPhraseRemover(t, key, keyReady, plain, kPhrases).RemoveAll();
     const bool keyed = !plain;  // key follows t
     // "^" goes and "#" becomes a blank, in one pass over the text.
-    bool caret = false;
-    {
+    // Whether the text holds either is learnt first (the searches of a character are quick).
+    const bool caret = QStringView(t).contains(u'^');
+    if (QStringView(t).contains(u'#')) {
         QChar *text = t.data();
         QChar *keyText = keyed ? key.data() : nullptr;
         for (qsizetype i = 0; i < t.size(); ++i) {
@@ -707,7 +750,6 @@ void CleanupMemoInPlace(QString &t, QString &key, bool keyReady, bool plain, TDa
                 if (keyed)
                     keyText[i] = u' ';
             }
-            caret = caret || text[i] == u'^';
         }
     }
     if (caret) {
@@ -945,6 +987,10 @@ QString TPayeeCleaner::Cleanup(const QString &raw)
         cache_.clear();
         cache_.reserve(kMaxEntries);
     }
+    // A statement whose memos reach this many is likely to reach many more: the room for all
+    // of them is taken at once rather than the table moved again and again as it grows.
+    if (cache_.size() == kReserveAt)
+        cache_.reserve(kMaxEntries);
     // The memo is sought once: its entry, found or made empty (the cache grows), is filled in
     // below.
     const qsizetype before = cache_.size();

@@ -40,6 +40,10 @@ public:
     static constexpr qsizetype kMaxEntries = 4096;
 
 private:
+    // The size at which the room for kMaxEntries is taken.
+    static constexpr qsizetype kReserveAt = 64;
+
+private:
     struct TEntry;
     QHash<QString, TEntry> cache_;
 };
