@@ -45,9 +45,30 @@ void Run(benchmark::State &state, bool german, bool repeat, bool cached)
     state.SetItemsProcessed(state.iterations() * memos.size());
 }
 
+// Memos without a bank phrase, each its own ("MERCHANT 17 PURCHASE #17"), through the cleaner:
+// every one is cleaned.
+void RunShort(benchmark::State &state, bool german)
+{
+    moxtest::ResetImportState();
+    QStringList memos;
+    for (int i = 0; i < int(state.range(0)); ++i)
+        memos.append(german ? QStringLiteral("H\u00C4NDLER %1 KAUF #%1").arg(i)
+                            : QStringLiteral("MERCHANT %1 PURCHASE #%1").arg(i));
+    for (auto _ : state) {
+        TPayeeCleaner cleaner;
+        qsizetype total = 0;
+        for (const QString &memo : memos)
+            total += cleaner.Cleanup(memo).size();
+        benchmark::DoNotOptimize(total);
+    }
+    state.SetItemsProcessed(state.iterations() * memos.size());
+}
+
 void BM_PayeeUS(benchmark::State &state) { Run(state, false, false, false); }
 void BM_PayeeGerman(benchmark::State &state) { Run(state, true, false, false); }
 void BM_PayeeCleanerDistinctUS(benchmark::State &state) { Run(state, false, false, true); }
+void BM_PayeeCleanerShortUS(benchmark::State &state) { RunShort(state, false); }
+void BM_PayeeCleanerShortGerman(benchmark::State &state) { RunShort(state, true); }
 void BM_PayeeCleanerRepeatedUS(benchmark::State &state) { Run(state, false, true, true); }
 void BM_PayeeCleanerRepeatedGerman(benchmark::State &state) { Run(state, true, true, true); }
 
@@ -56,6 +77,8 @@ void BM_PayeeCleanerRepeatedGerman(benchmark::State &state) { Run(state, true, t
 BENCHMARK(BM_PayeeUS)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PayeeGerman)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PayeeCleanerDistinctUS)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PayeeCleanerShortUS)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PayeeCleanerShortGerman)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PayeeCleanerRepeatedUS)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PayeeCleanerRepeatedGerman)->Arg(10000)->Unit(benchmark::kMillisecond);
 
