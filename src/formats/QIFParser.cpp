@@ -1,6 +1,7 @@
 #include "formats/QIFParser.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -439,6 +440,10 @@ public:
     {
     }
     void Text(char16_t code, QStringView value) { FLine(QChar(code), value); }
+    void CleanText(char16_t code, const QString &value, int limit)
+    {
+        FLine(QChar(code), rtl::LeftStr(TQIFParser::Cleanup(value), limit));
+    }
     void Date(rtl::TDate date) { FLine(QChar(u'D'), FWriter.DateText(date)); }
     void Amount(char16_t code, double value) { FLine(QChar(code), FWriter.FormatAmount(value)); }
     void Shares(char16_t code, double value) { FLine(QChar(code), FWriter.FormatShares(value)); }
@@ -486,6 +491,33 @@ public:
             *out++ = AsciiByte(chars[i]);
         *out = '\n';
     }
+    // The line of TQIFParser::Cleanup(value)'s first `limit` characters. The clean-up
+    // replaces one character by one, so the first characters are cleaned alone; an ASCII
+    // value is cleaned and blanked as it is copied, by one table.
+    void CleanText(char16_t code, const QString &value, int limit)
+    {
+        const QStringView head = QStringView(value).left(std::max(limit, 0));
+        if (head.isEmpty())
+            return;
+        if (!FWide) {
+            const char16_t *chars = head.utf16();
+            const qsizetype n = head.size();
+            const qsizetype at = FBytes.size();
+            char *out = Room(n + 2);
+            *out++ = char(code);
+            char16_t any = 0;
+            for (qsizetype i = 0; i < n; ++i) {
+                any |= chars[i];
+                *out++ = kCleanAscii[chars[i] & 0x7F];
+            }
+            if (any < 0x80) {
+                *out = '\n';
+                return;
+            }
+            FBytes.truncate(at);
+        }
+        Text(code, QStringView(TQIFParser::Cleanup(value)).left(head.size()));
+    }
     void Date(rtl::TDate date)
     {
         const QByteArray &text = FWriter.DateBytes(date);
@@ -517,6 +549,17 @@ public:
     }
 
 private:
+    // The byte of each ASCII character in a cleaned line: control characters blanked, and
+    // the clean-up's "*" to "-", "!" to "." and "'" to " ".
+    static constexpr std::array<char, 128> kCleanAscii = [] {
+        std::array<char, 128> table{};
+        for (int c = 0; c < 128; ++c)
+            table[c] = c < 0x20 || c == 0x7F ? ' ' : char(c);
+        table[u'*'] = '-';
+        table[u'!'] = '.';
+        table[u'\''] = ' ';
+        return table;
+    }();
     // Makes the bytes `count` longer and returns where the new ones start.
     char *Room(qsizetype count)
     {
@@ -693,12 +736,20 @@ void TQIFRecordWriter::Write(TParsedTransaction &T, Sink &sink)
 
     sink.Text(u'A', T.Address());
 
-    // Payee, memo and category.
-    const QString payee = rtl::LeftStr(TQIFParser::Cleanup(T.MappedPayee()), FTextLimit);
-    const QString memo = rtl::LeftStr(TQIFParser::Cleanup(T.Memo()), FTextLimit);
+    // Payee, memo and category. The cleaned payee and memo are texts of their own only where
+    // a transfer or an investment works with them; otherwise the sink cleans them as it writes.
+    const QString mappedPayee = T.MappedPayee();
+    const QString rawMemo = T.Memo();
+    const bool transfer = rtl::SameTextAscii(T.RawCategory(), QStringLiteral("TRANSFER"));
+    QString payee;
+    QString memo;
+    if (transfer || investment) {
+        payee = rtl::LeftStr(TQIFParser::Cleanup(mappedPayee), FTextLimit);
+        memo = rtl::LeftStr(TQIFParser::Cleanup(rawMemo), FTextLimit);
+    }
     QString category = rtl::LeftStr(T.RawJustCategory(), FCategoryLimit);
 
-    if (rtl::SameTextAscii(T.RawCategory(), QStringLiteral("TRANSFER"))) {
+    if (transfer) {
         // A transfer names the other account after "Transfer from " or "Transfer to " in the payee.
         const QString upperPayee = rtl::UpperCaseAscii(payee);
         const QString fromPhrase = QStringLiteral("TRANSFER FROM ");
@@ -742,7 +793,7 @@ void TQIFRecordWriter::Write(TParsedTransaction &T, Sink &sink)
     if (investment) {
         QString investmentAction = action;
         if (investmentAction == QLatin1String("BUY")
-            && rtl::UpperCaseAscii(T.Memo()) == QLatin1String("CHANGE IN MARKET VALUE"))
+            && rtl::UpperCaseAscii(rawMemo) == QLatin1String("CHANGE IN MARKET VALUE"))
             investmentAction = QStringLiteral("ReinvDiv");
         else if (investmentAction == QLatin1String("INTEREST INCOME"))
             investmentAction = QStringLiteral("INTINC");
@@ -758,15 +809,15 @@ void TQIFRecordWriter::Write(TParsedTransaction &T, Sink &sink)
     } else {
         if (action == QLatin1String("REMINDER"))
             sink.Text(u'N', action);
-        sink.Text(u'M', memo);
-        sink.Text(u'P', payee);
+        sink.CleanText(u'M', rawMemo, FTextLimit);
+        sink.CleanText(u'P', mappedPayee, FTextLimit);
     }
 
     // Splits, only when more than one part carries an amount.
     if (nonZeroParts > 1) {
         for (const TParsedTransaction *part : *parts) {
-            sink.Text(u'E', TQIFParser::Cleanup(rtl::LeftStr(part->Memo(), 64)));
-            sink.Text(u'S', TQIFParser::Cleanup(rtl::LeftStr(part->RawCategory(), 40)));
+            sink.CleanText(u'E', part->Memo(), 64);
+            sink.CleanText(u'S', part->RawCategory(), 40);
             sink.Amount(u'$', part->SplitAmount());
         }
     }
