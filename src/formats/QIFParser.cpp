@@ -461,9 +461,13 @@ private:
 class TQIFRecordWriter::TBytes {
 public:
     TBytes(TQIFRecordWriter &writer, QByteArray &bytes)
-        : FWriter(writer), FBytes(bytes), FWide(writer.FCodePage == rtl::CP_UTF16LE)
+        : FWriter(writer), FBytes(bytes), FSize(bytes.size()), FWide(writer.FCodePage == rtl::CP_UTF16LE)
     {
     }
+    // The bytes end where the record's end, with no room beyond them.
+    ~TBytes() { FBytes.resize(FSize); }
+    TBytes(const TBytes &) = delete;
+    TBytes &operator=(const TBytes &) = delete;
     void Text(char16_t code, QStringView value)
     {
         if (value.isEmpty())
@@ -474,7 +478,9 @@ public:
             QString line = QChar(code) + value.toString();
             rtl::BlankControlsInPlace(line, 1);
             line += u'\n';
+            Settle();
             rtl::AppendEncodedText(line, FWriter.FCodePage, FBytes);
+            Resume();
             return;
         }
         char16_t any = 0;
@@ -502,7 +508,7 @@ public:
         if (!FWide) {
             const char16_t *chars = head.utf16();
             const qsizetype n = head.size();
-            const qsizetype at = FBytes.size();
+            const qsizetype at = FSize;
             char *out = Room(n + 2);
             *out++ = char(code);
             char16_t any = 0;
@@ -514,7 +520,7 @@ public:
                 *out = '\n';
                 return;
             }
-            FBytes.truncate(at);
+            FSize = at;
         }
         Text(code, QStringView(TQIFParser::Cleanup(value)).left(head.size()));
     }
@@ -525,7 +531,7 @@ public:
             return;
         if (FWide) {
             Ascii('D');
-            FBytes += text;
+            std::memcpy(Room(text.size()), text.constData(), size_t(text.size()));
             Ascii('\n');
             return;
         }
@@ -560,13 +566,20 @@ private:
         table[u'\''] = ' ';
         return table;
     }();
-    // Makes the bytes `count` longer and returns where the new ones start.
+    // Makes the bytes `count` longer and returns where the new ones start. The byte array
+    // is made longer only now and then, with room to spare, which is cut at the end.
     char *Room(qsizetype count)
     {
-        const qsizetype at = FBytes.size();
-        FBytes.resize(at + count);
-        return FBytes.data() + at;
+        constexpr qsizetype kSpare = 1024;
+        if (FBytes.size() - FSize < count)
+            FBytes.resize(FSize + count + kSpare);
+        char *out = FBytes.data() + FSize;
+        FSize += count;
+        return out;
     }
+    // Before and after the encoder appends to the byte array itself.
+    void Settle() { FBytes.resize(FSize); }
+    void Resume() { FSize = FBytes.size(); }
     // The byte of an ASCII character, a control character blanked.
     static char AsciiByte(char16_t c) { return c < 0x20 || c == 0x7F ? ' ' : char(c); }
     // The line of a value in Windows-1252 or UTF-8, written in one pass: ASCII as it is
@@ -578,7 +591,7 @@ private:
         const bool utf8 = FWriter.FCodePage == rtl::CP_UTF8;
         if (!utf8 && FWriter.FCodePage != 1252)
             return false;
-        const qsizetype at = FBytes.size();
+        const qsizetype at = FSize;
         char *out = Room((utf8 ? 3 * n : n) + 2);
         *out++ = char(code);
         for (qsizetype i = 0; i < n; ++i) {
@@ -589,7 +602,7 @@ private:
                 *out++ = ' ';
             } else if (!utf8) {
                 if (c >= 0xD800 && c <= 0xDFFF) {
-                    FBytes.truncate(at);
+                    FSize = at;
                     return false;
                 }
                 *out++ = c <= 0xFF && c >= 0xA0 ? char(c) : FWriter.Byte1252(c);
@@ -597,7 +610,7 @@ private:
                 *out++ = char(0xC0 | (c >> 6));
                 *out++ = char(0x80 | (c & 0x3F));
             } else if (c >= 0xD800 && c <= 0xDFFF) {
-                FBytes.truncate(at);
+                FSize = at;
                 return false;
             } else {
                 *out++ = char(0xE0 | (c >> 12));
@@ -606,7 +619,7 @@ private:
             }
         }
         *out++ = '\n';
-        FBytes.truncate(out - FBytes.constData());
+        FSize = out - FBytes.constData();
         return true;
     }
     // A line with characters beyond ASCII through the code page's encoder. A control
@@ -619,6 +632,7 @@ private:
         for (const QChar c : value)
             separator |= (c.unicode() | 1) == 0x2029;
         *Room(1) = char(code);
+        Settle();
         if (separator) {
             rtl::AppendEncodedText(rtl::BlankControls(value.toString()), FWriter.FCodePage, FBytes);
         } else {
@@ -629,14 +643,16 @@ private:
                 if (uchar(out[i]) < 0x20 || out[i] == 0x7F)
                     out[i] = ' ';
         }
+        Resume();
         *Room(1) = '\n';
     }
 
     void Ascii(char c)
     {
-        FBytes += c;
+        char *out = Room(FWide ? 2 : 1);
+        out[0] = c;
         if (FWide)
-            FBytes += '\0';
+            out[1] = '\0';
     }
     void Number(char16_t code, double value, int decimals, const QString &pattern)
     {
@@ -646,9 +662,7 @@ private:
             Text(code, rtl::FormatFloat(pattern, value, FWriter.FDecimalSeparator, FWriter.FThousandSeparator));
             return;
         }
-        const qsizetype at = FBytes.size();
-        FBytes.resize(at + n + 2);
-        char *out = FBytes.data() + at;
+        char *out = Room(n + 2);
         *out++ = char(code);
         std::memcpy(out, text, size_t(n));
         out[n] = '\n';
@@ -656,6 +670,8 @@ private:
 
     TQIFRecordWriter &FWriter;
     QByteArray &FBytes;
+    // The bytes written so far: FBytes may hold room beyond them while the record is written.
+    qsizetype FSize;
     const bool FWide;
 };
 
