@@ -521,6 +521,8 @@ public:
                 return;
             }
             FSize = at;
+            if (DirectLine(code, chars, n, true))
+                return;
         }
         Text(code, QStringView(TQIFParser::Cleanup(value)).left(head.size()));
     }
@@ -586,7 +588,8 @@ private:
     // (controls blanked), the line and paragraph separators blanked, every other character
     // of the BMP in Windows-1252 as its byte (Byte1252), in UTF-8 as its two or three bytes.
     // A value with a surrogate is left to the encoder: false, nothing written.
-    bool DirectLine(char16_t code, const char16_t *chars, qsizetype n)
+    // With `clean`, the value is cleaned as it is copied (TQIFParser::Cleanup).
+    bool DirectLine(char16_t code, const char16_t *chars, qsizetype n, bool clean = false)
     {
         const bool utf8 = FWriter.FCodePage == rtl::CP_UTF8;
         if (!utf8 && FWriter.FCodePage != 1252)
@@ -597,9 +600,9 @@ private:
         for (qsizetype i = 0; i < n; ++i) {
             const char16_t c = chars[i];
             if (c < 0x80) {
-                *out++ = AsciiByte(c);
-            } else if (c == 0x2028 || c == 0x2029) {
-                *out++ = ' ';
+                *out++ = clean ? kCleanAscii[c] : AsciiByte(c);
+            } else if (c == 0x2028 || c == 0x2029 || (clean && c == 0x2026)) {
+                *out++ = c == 0x2026 ? '.' : ' ';
             } else if (!utf8) {
                 if (c >= 0xD800 && c <= 0xDFFF) {
                     FSize = at;
