@@ -1,6 +1,7 @@
 #include "formats/QIFParser.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -439,6 +440,10 @@ public:
     {
     }
     void Text(char16_t code, QStringView value) { FLine(QChar(code), value); }
+    void CleanText(char16_t code, const QString &value, int limit)
+    {
+        FLine(QChar(code), rtl::LeftStr(TQIFParser::Cleanup(value), limit));
+    }
     void Date(rtl::TDate date) { FLine(QChar(u'D'), FWriter.DateText(date)); }
     void Amount(char16_t code, double value) { FLine(QChar(code), FWriter.FormatAmount(value)); }
     void Shares(char16_t code, double value) { FLine(QChar(code), FWriter.FormatShares(value)); }
@@ -456,9 +461,13 @@ private:
 class TQIFRecordWriter::TBytes {
 public:
     TBytes(TQIFRecordWriter &writer, QByteArray &bytes)
-        : FWriter(writer), FBytes(bytes), FWide(writer.FCodePage == rtl::CP_UTF16LE)
+        : FWriter(writer), FBytes(bytes), FSize(bytes.size()), FWide(writer.FCodePage == rtl::CP_UTF16LE)
     {
     }
+    // The bytes end where the record's end, with no room beyond them.
+    ~TBytes() { FBytes.resize(FSize); }
+    TBytes(const TBytes &) = delete;
+    TBytes &operator=(const TBytes &) = delete;
     void Text(char16_t code, QStringView value)
     {
         if (value.isEmpty())
@@ -469,7 +478,9 @@ public:
             QString line = QChar(code) + value.toString();
             rtl::BlankControlsInPlace(line, 1);
             line += u'\n';
+            Settle();
             rtl::AppendEncodedText(line, FWriter.FCodePage, FBytes);
+            Resume();
             return;
         }
         char16_t any = 0;
@@ -486,6 +497,35 @@ public:
             *out++ = AsciiByte(chars[i]);
         *out = '\n';
     }
+    // The line of TQIFParser::Cleanup(value)'s first `limit` characters. The clean-up
+    // replaces one character by one, so the first characters are cleaned alone; an ASCII
+    // value is cleaned and blanked as it is copied, by one table.
+    void CleanText(char16_t code, const QString &value, int limit)
+    {
+        const QStringView head = QStringView(value).left(std::max(limit, 0));
+        if (head.isEmpty())
+            return;
+        if (!FWide) {
+            const char16_t *chars = head.utf16();
+            const qsizetype n = head.size();
+            const qsizetype at = FSize;
+            char *out = Room(n + 2);
+            *out++ = char(code);
+            char16_t any = 0;
+            for (qsizetype i = 0; i < n; ++i) {
+                any |= chars[i];
+                *out++ = kCleanAscii[chars[i] & 0x7F];
+            }
+            if (any < 0x80) {
+                *out = '\n';
+                return;
+            }
+            FSize = at;
+            if (DirectLine(code, chars, n, true))
+                return;
+        }
+        Text(code, QStringView(TQIFParser::Cleanup(value)).left(head.size()));
+    }
     void Date(rtl::TDate date)
     {
         const QByteArray &text = FWriter.DateBytes(date);
@@ -493,7 +533,7 @@ public:
             return;
         if (FWide) {
             Ascii('D');
-            FBytes += text;
+            std::memcpy(Room(text.size()), text.constData(), size_t(text.size()));
             Ascii('\n');
             return;
         }
@@ -517,36 +557,55 @@ public:
     }
 
 private:
-    // Makes the bytes `count` longer and returns where the new ones start.
+    // The byte of each ASCII character in a cleaned line: control characters blanked, and
+    // the clean-up's "*" to "-", "!" to "." and "'" to " ".
+    static constexpr std::array<char, 128> kCleanAscii = [] {
+        std::array<char, 128> table{};
+        for (int c = 0; c < 128; ++c)
+            table[c] = c < 0x20 || c == 0x7F ? ' ' : char(c);
+        table[u'*'] = '-';
+        table[u'!'] = '.';
+        table[u'\''] = ' ';
+        return table;
+    }();
+    // Makes the bytes `count` longer and returns where the new ones start. The byte array
+    // is made longer only now and then, with room to spare, which is cut at the end.
     char *Room(qsizetype count)
     {
-        const qsizetype at = FBytes.size();
-        FBytes.resize(at + count);
-        return FBytes.data() + at;
+        constexpr qsizetype kSpare = 1024;
+        if (FBytes.size() - FSize < count)
+            FBytes.resize(FSize + count + kSpare);
+        char *out = FBytes.data() + FSize;
+        FSize += count;
+        return out;
     }
+    // Before and after the encoder appends to the byte array itself.
+    void Settle() { FBytes.resize(FSize); }
+    void Resume() { FSize = FBytes.size(); }
     // The byte of an ASCII character, a control character blanked.
     static char AsciiByte(char16_t c) { return c < 0x20 || c == 0x7F ? ' ' : char(c); }
     // The line of a value in Windows-1252 or UTF-8, written in one pass: ASCII as it is
     // (controls blanked), the line and paragraph separators blanked, every other character
     // of the BMP in Windows-1252 as its byte (Byte1252), in UTF-8 as its two or three bytes.
     // A value with a surrogate is left to the encoder: false, nothing written.
-    bool DirectLine(char16_t code, const char16_t *chars, qsizetype n)
+    // With `clean`, the value is cleaned as it is copied (TQIFParser::Cleanup).
+    bool DirectLine(char16_t code, const char16_t *chars, qsizetype n, bool clean = false)
     {
         const bool utf8 = FWriter.FCodePage == rtl::CP_UTF8;
         if (!utf8 && FWriter.FCodePage != 1252)
             return false;
-        const qsizetype at = FBytes.size();
+        const qsizetype at = FSize;
         char *out = Room((utf8 ? 3 * n : n) + 2);
         *out++ = char(code);
         for (qsizetype i = 0; i < n; ++i) {
             const char16_t c = chars[i];
             if (c < 0x80) {
-                *out++ = AsciiByte(c);
-            } else if (c == 0x2028 || c == 0x2029) {
-                *out++ = ' ';
+                *out++ = clean ? kCleanAscii[c] : AsciiByte(c);
+            } else if (c == 0x2028 || c == 0x2029 || (clean && c == 0x2026)) {
+                *out++ = c == 0x2026 ? '.' : ' ';
             } else if (!utf8) {
                 if (c >= 0xD800 && c <= 0xDFFF) {
-                    FBytes.truncate(at);
+                    FSize = at;
                     return false;
                 }
                 *out++ = c <= 0xFF && c >= 0xA0 ? char(c) : FWriter.Byte1252(c);
@@ -554,7 +613,7 @@ private:
                 *out++ = char(0xC0 | (c >> 6));
                 *out++ = char(0x80 | (c & 0x3F));
             } else if (c >= 0xD800 && c <= 0xDFFF) {
-                FBytes.truncate(at);
+                FSize = at;
                 return false;
             } else {
                 *out++ = char(0xE0 | (c >> 12));
@@ -563,7 +622,7 @@ private:
             }
         }
         *out++ = '\n';
-        FBytes.truncate(out - FBytes.constData());
+        FSize = out - FBytes.constData();
         return true;
     }
     // A line with characters beyond ASCII through the code page's encoder. A control
@@ -576,6 +635,7 @@ private:
         for (const QChar c : value)
             separator |= (c.unicode() | 1) == 0x2029;
         *Room(1) = char(code);
+        Settle();
         if (separator) {
             rtl::AppendEncodedText(rtl::BlankControls(value.toString()), FWriter.FCodePage, FBytes);
         } else {
@@ -586,14 +646,16 @@ private:
                 if (uchar(out[i]) < 0x20 || out[i] == 0x7F)
                     out[i] = ' ';
         }
+        Resume();
         *Room(1) = '\n';
     }
 
     void Ascii(char c)
     {
-        FBytes += c;
+        char *out = Room(FWide ? 2 : 1);
+        out[0] = c;
         if (FWide)
-            FBytes += '\0';
+            out[1] = '\0';
     }
     void Number(char16_t code, double value, int decimals, const QString &pattern)
     {
@@ -603,9 +665,7 @@ private:
             Text(code, rtl::FormatFloat(pattern, value, FWriter.FDecimalSeparator, FWriter.FThousandSeparator));
             return;
         }
-        const qsizetype at = FBytes.size();
-        FBytes.resize(at + n + 2);
-        char *out = FBytes.data() + at;
+        char *out = Room(n + 2);
         *out++ = char(code);
         std::memcpy(out, text, size_t(n));
         out[n] = '\n';
@@ -613,6 +673,8 @@ private:
 
     TQIFRecordWriter &FWriter;
     QByteArray &FBytes;
+    // The bytes written so far: FBytes may hold room beyond them while the record is written.
+    qsizetype FSize;
     const bool FWide;
 };
 
@@ -693,12 +755,20 @@ void TQIFRecordWriter::Write(TParsedTransaction &T, Sink &sink)
 
     sink.Text(u'A', T.Address());
 
-    // Payee, memo and category.
-    const QString payee = rtl::LeftStr(TQIFParser::Cleanup(T.MappedPayee()), FTextLimit);
-    const QString memo = rtl::LeftStr(TQIFParser::Cleanup(T.Memo()), FTextLimit);
+    // Payee, memo and category. The cleaned payee and memo are texts of their own only where
+    // a transfer or an investment works with them; otherwise the sink cleans them as it writes.
+    const QString mappedPayee = T.MappedPayee();
+    const QString rawMemo = T.Memo();
+    const bool transfer = rtl::SameTextAscii(T.RawCategory(), QStringLiteral("TRANSFER"));
+    QString payee;
+    QString memo;
+    if (transfer || investment) {
+        payee = rtl::LeftStr(TQIFParser::Cleanup(mappedPayee), FTextLimit);
+        memo = rtl::LeftStr(TQIFParser::Cleanup(rawMemo), FTextLimit);
+    }
     QString category = rtl::LeftStr(T.RawJustCategory(), FCategoryLimit);
 
-    if (rtl::SameTextAscii(T.RawCategory(), QStringLiteral("TRANSFER"))) {
+    if (transfer) {
         // A transfer names the other account after "Transfer from " or "Transfer to " in the payee.
         const QString upperPayee = rtl::UpperCaseAscii(payee);
         const QString fromPhrase = QStringLiteral("TRANSFER FROM ");
@@ -742,7 +812,7 @@ void TQIFRecordWriter::Write(TParsedTransaction &T, Sink &sink)
     if (investment) {
         QString investmentAction = action;
         if (investmentAction == QLatin1String("BUY")
-            && rtl::UpperCaseAscii(T.Memo()) == QLatin1String("CHANGE IN MARKET VALUE"))
+            && rtl::UpperCaseAscii(rawMemo) == QLatin1String("CHANGE IN MARKET VALUE"))
             investmentAction = QStringLiteral("ReinvDiv");
         else if (investmentAction == QLatin1String("INTEREST INCOME"))
             investmentAction = QStringLiteral("INTINC");
@@ -758,15 +828,15 @@ void TQIFRecordWriter::Write(TParsedTransaction &T, Sink &sink)
     } else {
         if (action == QLatin1String("REMINDER"))
             sink.Text(u'N', action);
-        sink.Text(u'M', memo);
-        sink.Text(u'P', payee);
+        sink.CleanText(u'M', rawMemo, FTextLimit);
+        sink.CleanText(u'P', mappedPayee, FTextLimit);
     }
 
     // Splits, only when more than one part carries an amount.
     if (nonZeroParts > 1) {
         for (const TParsedTransaction *part : *parts) {
-            sink.Text(u'E', TQIFParser::Cleanup(rtl::LeftStr(part->Memo(), 64)));
-            sink.Text(u'S', TQIFParser::Cleanup(rtl::LeftStr(part->RawCategory(), 40)));
+            sink.CleanText(u'E', part->Memo(), 64);
+            sink.CleanText(u'S', part->RawCategory(), 40);
             sink.Amount(u'$', part->SplitAmount());
         }
     }

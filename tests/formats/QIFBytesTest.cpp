@@ -193,6 +193,51 @@ TEST_F(QIFBytesRecordTest, GeneratedValuesAreTheirEncodedText)
     }
 }
 
+// Generated payees, memos and split parts, cleaned and cut as they are written straight:
+// the clean-up's characters among ASCII, control and non-ASCII ones, lengths on both sides
+// of every limit, with the memo limit on and off, in every code page.
+TEST_F(QIFBytesRecordTest, GeneratedCleanedValuesAreTheirEncodedText)
+{
+    const char16_t pool[] = {u'*', u'!', u'\'', u'-', u'.', u' ', u'a', u'Q', 0x01, 0x7F, 0x2026, 0xE9, 0x20AC};
+    std::mt19937 random(27);
+    auto value = [&]() {
+        QString text;
+        const int lengths[] = {0, 1, 39, 40, 41, 63, 64, 65, 254, 255, 256, 300};
+        const int length = lengths[random() % std::size(lengths)];
+        // Half of the values stay ASCII.
+        const size_t span = random() % 2 == 0 ? 10 : std::size(pool);
+        for (int i = 0; i < length; ++i)
+            text += QChar(pool[random() % span]);
+        return text;
+    };
+    for (const bool limitMemo : {false, true}) {
+        TQIFParser::SetLimitMemo(limitMemo);
+        for (const int codePage : {1252, int(rtl::CP_UTF8), int(rtl::CP_UTF16LE)}) {
+            TQIFRecordWriter writer(false, 2, 6, true, Quicken2015Win, codePage);
+            QString text;
+            QByteArray bytes;
+            for (int i = 0; i < 300; ++i) {
+                auto T = MakeBasic();
+                T->SetMappedPayee(value());
+                T->SetMemo(value());
+                if (i % 3 == 0) {
+                    AddPart(*T, value(), value(), 1.5);
+                    AddPart(*T, value(), value(), -2.25);
+                }
+                text += Record(*T, Quicken2015Win).join(u'\n') + u'\n';
+                writer.AppendRecord(*T, bytes);
+            }
+            EXPECT_TRUE(bytes == rtl::EncodeText(text, codePage)) << codePage << " limit " << limitMemo;
+        }
+    }
+    // The plain form itself: each replaced character, the control blanked, the cut.
+    TQIFParser::SetLimitMemo(true);
+    auto T = MakeBasic();
+    T->SetMappedPayee(QStringLiteral("a*b!c'd\u2026e\u0001f") + QString(300, u'x'));
+    const QStringList lines = Record(*T, Quicken2015Win);
+    EXPECT_TRUE(lines.contains(QStringLiteral("Pa-b.c d.e f") + QString(64 - 11, u'x'))) << lines.join(u'|').toStdString();
+}
+
 // Dates with a time of day, more of them than the writer keeps texts for, then the first
 // ones again: every record keeps its own date text.
 TEST_F(QIFBytesRecordTest, DatesBeyondTheTextsKept)
