@@ -632,7 +632,8 @@ const std::vector<double> &TReader::Dates(const TCSVConfig &config, int dateColu
     std::vector<std::pair<size_t, QString>> kept;
     // A statement's dates repeat: a text converted once (in this order, with the dots as they
     // are) gives the same date, order and proven order again. Converting a date reads no
-    // order proven before, so the answer for a text is kept, for a bounded number of texts.
+    // order proven before, so the answer for a text is kept, for a bounded number of texts,
+    // unless the conversion read the clock.
     struct TConverted {
         rtl::TDate date = 0;
         int order = -1;
@@ -662,7 +663,8 @@ const std::vector<double> &TReader::Dates(const TCSVConfig &config, int dateColu
             if (!TDateHelper::ConvertDate(cell, x.date, config.CDateFormat, 0, &x.order))
                 x.date = 0;
             x.confirmed = TDateHelper::ConfirmedDateFormat();
-            if (memo.size() < kDateMemoSize)
+            // An answer that read the clock may differ on another day: it is not kept.
+            if (memo.size() < kDateMemoSize && !TDateHelper::LastConversionReadClock())
                 memo.insert(cell, x);
         }
         if (!x.confirmed.isEmpty())
