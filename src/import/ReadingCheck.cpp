@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <functional>
 #include <initializer_list>
+#include <limits>
 #include <map>
 #include <optional>
 #include <utility>
@@ -115,7 +116,7 @@ public:
                 continue;
             TEntry e;
             e.line = i;
-            e.count = int(row.size());
+            e.count = quint16(qMin(row.size(), kMaxPlace));
             if (dotsBefore)
                 e.dateLike = TDateHelper::IsDotConsideredAsSeparator() ? 0 : 1;
             Keep(e, row);
@@ -173,17 +174,20 @@ public:
     }
 
 private:
+    // A row's place and a cell's place are kept small (every byte of them is touched once
+    // per row): a line too long or a row too wide for them keeps no cells and is split again.
     struct TEntry {
         int line = 0;
         int cells = -1;           // the first of its cells in cells_; -1: split again
-        int count = 0;            // cells of the row, empty ones added up to the header's width
+        quint16 count = 0;        // cells of the row, empty ones added up to the header's width
         signed char dateLike = -1; // the split turns dots off: 1 yes, 0 no, -1 not yet known
         bool stop = false;        // the "TOTAL:" line that ends the rows
     };
     struct TSpan {
-        qint32 from = 0;
-        qint32 size = 0;  // 0: an empty cell
+        quint16 from = 0;
+        quint16 size = 0;  // 0: an empty cell
     };
+    static constexpr qsizetype kMaxPlace = std::numeric_limits<quint16>::max();
 
     QStringView Text(const TEntry &e, int column) const
     {
@@ -209,6 +213,8 @@ private:
     void Keep(TEntry &e, const QStringList &row)
     {
         const QStringView line(lines_[e.line]);
+        if (line.size() > kMaxPlace || row.size() > kMaxPlace)
+            return;
         const size_t start = cells_.size();
         qsizetype at = 0;
         for (const QString &cell : row) {
@@ -224,8 +230,8 @@ private:
                     cells_.resize(start);
                     return;
                 }
-                s.from = qint32(pos);
-                s.size = qint32(cell.size());
+                s.from = quint16(pos);
+                s.size = quint16(cell.size());
                 at = pos + cell.size();
             }
             cells_.push_back(s);
