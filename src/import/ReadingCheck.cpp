@@ -160,6 +160,10 @@ public:
         }
     }
 
+    // The most rows that ForEach gives for `config` when it is known (0 when not): room for
+    // what a pass keeps per row is taken once.
+    size_t MostRows(const TCSVConfig &config) const { return Replays(config) ? entries_.size() : 0; }
+
     // Whether row r (counted as ForEach counts them) kept its cells.
     bool KeepsCells(size_t r) const { return r < entries_.size() && entries_[r].cells >= 0; }
 
@@ -405,6 +409,8 @@ TSurvey Survey(const QStringList &lines, const TCSVConfig &config, TScanRows &ro
             flagMemo.insert(cell, flag);
         return flag;
     };
+    // A row's first money column takes its room once: there are no more rows than lines.
+    s.moneyStart.reserve(size_t(lines.size()) + 1);
     rows.Split(config, s.header.size(), [&](const QStringList &row) {
         ++s.rows;
         const int m = int(qMin(row.size(), s.header.size()));
@@ -623,6 +629,7 @@ const std::vector<double> &TReader::Dates(const TCSVConfig &config, int dateColu
     std::vector<double> &dates = dates_[key];
     if (dateColumn < 0)
         return dates;
+    dates.reserve(rows_.MostRows(config));
     // As the scan reads dates: dots count as date separators until the date column shows a
     // date written with "/" or "-"; a date that can be read only in another order proves that
     // order, and then every date is read again in it.
@@ -741,6 +748,7 @@ TFacts TReader::Read(const TReading &reading)
         bool untyped = true;
     };
     std::vector<TRow> rows;
+    rows.reserve(rows_.MostRows(c));
     TFacts f;
     f.dateColumn = k.date >= 0;
     f.pair = !single;
