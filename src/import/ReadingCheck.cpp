@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <functional>
 #include <initializer_list>
+#include <limits>
 #include <map>
 #include <optional>
 #include <utility>
@@ -115,7 +116,7 @@ public:
                 continue;
             TEntry e;
             e.line = i;
-            e.count = int(row.size());
+            e.count = quint16(qMin(row.size(), kMaxPlace));
             if (dotsBefore)
                 e.dateLike = TDateHelper::IsDotConsideredAsSeparator() ? 0 : 1;
             Keep(e, row);
@@ -159,6 +160,10 @@ public:
         }
     }
 
+    // The most rows that ForEach gives for `config` when it is known (0 when not): room for
+    // what a pass keeps per row is taken once.
+    size_t MostRows(const TCSVConfig &config) const { return Replays(config) ? entries_.size() : 0; }
+
     // Whether row r (counted as ForEach counts them) kept its cells.
     bool KeepsCells(size_t r) const { return r < entries_.size() && entries_[r].cells >= 0; }
 
@@ -173,17 +178,20 @@ public:
     }
 
 private:
+    // A row's place and a cell's place are kept small (every byte of them is touched once
+    // per row): a line too long or a row too wide for them keeps no cells and is split again.
     struct TEntry {
         int line = 0;
         int cells = -1;           // the first of its cells in cells_; -1: split again
-        int count = 0;            // cells of the row, empty ones added up to the header's width
+        quint16 count = 0;        // cells of the row, empty ones added up to the header's width
         signed char dateLike = -1; // the split turns dots off: 1 yes, 0 no, -1 not yet known
         bool stop = false;        // the "TOTAL:" line that ends the rows
     };
     struct TSpan {
-        qint32 from = 0;
-        qint32 size = 0;  // 0: an empty cell
+        quint16 from = 0;
+        quint16 size = 0;  // 0: an empty cell
     };
+    static constexpr qsizetype kMaxPlace = std::numeric_limits<quint16>::max();
 
     QStringView Text(const TEntry &e, int column) const
     {
@@ -209,6 +217,8 @@ private:
     void Keep(TEntry &e, const QStringList &row)
     {
         const QStringView line(lines_[e.line]);
+        if (line.size() > kMaxPlace || row.size() > kMaxPlace)
+            return;
         const size_t start = cells_.size();
         qsizetype at = 0;
         for (const QString &cell : row) {
@@ -224,8 +234,8 @@ private:
                     cells_.resize(start);
                     return;
                 }
-                s.from = qint32(pos);
-                s.size = qint32(cell.size());
+                s.from = quint16(pos);
+                s.size = quint16(cell.size());
                 at = pos + cell.size();
             }
             cells_.push_back(s);
@@ -399,6 +409,8 @@ TSurvey Survey(const QStringList &lines, const TCSVConfig &config, TScanRows &ro
             flagMemo.insert(cell, flag);
         return flag;
     };
+    // A row's first money column takes its room once: there are no more rows than lines.
+    s.moneyStart.reserve(size_t(lines.size()) + 1);
     rows.Split(config, s.header.size(), [&](const QStringList &row) {
         ++s.rows;
         const int m = int(qMin(row.size(), s.header.size()));
@@ -617,6 +629,7 @@ const std::vector<double> &TReader::Dates(const TCSVConfig &config, int dateColu
     std::vector<double> &dates = dates_[key];
     if (dateColumn < 0)
         return dates;
+    dates.reserve(rows_.MostRows(config));
     // As the scan reads dates: dots count as date separators until the date column shows a
     // date written with "/" or "-"; a date that can be read only in another order proves that
     // order, and then every date is read again in it.
@@ -632,7 +645,8 @@ const std::vector<double> &TReader::Dates(const TCSVConfig &config, int dateColu
     std::vector<std::pair<size_t, QString>> kept;
     // A statement's dates repeat: a text converted once (in this order, with the dots as they
     // are) gives the same date, order and proven order again. Converting a date reads no
-    // order proven before, so the answer for a text is kept, for a bounded number of texts.
+    // order proven before, so the answer for a text is kept, for a bounded number of texts,
+    // unless the conversion read the clock.
     struct TConverted {
         rtl::TDate date = 0;
         int order = -1;
@@ -662,7 +676,8 @@ const std::vector<double> &TReader::Dates(const TCSVConfig &config, int dateColu
             if (!TDateHelper::ConvertDate(cell, x.date, config.CDateFormat, 0, &x.order))
                 x.date = 0;
             x.confirmed = TDateHelper::ConfirmedDateFormat();
-            if (memo.size() < kDateMemoSize)
+            // An answer that read the clock may differ on another day: it is not kept.
+            if (memo.size() < kDateMemoSize && !TDateHelper::LastConversionReadClock())
                 memo.insert(cell, x);
         }
         if (!x.confirmed.isEmpty())
@@ -733,6 +748,7 @@ TFacts TReader::Read(const TReading &reading)
         bool untyped = true;
     };
     std::vector<TRow> rows;
+    rows.reserve(rows_.MostRows(c));
     TFacts f;
     f.dateColumn = k.date >= 0;
     f.pair = !single;

@@ -497,6 +497,8 @@ bool TDateHelper::ConvertDate(const QString &s, rtl::TDate &aDate, const QString
                               int *usedOrderIndex)
 {
     DateHelperState &st = Ready();
+    // A kept answer never read the clock; the steps and the parts set it when they read it.
+    st.clockRead = false;
     // A text without a digit 1 to 9 is no date, as every step would find.
     if (!HasDigitOneToNine(s)) {
         aDate = 0;
@@ -547,7 +549,6 @@ bool TDateHelper::ConvertDate(const QString &s, rtl::TDate &aDate, const QString
             SetConfirmedDateFormat(GetDefaultDateFormats().at(converted.proven));
     } else {
         st.proven = -1;
-        st.clockRead = false;
         converted.ok = ConvertDateStepByStep(s, converted.date, order, year, &converted.usedOrder);
         converted.proven = st.proven;
         if (!st.clockRead) {
@@ -570,6 +571,11 @@ bool TDateHelper::ConvertDate(const QString &s, rtl::TDate &aDate, const QString
 // counted from the first character as 1 (the repeated month after position 5 to 7, a dot at
 // position 3, the characters 1 to 4 of eight digits) do they keep the 1-based Pos and Copy,
 // so that the numbers read as the rule states them.
+bool TDateHelper::LastConversionReadClock()
+{
+    return State().clockRead;
+}
+
 bool TDateHelper::ConvertDateStepByStep(const QString &s, rtl::TDate &aDate, const QString &aDateFormat,
                                         int YearToUse, int *usedOrderIndex)
 {

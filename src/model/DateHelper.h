@@ -52,6 +52,10 @@ public:
     // state changes included; the tests hold the two side by side.
     static bool ConvertDateStepByStep(const QString &s, rtl::TDate &aDate, const QString &aDateFormat,
                                       int YearToUse, int *usedOrderIndex = nullptr);
+    // The last ConvertDate call read the clock (a date with a year of two digits or none
+    // whose order its day would prove): its answer may change with the day it runs, so a
+    // caller that keeps answers must not keep that one. Every ConvertDate call resets it.
+    static bool LastConversionReadClock();
     // The same with the current order (GetCurrentDateFormat).
     static bool ConvertDate(const QString &s, rtl::TDate &aDate, int YearToUse);
     // ConvertDate(s, date, 0) with the date discarded (`ignorealphas` has no effect).

@@ -339,13 +339,21 @@ QString GeneratedStatement(quint32 seed)
 
 // The check reads each pass's rows and dates from the first split of the lines; the plain
 // form splits and converts them again in every pass. Both decide alike on every statement,
-// including those whose detected reading is replaced after weighing alternatives.
+// including those whose detected reading is replaced after weighing alternatives, and those
+// with a line too long for the places of its cells to be kept.
 TEST_F(ReadingCheckTest, KeptRowsAndDatesDecideAsSplittingEveryPass)
 {
     int replaced = 0;
     int weighed = 0;
+    int longLines = 0;
     for (quint32 seed = 1; seed <= 160; ++seed) {
-        const QString text = GeneratedStatement(seed);
+        QString text = GeneratedStatement(seed);
+        if (seed % 8 == 0) {
+            if (const qsizetype at = text.indexOf(QStringLiteral("Ref ")); at >= 0) {
+                text.insert(at + 4, QString(70000, u'x') + u' ');
+                ++longLines;
+            }
+        }
         for (const char *order : {"m/d/y", "d/m/y"}) {
             ResetImportState();
             if (text.contains(u';'))
@@ -380,6 +388,7 @@ TEST_F(ReadingCheckTest, KeptRowsAndDatesDecideAsSplittingEveryPass)
     // The statements reach the search and its replacements, not only readings that pass.
     EXPECT_GE(weighed, 20);
     EXPECT_GE(replaced, 5);
+    EXPECT_GE(longLines, 5);
 }
 
 // No lines, no data rows: nothing to check, nothing replaced.

@@ -849,3 +849,37 @@ TEST_F(DateHelperTest, TextsConvertedAgainFollowTheSettings)
 }
 
 } // namespace
+
+namespace {
+
+// Whether the last conversion read the clock: only a date whose order its day proves, with a
+// year of two digits (or, without marks, any year), asks for today's year; each conversion
+// answers for itself, a kept answer included.
+TEST_F(DateHelperTest, LastConversionTellsWhetherItReadTheClock)
+{
+    struct Case {
+        const char16_t *text;
+        bool readsClock;
+    };
+    // In this order, so that each answer follows one that differs.
+    const Case cases[] = {
+        {u"15/01/24 10:30", true},    // every step; day 13 or more, two-digit year
+        {u"15/01/2019 10:30", false}, // four-digit year after 2000
+        {u"15/01/24", true},          // digits and marks alone
+        {u"01/02/24", false},         // day below 13 proves nothing
+        {u"15/01/24", true},
+        {u"no date", false},
+        {u"15/01/24 10:30", true},    // never kept: the steps run again
+        {u"15/01/2019 10:30", false}, // kept
+        {u"15/01/24", true},
+        {u"KAUF 9999", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(QString::fromUtf16(c.text).toStdString());
+        rtl::TDate d = 0;
+        TDateHelper::ConvertDate(QString::fromUtf16(c.text), d, QStringLiteral("m/d/y"), 0);
+        EXPECT_EQ(TDateHelper::LastConversionReadClock(), c.readsClock);
+    }
+}
+
+} // namespace
