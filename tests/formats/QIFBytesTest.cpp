@@ -6,6 +6,7 @@
 
 #include <cfloat>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <random>
 
@@ -79,6 +80,23 @@ TEST(QIFBytesTest, IntegerAmountsAreThePatternsTextOrDeclined)
 
 class QIFBytesRecordTest : public QIFWriterTest {
 protected:
+    // Writes `count` generated transactions (made by `make` from their number) both ways in
+    // `codePage`, and holds the bytes written straight against the encoded text records.
+    static void ExpectBytesAreEncodedText(int codePage, int count,
+                                          const std::function<std::unique_ptr<TParsedTransaction>(int)> &make,
+                                          const std::string &what)
+    {
+        TQIFRecordWriter writer(false, 2, 6, true, Quicken2015Win, codePage);
+        QString text;
+        QByteArray bytes;
+        for (int i = 0; i < count; ++i) {
+            auto T = make(i);
+            text += Record(*T, Quicken2015Win).join(u'\n') + u'\n';
+            writer.AppendRecord(*T, bytes);
+        }
+        EXPECT_TRUE(bytes == rtl::EncodeText(text, codePage)) << codePage << what;
+    }
+
     // Records of every kind of line and value: non-ASCII, control characters and line
     // separators, surrogates whole and alone, splits, an investment, amounts near a middle or
     // not finite, and dates out of order, repeated, zero of both signs and with a time.
@@ -177,20 +195,14 @@ TEST_F(QIFBytesRecordTest, GeneratedValuesAreTheirEncodedText)
             text += QChar(pool[random() % span]);
         return text;
     };
-    for (const int codePage : {1252, int(rtl::CP_UTF8), int(rtl::CP_UTF16LE)}) {
-        TQIFRecordWriter writer(false, 2, 6, true, Quicken2015Win, codePage);
-        QString text;
-        QByteArray bytes;
-        for (int i = 0; i < 400; ++i) {
+    for (const int codePage : {1252, int(rtl::CP_UTF8), int(rtl::CP_UTF16LE)})
+        ExpectBytesAreEncodedText(codePage, 400, [&](int) {
             auto T = MakeBasic();
             T->SetMappedPayee(value());
             T->SetMemo(value());
             T->SetRawCategory(value());
-            text += Record(*T, Quicken2015Win).join(u'\n') + u'\n';
-            writer.AppendRecord(*T, bytes);
-        }
-        EXPECT_TRUE(bytes == rtl::EncodeText(text, codePage)) << codePage;
-    }
+            return T;
+        }, std::string());
 }
 
 // Generated payees, memos and split parts, cleaned and cut as they are written straight:
@@ -212,11 +224,8 @@ TEST_F(QIFBytesRecordTest, GeneratedCleanedValuesAreTheirEncodedText)
     };
     for (const bool limitMemo : {false, true}) {
         TQIFParser::SetLimitMemo(limitMemo);
-        for (const int codePage : {1252, int(rtl::CP_UTF8), int(rtl::CP_UTF16LE)}) {
-            TQIFRecordWriter writer(false, 2, 6, true, Quicken2015Win, codePage);
-            QString text;
-            QByteArray bytes;
-            for (int i = 0; i < 300; ++i) {
+        for (const int codePage : {1252, int(rtl::CP_UTF8), int(rtl::CP_UTF16LE)})
+            ExpectBytesAreEncodedText(codePage, 300, [&](int i) {
                 auto T = MakeBasic();
                 T->SetMappedPayee(value());
                 T->SetMemo(value());
@@ -224,11 +233,8 @@ TEST_F(QIFBytesRecordTest, GeneratedCleanedValuesAreTheirEncodedText)
                     AddPart(*T, value(), value(), 1.5);
                     AddPart(*T, value(), value(), -2.25);
                 }
-                text += Record(*T, Quicken2015Win).join(u'\n') + u'\n';
-                writer.AppendRecord(*T, bytes);
-            }
-            EXPECT_TRUE(bytes == rtl::EncodeText(text, codePage)) << codePage << " limit " << limitMemo;
-        }
+                return T;
+            }, limitMemo ? " limit on" : " limit off");
     }
     // The plain form itself: each replaced character, the control blanked, the cut.
     TQIFParser::SetLimitMemo(true);
