@@ -173,26 +173,28 @@ bool FastXmlReader::prolog()
 
 bool FastXmlReader::readName(Span &qname, Span &prefix, Span &local)
 {
-    const char *start = p_;
-    if (p_ >= end_ || !isNameStart(*p_))
-        return false;
-    ++p_;
-    while (p_ < end_ && isNameChar(*p_))
-        ++p_;
-    prefix = Span{};
-    local = Span{start, p_ - start};
-    if (p_ < end_ && *p_ == ':') {
-        prefix = local;
-        ++p_;
-        const char *l = p_;
+    // One part of a name: a name character that may start it, then name characters.
+    const auto part = [this](Span &span) {
+        const char *start = p_;
         if (p_ >= end_ || !isNameStart(*p_))
             return false;
         ++p_;
         while (p_ < end_ && isNameChar(*p_))
             ++p_;
+        span = Span{start, p_ - start};
+        return true;
+    };
+    const char *start = p_;
+    prefix = Span{};
+    if (!part(local))
+        return false;
+    if (p_ < end_ && *p_ == ':') {
+        prefix = local;
+        ++p_;
+        if (!part(local))
+            return false;
         if (p_ < end_ && *p_ == ':')
             return false;
-        local = Span{l, p_ - l};
     }
     qname = Span{start, p_ - start};
     return true;
