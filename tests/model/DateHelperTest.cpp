@@ -600,6 +600,19 @@ bool ExpectQuickAsEveryStep(const QString &s, const char *order, int year)
     return fullOk;
 }
 
+// ExpectQuickAsEveryStep for each text under each order and year; returns how many of them
+// every step read as a date.
+template <typename Orders, typename Years>
+int ExpectQuickAsEveryStepForAll(const std::vector<QString> &texts, const Orders &orders, const Years &years)
+{
+    int dates = 0;
+    for (const QString &s : texts)
+        for (const char *order : orders)
+            for (int year : years)
+                dates += ExpectQuickAsEveryStep(s, order, year);
+    return dates;
+}
+
 TEST_F(DateHelperTest, ShortcutsGiveWhatEveryStepGives)
 {
     const char16_t *texts[] = {
@@ -713,16 +726,7 @@ TEST_F(DateHelperTest, MemoWordsGiveWhatEveryStepGives)
     const char *orders[] = {"m/d/y", "d/m/y", "y/m/d", "", "Y/M/D"};
     const int years[] = {-1, 7, 24, 2021};
     int dates = 0;
-    auto compare = [&] {
-        for (const QString &s : texts) {
-            for (const char *order : orders) {
-                for (int year : years) {
-                    const bool fullOk = ExpectQuickAsEveryStep(s, order, year);
-                    dates += fullOk;
-                }
-            }
-        }
-    };
+    auto compare = [&] { dates += ExpectQuickAsEveryStepForAll(texts, orders, years); };
     compare();
     TDateHelper::ConsiderDotAsSeparator(false);
     compare();
@@ -765,12 +769,7 @@ TEST_F(DateHelperTest, TenCharacterTextsGiveWhatEveryStepGives)
     const char *orders[] = {"m/d/y", "d/m/y", "y/m/d", ""};
     const int years[] = {0, -1, 24};
     int dates = 0;
-    auto compare = [&] {
-        for (const QString &s : texts)
-            for (const char *order : orders)
-                for (int year : years)
-                    dates += ExpectQuickAsEveryStep(s, order, year);
-    };
+    auto compare = [&] { dates += ExpectQuickAsEveryStepForAll(texts, orders, years); };
     compare();
     TDateHelper::ConsiderDotAsSeparator(false);
     compare();
