@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <functional>
-#include <initializer_list>
 #include <limits>
 #include <map>
 #include <optional>
@@ -32,7 +31,52 @@ constexpr int kColumnsPerKind = 8;
 // again, as the plain form of the check.
 thread_local bool gPassByPass = false;
 
-// Calls fn(row) for every row that the scan converts: from the first data row, lines
+// A row's cells as a pass reads them: views of its line, or of the fields that the full
+// split made of it, the empty cells up to the header's width added.
+using TCells = std::vector<QStringView>;
+
+bool AllEmpty(const TCells &cells)
+{
+    return std::all_of(cells.begin(), cells.end(), [](QStringView c) { return c.isEmpty(); });
+}
+
+// The cells of `row` as views of its fields, the empty cells up to `width` added.
+void ViewsOf(const QStringList &row, qsizetype width, TCells &cells)
+{
+    cells.assign(row.cbegin(), row.cend());
+    if (qsizetype(cells.size()) < width)
+        cells.resize(size_t(width));
+}
+
+// A text over the characters of `view`, made without copying them: for the calls that keep
+// nothing of the text they are given.
+QString Borrowed(QStringView view)
+{
+    return QString::fromRawData(view.data(), view.size());
+}
+
+// rtl::Trim on a view.
+QStringView Trimmed(QStringView v)
+{
+    qsizetype b = 0;
+    qsizetype e = v.size();
+    while (b < e && v[b].unicode() <= 0x20)
+        ++b;
+    while (e > b && v[e - 1].unicode() <= 0x20)
+        --e;
+    return v.sliced(b, e - b);
+}
+
+// Whether a row holds the "TOTAL:" that ends the rows when it is the last line.
+bool HoldsTotal(const TCells &cells)
+{
+    for (const QStringView c : cells)
+        if (rtl::UpperCaseAscii(c.toString()).contains(QStringLiteral("TOTAL:")))
+            return true;
+    return false;
+}
+
+// Calls fn(cells) for every row that the scan converts: from the first data row, lines
 // holding the separator, rows with a non-empty cell, as wide as the header at least; a
 // last line with "TOTAL:" in a table that starts below the second line ends the rows.
 // Each line is split as it comes (the split may turn dots as date separators off).
@@ -40,6 +84,7 @@ template <typename Fn>
 void ForEachScanRow(const QStringList &lines, const TCSVConfig &config, qsizetype width, Fn fn)
 {
     QStringList row;
+    TCells cells;
     const int n = int(lines.size());
     const int first = FirstDataRow(config);
     const QChar separator = config.CFieldSeparator;
@@ -47,34 +92,12 @@ void ForEachScanRow(const QStringList &lines, const TCSVConfig &config, qsizetyp
         if (!lines[i].contains(separator))
             continue;
         ParseCSVLine(lines[i], row, separator);
-        while (row.size() < width)
-            row.append(QString());
-        if (AllEmpty(row))
+        ViewsOf(row, width, cells);
+        if (AllEmpty(cells))
             continue;
-        if (i == n - 1 && first > 1) {
-            bool total = false;
-            for (const QString &c : row)
-                total = total || rtl::UpperCaseAscii(c).contains(QStringLiteral("TOTAL:"));
-            if (total)
-                break;
-        }
-        fn(row);
-    }
-}
-
-// Puts `view` into `target`, into the text it holds when no other string shares it and it
-// is large enough: the row filled again for every line makes no new text for most cells.
-void SetCell(QString &target, QStringView view)
-{
-    if (view.isEmpty()) {
-        if (!target.isNull())
-            target = QString();
-    } else if (target.isDetached() && target.capacity() >= view.size()) {
-        if (target.size() != view.size())
-            target.resize(view.size());
-        std::copy(view.begin(), view.end(), target.data());
-    } else {
-        target = view.toString();
+        if (i == n - 1 && first > 1 && HoldsTotal(cells))
+            break;
+        fn(cells);
     }
 }
 
@@ -83,8 +106,9 @@ void SetCell(QString &target, QStringView view)
 // there. A later pass leaves the date helper's dot switch as splitting the line again
 // would: the split turns dots as date separators off when they are on and a cell written
 // with "/" or "-" (no signed amount) is a date; what a line does is learnt once.
-// A line whose cells are not all parts of its text (quotes written twice, blanks that the
-// split replaces) keeps no cells: it is split again.
+// A plain line is split into views of itself; a line that needs the full split keeps its
+// cells only when they are all parts of its text (quotes written twice, blanks that the
+// split replaces are not): otherwise it is split again.
 class TScanRows {
 public:
     explicit TScanRows(const QStringList &lines) : lines_(lines) {}
@@ -99,36 +123,46 @@ public:
         entries_.clear();
         cells_.clear();
         QStringList row;
+        TCells cells;
         const int n = int(lines_.size());
         if (n > first_) {
             entries_.reserve(size_t(n - first_));
             cells_.reserve(size_t(n - first_) * size_t(qMax<qsizetype>(width, 1)));
         }
         for (int i = first_; i < n; ++i) {
-            if (!lines_[i].contains(separator_))
+            const QString &line = lines_[i];
+            if (!line.contains(separator_))
                 continue;
             const bool dotsBefore = TDateHelper::IsDotConsideredAsSeparator();
-            ParseCSVLine(lines_[i], row, separator_);
-            while (row.size() < width_)
-                row.append(QString());
+            // The plain form of the check splits every line in full.
+            const bool plain = !gPassByPass && SplitPlainCSVLine(line, separator_, cells);
+            if (plain) {
+                if (qsizetype(cells.size()) < width_)
+                    cells.resize(size_t(width_));
+            } else {
+                ParseCSVLine(line, row, separator_);
+                while (row.size() < width_)
+                    row.append(QString());
+                ViewsOf(row, width_, cells);
+            }
             // A row of empty cells tests no cell as a date: it needs no place among the rows.
-            if (AllEmpty(row))
+            if (AllEmpty(cells))
                 continue;
             TEntry e;
             e.line = i;
-            e.count = quint16(qMin(row.size(), kMaxPlace));
+            e.count = quint16(qMin(qsizetype(cells.size()), kMaxPlace));
             if (dotsBefore)
                 e.dateLike = TDateHelper::IsDotConsideredAsSeparator() ? 0 : 1;
-            Keep(e, row);
-            bool total = false;
-            if (i == n - 1 && first_ > 1)
-                for (const QString &c : row)
-                    total = total || rtl::UpperCaseAscii(c).contains(QStringLiteral("TOTAL:"));
+            if (plain)
+                KeepViews(e, cells);
+            else
+                Keep(e, row);
+            const bool total = i == n - 1 && first_ > 1 && HoldsTotal(cells);
             e.stop = total;
             entries_.push_back(e);
             if (total)
                 break;
-            fn(row);
+            fn(cells);
         }
         split_ = true;
     }
@@ -139,24 +173,20 @@ public:
         return split_ && !gPassByPass && FirstDataRow(config) == first_ && config.CFieldSeparator == separator_;
     }
 
-    // Every later pass: the rows of the first, for a reading of the same table. The pass
-    // reads the cells of `columns` (-1 for none) alone: the others may be left empty.
+    // Every later pass: the rows of the first, for a reading of the same table.
     template <typename Fn>
-    void ForEach(const TCSVConfig &config, std::initializer_list<int> columns, Fn fn)
+    void ForEach(const TCSVConfig &config, Fn fn)
     {
         if (!Replays(config)) {
             ForEachScanRow(lines_, config, width_, fn);
             return;
         }
-        quint64 wanted = 0;
-        for (const int c : columns)
-            if (c >= 0)
-                wanted |= c < 64 ? quint64(1) << c : ~quint64(0);
         QStringList row;
+        TCells cells;
         for (TEntry &e : entries_) {
-            Fill(e, row, wanted);
+            Fill(e, row, cells);
             if (!e.stop)
-                fn(row);
+                fn(cells);
         }
     }
 
@@ -212,8 +242,8 @@ private:
         return line.indexOf(cell, at);
     }
 
-    // Where each cell of `row` stands in its line; an empty cell must be the null text the
-    // split gives for one.
+    // Where each cell of `row` (the full split of its line) stands in its line; an empty
+    // cell must be the null text the split gives for one.
     void Keep(TEntry &e, const QStringList &row)
     {
         const QStringView line(lines_[e.line]);
@@ -243,33 +273,41 @@ private:
         e.cells = int(start);
     }
 
-    // The row of an entry, with the split's effect on the dot switch.
-    // Only the cells of `wanted` (a bit per column; columns from 64 on are always filled)
-    // are filled, but for a line whose cells are all tested as dates here.
-    void Fill(TEntry &e, QStringList &row, quint64 wanted)
+    // Where each cell of a plain line's split stands: the views are parts of the line.
+    void KeepViews(TEntry &e, const TCells &cells)
+    {
+        const QString &line = lines_[e.line];
+        if (line.size() > kMaxPlace || qsizetype(cells.size()) > kMaxPlace)
+            return;
+        e.cells = int(cells_.size());
+        for (const QStringView cell : cells) {
+            TSpan s;
+            if (!cell.isEmpty()) {
+                s.from = quint16(cell.data() - line.constData());
+                s.size = quint16(cell.size());
+            }
+            cells_.push_back(s);
+        }
+    }
+
+    // The cells of an entry, with the split's effect on the dot switch.
+    void Fill(TEntry &e, QStringList &row, TCells &cells)
     {
         if (e.cells < 0) {
             ParseCSVLine(lines_[e.line], row, separator_);
-            while (row.size() < width_)
-                row.append(QString());
+            ViewsOf(row, width_, cells);
             return;
         }
-        const bool dots = TDateHelper::IsDotConsideredAsSeparator();
-        const bool all = dots && e.dateLike < 0;
-        row.resize(e.count);
-        for (int c = 0; c < e.count; ++c) {
-            if (all || c >= 64 || (wanted >> c & 1) != 0)
-                SetCell(row[c], Text(e, c));
-            else if (!row[c].isNull())
-                row[c] = QString();
-        }
-        if (!dots)
+        cells.resize(e.count);
+        for (int c = 0; c < e.count; ++c)
+            cells[size_t(c)] = Text(e, c);
+        if (!TDateHelper::IsDotConsideredAsSeparator())
             return;
         if (e.dateLike < 0) {
             e.dateLike = 0;
-            for (const QString &cell : std::as_const(row))
+            for (const QStringView cell : cells)
                 if ((cell.contains(u'/') || cell.contains(u'-')) && !IsSignedNumberText(cell)
-                    && TDateHelper::IsDate(cell, false)) {
+                    && TDateHelper::IsDate(cell.toString(), false)) {
                     e.dateLike = 1;
                     break;
                 }
@@ -287,7 +325,7 @@ private:
     std::vector<TSpan> cells_;
 };
 
-bool HasLetter(const QString &s)
+bool HasLetter(QStringView s)
 {
     for (const QChar c : s)
         if (c.isLetter())
@@ -296,17 +334,24 @@ bool HasLetter(const QString &s)
 }
 
 // A cell that reads as a non-zero amount the way the content step reads amounts.
-bool MoneyCell(const QString &cell, double &value, bool &decimals)
+bool MoneyCell(QStringView cell, double &value, bool &decimals)
 {
     // Most filled cells are words (payees, memos, categories): the quick proof spares them
     // the clean-up.
     if (!HasDigitOneToNine(cell) || TAmountHelper::NeverStrictAmount(cell))
         return false;
     // A plain amount such as "-224.10" or "-224,10" (the amount column's every cell) is
-    // cleaned without the clean-up's steps.
+    // read as it stands, as the clean-up and the conversion would read it.
+    bool converts = false;
+    qsizetype places = 0;
+    if (!gPassByPass && TAmountHelper::ConvertPlainAmount(cell, converts, value, places)) {
+        decimals = places == 2;
+        return converts && value != 0 && qAbs(value) <= TAmountHelper::MaxAmount;
+    }
+    const QString text = cell.toString();
     QString cleaned;
-    if (!TAmountHelper::CleanupOfPlainAmount(cell, cleaned))
-        cleaned = TAmountHelper::AmountCleanup(rtl::UpperCaseAscii(rtl::Trim(cell)));
+    if (!TAmountHelper::CleanupOfPlainAmount(text, cleaned))
+        cleaned = TAmountHelper::AmountCleanup(rtl::UpperCaseAscii(rtl::Trim(text)));
     if (!TAmountHelper::TryConvertAmount(cleaned, value, true) || value == 0 || qAbs(value) > TAmountHelper::MaxAmount)
         return false;
     const int len = int(cleaned.size());
@@ -401,21 +446,22 @@ TSurvey Survey(const QStringList &lines, const TCSVConfig &config, TScanRows &ro
     // bounded number of texts, as the test searches long lists of words.
     constexpr qsizetype kFlagMemoSize = 1024;
     QHash<QString, bool> flagMemo;
-    const auto FlagCell = [&flagMemo](const QString &cell) {
-        if (const auto it = flagMemo.constFind(cell); it != flagMemo.constEnd())
+    const auto FlagCell = [&flagMemo](QStringView cell) {
+        if (const auto it = flagMemo.constFind(Borrowed(cell)); it != flagMemo.constEnd())
             return it.value();
-        const bool flag = FlagCellType(cell) != 0;
+        const QString text = cell.toString();
+        const bool flag = FlagCellType(text) != 0;
         if (flagMemo.size() < kFlagMemoSize)
-            flagMemo.insert(cell, flag);
+            flagMemo.insert(text, flag);
         return flag;
     };
     // A row's first money column takes its room once: there are no more rows than lines.
     s.moneyStart.reserve(size_t(lines.size()) + 1);
-    rows.Split(config, s.header.size(), [&](const QStringList &row) {
+    rows.Split(config, s.header.size(), [&](const TCells &row) {
         ++s.rows;
-        const int m = int(qMin(row.size(), s.header.size()));
+        const int m = int(qMin(qsizetype(row.size()), s.header.size()));
         for (int c = 0; c < m; ++c) {
-            const QString &cell = row[c];
+            const QStringView cell = row[size_t(c)];
             if (cell.isEmpty())
                 continue;
             TSurvey::TColumn &k = s.columns[size_t(c)];
@@ -439,7 +485,7 @@ TSurvey Survey(const QStringList &lines, const TCSVConfig &config, TScanRows &ro
                 if (!TDateHelper::IsDotConsideredAsSeparator())
                     TDateHelper::ConsiderDotAsSeparator(true);
                 rtl::TDate d = 0;
-                if (TDateHelper::ConvertDate(rtl::Trim(cell), d, format, 0))
+                if (TDateHelper::ConvertDate(rtl::Trim(cell.toString()), d, format, 0))
                     ++k.dates;
             }
             if (cell.size() <= 12 && HasLetter(cell) && FlagCell(cell))
@@ -655,10 +701,10 @@ const std::vector<double> &TReader::Dates(const TCSVConfig &config, int dateColu
     constexpr qsizetype kDateMemoSize = 1024;
     QHash<QString, TConverted> memo;
     bool memoDots = dots;
-    rows_.ForEach(config, {dateColumn}, [&](const QStringList &row) {
-        const QString cell = dateColumn < row.size() ? rtl::Trim(row[dateColumn]) : QString();
+    rows_.ForEach(config, [&](const TCells &row) {
+        const QStringView cell = size_t(dateColumn) < row.size() ? Trimmed(row[size_t(dateColumn)]) : QStringView();
         if (dots && (cell.contains(u'/') || cell.contains(u'-')) && !IsSignedNumberText(cell)
-            && TDateHelper::IsDate(cell, false))
+            && TDateHelper::IsDate(cell.toString(), false))
             dots = false;
         if (TDateHelper::IsDotConsideredAsSeparator() != dots)
             TDateHelper::ConsiderDotAsSeparator(dots);
@@ -668,24 +714,25 @@ const std::vector<double> &TReader::Dates(const TCSVConfig &config, int dateColu
         }
         TDateHelper::SetConfirmedDateFormat(QString());
         TConverted x;
-        if (const auto it = gPassByPass ? memo.cend() : memo.constFind(cell); it != memo.cend()) {
+        if (const auto it = gPassByPass ? memo.cend() : memo.constFind(Borrowed(cell)); it != memo.cend()) {
             x = it.value();
             if (!x.confirmed.isEmpty())
                 TDateHelper::SetConfirmedDateFormat(x.confirmed);
         } else {
-            if (!TDateHelper::ConvertDate(cell, x.date, config.CDateFormat, 0, &x.order))
+            const QString text = cell.toString();
+            if (!TDateHelper::ConvertDate(text, x.date, config.CDateFormat, 0, &x.order))
                 x.date = 0;
             x.confirmed = TDateHelper::ConfirmedDateFormat();
             // An answer that read the clock may differ on another day: it is not kept.
             if (memo.size() < kDateMemoSize && !TDateHelper::LastConversionReadClock())
-                memo.insert(cell, x);
+                memo.insert(text, x);
         }
         if (!x.confirmed.isEmpty())
             proven = x.confirmed;
         if (x.order >= 0 && x.order != rowsOrder)
             proven = TDateHelper::GetDateFormatByIndex(x.order);
         if (!replays || !rows_.KeepsCells(dates.size()))
-            kept.emplace_back(dates.size(), cell);
+            kept.emplace_back(dates.size(), cell.toString());
         dates.push_back(x.date);
     });
     if (!proven.isEmpty() && TDateHelper::GetDateFormatIndex(proven) != rowsOrder) {
@@ -754,19 +801,23 @@ TFacts TReader::Read(const TReading &reading)
     f.pair = !single;
     f.balance = k.balance >= 0;
     QString debitMarker, creditMarker;
-    auto cell = [](const QStringList &row, int col) { return col >= 0 && col < row.size() ? rtl::Trim(row[col]) : QString(); };
+    // The cells are views of the lines: the amount, balance and memo tests read them
+    // borrowed, as they keep nothing of them.
+    auto cell = [](const TCells &row, int col) {
+        return col >= 0 && size_t(col) < row.size() ? Trimmed(row[size_t(col)]) : QStringView();
+    };
     size_t r = 0;
-    rows_.ForEach(c, {k.flag, k.amount, k.in, k.out, k.balance, k.memo}, [&](const QStringList &row) {
+    rows_.ForEach(c, [&](const TCells &row) {
         TRow x;
         const double date = k.date >= 0 ? (r < dates.size() ? dates[r] : 0) : today;
         ++r;
         // The amount as the row conversion reads it.
-        const QString typeCell = cell(row, k.flag);
-        int type = typeCell.isEmpty() ? 0 : FlagCellType(typeCell);
+        const QStringView typeCell = cell(row, k.flag);
+        int type = typeCell.isEmpty() ? 0 : FlagCellType(Borrowed(typeCell));
         double value = 0;
         bool hasIn = false, hasOut = false;
         if (single) {
-            if (TryConvertRowAmount(cell(row, k.amount), value)) {
+            if (TryConvertRowAmount(Borrowed(cell(row, k.amount)), value)) {
                 if (!signWins && type == 1)
                     value = -qAbs(value);
                 else if (!signWins && type == 2 && !c.AmountField.isEmpty())
@@ -775,9 +826,9 @@ TFacts TReader::Read(const TReading &reading)
             }
         } else {
             double in = 0, out = 0;
-            if (TryConvertRowAmount(cell(row, k.in), in))
+            if (TryConvertRowAmount(Borrowed(cell(row, k.in)), in))
                 hasIn = qAbs(in) != 0;
-            if (TryConvertRowAmount(cell(row, k.out), out))
+            if (TryConvertRowAmount(Borrowed(cell(row, k.out)), out))
                 hasOut = qAbs(out) != 0;
             x.amount = qAbs(in) - qAbs(out);
         }
@@ -786,16 +837,16 @@ TFacts TReader::Read(const TReading &reading)
         x.untyped = typeCell.isEmpty();
         if (k.balance >= 0) {
             double b = 0;
-            x.hasBalance = TryConvertRowAmount(cell(row, k.balance), b);
+            x.hasBalance = TryConvertRowAmount(Borrowed(cell(row, k.balance)), b);
             x.balance = b;
         }
         x.kept = (date != 0 || x.amount != 0)
-            && !IsBalanceOrTotalLine(k.memo >= 0 ? cell(row, k.memo) : QString(), date != 0 || x.amount != 0);
+            && !IsBalanceOrTotalLine(Borrowed(cell(row, k.memo)), date != 0 || x.amount != 0);
         if (x.kept) {
             if (type == 1 && debitMarker.isEmpty() && !typeCell.isEmpty())
-                debitMarker = typeCell;
+                debitMarker = typeCell.toString();
             if (type == 2 && creditMarker.isEmpty() && !typeCell.isEmpty())
-                creditMarker = typeCell;
+                creditMarker = typeCell.toString();
             if (!single) {
                 f.pairRows += (hasIn || hasOut) ? 1 : 0;
                 f.pairBoth += (hasIn && hasOut) ? 1 : 0;

@@ -53,9 +53,9 @@ struct TReadingCheck {
 // Checks the detected layout `rules` against the prepared lines it was detected from.
 TReadingCheck CheckReading(const QStringList &lines, const TCSVConfig &rules);
 
-// The check in its plain form: every pass over the data rows splits the lines again and
-// converts every date cell anew. It gives what CheckReading gives, more slowly (tests hold
-// the two together).
+// The check in its plain form: every pass over the data rows splits the lines again in
+// full, converts every date cell anew and cleans every amount cell by the clean-up's rule.
+// It gives what CheckReading gives, more slowly (tests hold the two together).
 TReadingCheck CheckReadingPassByPass(const QStringList &lines, const TCSVConfig &rules);
 
 // The evidence of one reading (one pass over the data rows).

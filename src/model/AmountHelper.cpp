@@ -246,6 +246,42 @@ bool TAmountHelper::CleanupOfPlainAmount(const QString &s, QString &cleaned)
     return true;
 }
 
+bool TAmountHelper::ConvertPlainAmount(QStringView s, bool &converts, double &value, qsizetype &decimals)
+{
+    // The cleaned text of a plain amount differs from the text only in its mark, a point
+    // for a comma; reading the text with its own mark as the decimal separator gives the
+    // same number. The cleaned text is a plain number, which the conversion reads so.
+    const QChar d = rtl::FormatSettings().DecimalSeparator;
+    if (s.size() > MaxAmountTextLength || (d != u'.' && d != u','))
+        return false;
+    const qsizetype n = s.size();
+    qsizetype i = 0;
+    if (i < n && s[i] == u'-')
+        ++i;
+    const qsizetype digits = i;
+    while (i < n && rtl::IsDigit(s[i]))
+        ++i;
+    if (i == digits)
+        return false;
+    QChar mark = u'.';
+    decimals = 0;
+    if (i < n && (s[i] == u'.' || s[i] == u',')) {
+        mark = s[i];
+        const qsizetype first = ++i;
+        while (i < n && rtl::IsDigit(s[i]))
+            ++i;
+        decimals = i - first;
+        if (decimals == 0 || (mark == u',' && decimals != 2))
+            return false;
+    }
+    if (i != n)
+        return false;
+    double v = 0;
+    converts = rtl::TryStrToFloat(QString::fromRawData(s.data(), n), v, mark, false) && v <= MaxAmount;
+    value = converts ? v : 0;
+    return true;
+}
+
 bool TAmountHelper::TryConvertAmount(const QString &s, double &value, bool strict)
 {
     const QChar d = rtl::FormatSettings().DecimalSeparator;
@@ -350,6 +386,11 @@ bool TAmountHelper::NeverStrictAmount(QStringView s)
     const QChar d = rtl::FormatSettings().DecimalSeparator;
     if (d != u'.' && d != u',')
         return false;
+    // Letters that no token or marker holds: one of them decides at once.
+    constexpr quint32 kNeverRemoved = (1u << ('F' - 'A')) | (1u << ('H' - 'A')) | (1u << ('I' - 'A'))
+        | (1u << ('J' - 'A')) | (1u << ('L' - 'A')) | (1u << ('M' - 'A')) | (1u << ('N' - 'A'))
+        | (1u << ('Q' - 'A')) | (1u << ('V' - 'A')) | (1u << ('W' - 'A')) | (1u << ('X' - 'A'))
+        | (1u << ('Y' - 'A')) | (1u << ('Z' - 'A'));
     quint32 letters = 0;  // bit k: the letter 'A' + k occurs (in either case)
     int points = 0;
     bool digitsAndPointsOnly = true;
@@ -360,11 +401,13 @@ bool TAmountHelper::NeverStrictAmount(QStringView s)
         else if (!(u >= u'0' && u <= u'9'))
             digitsAndPointsOnly = false;
         if (u < 0x80) {
-            if (u >= u'a' && u <= u'z')
-                letters |= 1u << (u - u'a');
-            else if (u >= u'A' && u <= u'Z')
-                letters |= 1u << (u - u'A');
-            else if (u > 0x20 && u < 0x7F && !(u >= u'0' && u <= u'9')) {
+            const char16_t upper = u >= u'a' && u <= u'z' ? char16_t(u - 32) : u;
+            if (upper >= u'A' && upper <= u'Z') {
+                const quint32 letter = 1u << (upper - u'A');
+                if (letter & kNeverRemoved)
+                    return true;
+                letters |= letter;
+            } else if (u > 0x20 && u < 0x7F && !(u >= u'0' && u <= u'9')) {
                 // Punctuation the steps remove or read: signs, brackets, "#", "$", "_",
                 // the apostrophe and the separators. Any other mark stays.
                 switch (u) {
@@ -386,13 +429,6 @@ bool TAmountHelper::NeverStrictAmount(QStringView s)
         return true;
     const auto bit = [](char letter) { return 1u << (letter - 'A'); };
     const auto has = [&](char letter) { return (letters & bit(letter)) != 0; };
-    // Letters that no token or marker holds.
-    constexpr quint32 kNeverRemoved = (1u << ('F' - 'A')) | (1u << ('H' - 'A')) | (1u << ('I' - 'A'))
-        | (1u << ('J' - 'A')) | (1u << ('L' - 'A')) | (1u << ('M' - 'A')) | (1u << ('N' - 'A'))
-        | (1u << ('Q' - 'A')) | (1u << ('V' - 'A')) | (1u << ('W' - 'A')) | (1u << ('X' - 'A'))
-        | (1u << ('Y' - 'A')) | (1u << ('Z' - 'A'));
-    if (letters & kNeverRemoved)
-        return true;
     // Letters that go only within their codes: "AED", "GBP", "DB", "EUR", "KT", "OD", "POS",
     // "US$", "USD". C, D and R also go on their own.
     if (has('A') && !(has('E') && has('D')))

@@ -31,6 +31,14 @@ public:
     // which needs AmountCleanup itself.
     static bool CleanupOfPlainAmount(const QString &s, QString &cleaned);
 
+    // The strict conversion of CleanupOfPlainAmount's result, read from the text as it
+    // stands (no cleaned text is made), for a plain amount of at most MaxAmountTextLength
+    // characters while the decimal separator of the format settings is "." or ",". False
+    // for any other text or setting (the caller takes the long way). Otherwise true, with
+    // `converts` and `value` as TryConvertAmount(cleaned, value, true) gives them, and
+    // `decimals` the number of digits after the text's mark (0 without one).
+    static bool ConvertPlainAmount(QStringView s, bool &converts, double &value, qsizetype &decimals);
+
     // True when the text is an amount; `value` receives it, or 0 on failure.
     // Strict mode rejects leading and trailing words ("Total: 12.50" is no amount);
     // the non-strict mode drops them.

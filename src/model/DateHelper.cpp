@@ -418,7 +418,7 @@ bool LacksADay(DateHelperState &st, const TTextShape &shape, const QString &orde
 } // namespace
 
 // A text without one of them fails at the currency check at the latest.
-bool HasDigitOneToNine(const QString &s)
+bool HasDigitOneToNine(QStringView s)
 {
     for (QChar c : s)
         if (c >= u'1' && c <= u'9')

@@ -116,7 +116,7 @@ public:
 
 // The text holds one of the digits 1 to 9. A date always does: no step of the conversion adds
 // a digit, so a text without one is no date and need not be converted.
-bool HasDigitOneToNine(const QString &s);
+bool HasDigitOneToNine(QStringView s);
 
 // Keeps the date helper's dot switch and confirmed order (with kWithPreferredOrder, its
 // preferred order too) as they were when made, and puts them back when it ends: a look at

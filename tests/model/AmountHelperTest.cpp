@@ -346,6 +346,7 @@ TEST_F(AmountHelperTest, CleanupOfPlainAmountMatchesTheCleanup)
     uint32_t seed = 41;
     const auto next = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 8; };
     int plain = 0;
+    std::vector<QString> texts;
     for (int i = 0; i < 3000; ++i) {
         QString t = QString::fromUtf16(extras[next() % std::size(extras)]);
         for (uint32_t k = next() % 8; k > 0; --k)
@@ -356,6 +357,7 @@ TEST_F(AmountHelperTest, CleanupOfPlainAmountMatchesTheCleanup)
                 t += QChar(u'0' + next() % 10);
         }
         t += QString::fromUtf16(extras[next() % std::size(extras)]);
+        texts.push_back(t);
         QString cleaned;
         if (!TAmountHelper::CleanupOfPlainAmount(t, cleaned))
             continue;
@@ -363,6 +365,41 @@ TEST_F(AmountHelperTest, CleanupOfPlainAmountMatchesTheCleanup)
         EXPECT_EQ(cleaned, TAmountHelper::AmountCleanup(t)) << t.toStdString();
     }
     EXPECT_GT(plain, 200);
+
+    // The plain amount read as it stands gives what the strict conversion of the cleaned
+    // text gives, also for long digit runs, values beyond the limit and texts too long for
+    // the shortcut; under another decimal separator it leaves every text to the long way.
+    for (int i = 0; i < 300; ++i) {
+        QString t = i % 2 == 0 ? QStringLiteral("-") : QString();
+        for (int k = 12 + int(next() % (i < 290 ? 12 : 120)); k > 0; --k)
+            t += QChar(u'0' + next() % 10);
+        if (i % 3 > 0)
+            t += (i % 3 == 1 ? QStringLiteral(".") : QStringLiteral(",")) + QString::number(10 + next() % 90);
+        texts.push_back(t);
+    }
+    for (const QChar separator : {QChar(u'.'), QChar(u','), QChar(u'\'')}) {
+        rtl::FormatSettings().DecimalSeparator = separator;
+        int read = 0;
+        for (const QString &t : texts) {
+            bool converts = false;
+            double value = 77;
+            qsizetype decimals = -1;
+            const bool quick = TAmountHelper::ConvertPlainAmount(t, converts, value, decimals);
+            QString cleaned;
+            const bool isPlain = TAmountHelper::CleanupOfPlainAmount(t, cleaned);
+            SCOPED_TRACE(t.toStdString() + " separator " + QString(separator).toStdString());
+            EXPECT_EQ(quick, isPlain && separator != u'\'' && t.size() <= TAmountHelper::MaxAmountTextLength);
+            if (!quick)
+                continue;
+            ++read;
+            double expected = 88;
+            EXPECT_EQ(converts, TAmountHelper::TryConvertAmount(cleaned, expected, true));
+            EXPECT_EQ(value, expected);
+            const qsizetype point = cleaned.indexOf(u'.');
+            EXPECT_EQ(decimals, point < 0 ? 0 : cleaned.size() - point - 1);
+        }
+        EXPECT_GT(read, separator == u'\'' ? -1 : 500);
+    }
 }
 
 TEST_F(AmountHelperTest, CleanupSteps)
