@@ -67,6 +67,12 @@ QStringView Trimmed(QStringView v)
     return v.sliced(b, e - b);
 }
 
+// Whether the text holds a "/" or a "-" (a date of those marks may), in one pass.
+bool HasSlashOrDash(QStringView s)
+{
+    return std::any_of(s.begin(), s.end(), [](QChar c) { return c == u'/' || c == u'-'; });
+}
+
 // Whether a row holds the "TOTAL:" that ends the rows when it is the last line.
 bool HoldsTotal(const TCells &cells)
 {
@@ -306,7 +312,7 @@ private:
         if (e.dateLike < 0) {
             e.dateLike = 0;
             for (const QStringView cell : cells)
-                if ((cell.contains(u'/') || cell.contains(u'-')) && !IsSignedNumberText(cell)
+                if (HasSlashOrDash(cell) && !IsSignedNumberText(cell)
                     && TDateHelper::IsDate(cell.toString(), false)) {
                     e.dateLike = 1;
                     break;
@@ -334,11 +340,11 @@ bool HasLetter(QStringView s)
 }
 
 // A cell that reads as a non-zero amount the way the content step reads amounts.
-bool MoneyCell(QStringView cell, double &value, bool &decimals)
+// `plain`: the cell is a plain amount, read as it stands.
+bool MoneyCell(QStringView cell, double &value, bool &decimals, bool &plain)
 {
-    // Most filled cells are words (payees, memos, categories): the quick proof spares them
-    // the clean-up.
-    if (!HasDigitOneToNine(cell) || TAmountHelper::NeverStrictAmount(cell))
+    plain = false;
+    if (!HasDigitOneToNine(cell))
         return false;
     // A plain amount such as "-224.10" or "-224,10" (the amount column's every cell) is
     // read as it stands, as the clean-up and the conversion would read it.
@@ -346,8 +352,13 @@ bool MoneyCell(QStringView cell, double &value, bool &decimals)
     qsizetype places = 0;
     if (!gPassByPass && TAmountHelper::ConvertPlainAmount(cell, converts, value, places)) {
         decimals = places == 2;
+        plain = true;
         return converts && value != 0 && qAbs(value) <= TAmountHelper::MaxAmount;
     }
+    // Most other filled cells are words (payees, memos, categories): the quick proof spares
+    // them the clean-up.
+    if (TAmountHelper::NeverStrictAmount(cell))
+        return false;
     const QString text = cell.toString();
     QString cleaned;
     if (!TAmountHelper::CleanupOfPlainAmount(text, cleaned))
@@ -377,7 +388,10 @@ struct TSurvey {
     // Per data row, the columns that hold a non-zero amount: moneyColumns[moneyStart[r] ..
     // moneyStart[r + 1]).
     std::vector<int> moneyColumns;
-    std::vector<qint64> moneyCents;  // the amounts, in hundredths, beside their columns
+    std::vector<double> moneyValues;  // the amounts, beside their columns
+    // Beside them, whether the cell is a plain amount ("-224.10", "-224,10"), which the row
+    // conversion reads as the same value: a pass over the same rows takes it from here.
+    std::vector<char> moneyPlain;
     std::vector<int> moneyStart{0};
     int rows = 0;
 
@@ -398,6 +412,19 @@ struct TSurvey {
         const TColumn &k = columns[size_t(c)];
         return k.flags >= 2 && k.flags * 10 >= k.filled * 9;
     }
+    // The amount of data row r in column c when the cell is a plain amount (as
+    // TryConvertRowAmount reads it); false when it is not, or holds no non-zero amount.
+    bool PlainAmount(size_t r, int c, double &value) const
+    {
+        for (int m = moneyStart[r]; m < moneyStart[r + 1]; ++m)
+            if (moneyColumns[size_t(m)] == c) {
+                if (!moneyPlain[size_t(m)])
+                    return false;
+                value = moneyValues[size_t(m)];
+                return true;
+            }
+        return false;
+    }
 };
 
 // Columns that hold a running balance: from one row to the next that holds a value in the
@@ -412,14 +439,14 @@ std::vector<char> BalanceColumns(const TSurvey &s)
     std::vector<int> lastRow(n, -1);
     auto holds = [&](int r, int except, qint64 v) {
         for (int m = s.moneyStart[size_t(r)]; m < s.moneyStart[size_t(r) + 1]; ++m)
-            if (s.moneyColumns[size_t(m)] != except && qAbs(s.moneyCents[size_t(m)]) == v)
+            if (s.moneyColumns[size_t(m)] != except && qAbs(qRound64(s.moneyValues[size_t(m)] * 100)) == v)
                 return true;
         return false;
     };
     for (int r = 0; r < s.rows; ++r) {
         for (int m = s.moneyStart[size_t(r)]; m < s.moneyStart[size_t(r) + 1]; ++m) {
             const int c = s.moneyColumns[size_t(m)];
-            const qint64 v = s.moneyCents[size_t(m)];
+            const qint64 v = qRound64(s.moneyValues[size_t(m)] * 100);
             if (lastRow[size_t(c)] == r - 1 && r > 0) {
                 const qint64 change = qAbs(v - last[size_t(c)]);
                 ++steps[size_t(c)];
@@ -468,7 +495,8 @@ TSurvey Survey(const QStringList &lines, const TCSVConfig &config, TScanRows &ro
             ++k.filled;
             double value = 0;
             bool decimals = false;
-            if (MoneyCell(cell, value, decimals)) {
+            bool plain = false;
+            if (MoneyCell(cell, value, decimals, plain)) {
                 if (k.amounts == 0)
                     k.first = value;
                 else if (value != k.first)
@@ -477,7 +505,8 @@ TSurvey Survey(const QStringList &lines, const TCSVConfig &config, TScanRows &ro
                 k.decimals += decimals ? 1 : 0;
                 k.negatives += value < 0 ? 1 : 0;
                 s.moneyColumns.push_back(c);
-                s.moneyCents.push_back(qRound64(value * 100));
+                s.moneyValues.push_back(value);
+                s.moneyPlain.push_back(plain ? 1 : 0);
             } else if (k.dateTests < kDateTestsPerColumn && HasDigitOneToNine(cell)) {
                 ++k.dateTests;
                 // Dots count as date separators while a column is tested, as when the scan
@@ -703,7 +732,7 @@ const std::vector<double> &TReader::Dates(const TCSVConfig &config, int dateColu
     bool memoDots = dots;
     rows_.ForEach(config, [&](const TCells &row) {
         const QStringView cell = size_t(dateColumn) < row.size() ? Trimmed(row[size_t(dateColumn)]) : QStringView();
-        if (dots && (cell.contains(u'/') || cell.contains(u'-')) && !IsSignedNumberText(cell)
+        if (dots && HasSlashOrDash(cell) && !IsSignedNumberText(cell)
             && TDateHelper::IsDate(cell.toString(), false))
             dots = false;
         if (TDateHelper::IsDotConsideredAsSeparator() != dots)
@@ -806,18 +835,26 @@ TFacts TReader::Read(const TReading &reading)
     auto cell = [](const TCells &row, int col) {
         return col >= 0 && size_t(col) < row.size() ? Trimmed(row[size_t(col)]) : QStringView();
     };
+    // The rows of the survey, when the pass reads them again: a plain amount cell gives the
+    // value that the survey read from it.
+    const bool replays = rows_.Replays(c);
     size_t r = 0;
     rows_.ForEach(c, [&](const TCells &row) {
         TRow x;
-        const double date = k.date >= 0 ? (r < dates.size() ? dates[r] : 0) : today;
-        ++r;
+        const size_t at = r++;
+        const double date = k.date >= 0 ? (at < dates.size() ? dates[at] : 0) : today;
+        const auto amount = [&](int col, double &v) {
+            if (col >= 0 && replays && survey_.PlainAmount(at, col, v))
+                return true;
+            return TryConvertRowAmount(Borrowed(cell(row, col)), v);
+        };
         // The amount as the row conversion reads it.
         const QStringView typeCell = cell(row, k.flag);
         int type = typeCell.isEmpty() ? 0 : FlagCellType(Borrowed(typeCell));
         double value = 0;
         bool hasIn = false, hasOut = false;
         if (single) {
-            if (TryConvertRowAmount(Borrowed(cell(row, k.amount)), value)) {
+            if (amount(k.amount, value)) {
                 if (!signWins && type == 1)
                     value = -qAbs(value);
                 else if (!signWins && type == 2 && !c.AmountField.isEmpty())
@@ -826,9 +863,9 @@ TFacts TReader::Read(const TReading &reading)
             }
         } else {
             double in = 0, out = 0;
-            if (TryConvertRowAmount(Borrowed(cell(row, k.in)), in))
+            if (amount(k.in, in))
                 hasIn = qAbs(in) != 0;
-            if (TryConvertRowAmount(Borrowed(cell(row, k.out)), out))
+            if (amount(k.out, out))
                 hasOut = qAbs(out) != 0;
             x.amount = qAbs(in) - qAbs(out);
         }
@@ -837,7 +874,7 @@ TFacts TReader::Read(const TReading &reading)
         x.untyped = typeCell.isEmpty();
         if (k.balance >= 0) {
             double b = 0;
-            x.hasBalance = TryConvertRowAmount(Borrowed(cell(row, k.balance)), b);
+            x.hasBalance = amount(k.balance, b);
             x.balance = b;
         }
         x.kept = (date != 0 || x.amount != 0)

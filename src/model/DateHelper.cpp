@@ -417,15 +417,6 @@ bool LacksADay(DateHelperState &st, const TTextShape &shape, const QString &orde
 
 } // namespace
 
-// A text without one of them fails at the currency check at the latest.
-bool HasDigitOneToNine(QStringView s)
-{
-    for (QChar c : s)
-        if (c >= u'1' && c <= u'9')
-            return true;
-    return false;
-}
-
 // ---------------------------------------------------------------------------------------
 // Start-up and shut-down
 

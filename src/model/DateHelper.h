@@ -116,7 +116,13 @@ public:
 
 // The text holds one of the digits 1 to 9. A date always does: no step of the conversion adds
 // a digit, so a text without one is no date and need not be converted.
-bool HasDigitOneToNine(QStringView s);
+inline bool HasDigitOneToNine(QStringView s)
+{
+    for (const QChar c : s)
+        if (c >= u'1' && c <= u'9')
+            return true;
+    return false;
+}
 
 // Keeps the date helper's dot switch and confirmed order (with kWithPreferredOrder, its
 // preferred order too) as they were when made, and puts them back when it ends: a look at
