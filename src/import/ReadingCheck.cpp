@@ -517,7 +517,8 @@ TSurvey Survey(const QStringList &lines, const TCSVConfig &config, TScanRows &ro
                 if (TDateHelper::ConvertDate(rtl::Trim(cell.toString()), d, format, 0))
                     ++k.dates;
             }
-            if (cell.size() <= 12 && HasLetter(cell) && FlagCell(cell))
+            // A plain amount holds no letter.
+            if (cell.size() <= 12 && !plain && HasLetter(cell) && FlagCell(cell))
                 ++k.flags;
         }
         s.moneyStart.push_back(int(s.moneyColumns.size()));

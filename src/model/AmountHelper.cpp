@@ -251,33 +251,48 @@ bool TAmountHelper::ConvertPlainAmount(QStringView s, bool &converts, double &va
     // The cleaned text of a plain amount differs from the text only in its mark, a point
     // for a comma; reading the text with its own mark as the decimal separator gives the
     // same number. The cleaned text is a plain number, which the conversion reads so.
-    const QChar d = rtl::FormatSettings().DecimalSeparator;
-    if (s.size() > MaxAmountTextLength || (d != u'.' && d != u','))
-        return false;
+    // Most texts fail at their first characters: the shape is looked at first.
     const qsizetype n = s.size();
+    const QChar *c = s.data();
     qsizetype i = 0;
-    if (i < n && s[i] == u'-')
+    if (i < n && c[i] == u'-')
         ++i;
-    const qsizetype digits = i;
-    while (i < n && rtl::IsDigit(s[i]))
-        ++i;
-    if (i == digits)
+    const qsizetype first = i;
+    quint64 whole = 0;  // the digits as one whole number (exact while there are at most 15)
+    while (i < n && rtl::IsDigit(c[i]))
+        whole = whole * 10 + (c[i++].unicode() - u'0');
+    if (i == first)
         return false;
     QChar mark = u'.';
     decimals = 0;
-    if (i < n && (s[i] == u'.' || s[i] == u',')) {
-        mark = s[i];
-        const qsizetype first = ++i;
-        while (i < n && rtl::IsDigit(s[i]))
-            ++i;
-        decimals = i - first;
+    if (i < n && (c[i] == u'.' || c[i] == u',')) {
+        mark = c[i];
+        const qsizetype from = ++i;
+        while (i < n && rtl::IsDigit(c[i]))
+            whole = whole * 10 + (c[i++].unicode() - u'0');
+        decimals = i - from;
         if (decimals == 0 || (mark == u',' && decimals != 2))
             return false;
     }
-    if (i != n)
+    const QChar d = rtl::FormatSettings().DecimalSeparator;
+    if (i != n || n > MaxAmountTextLength || (d != u'.' && d != u','))
         return false;
+    // Up to 15 digits the number reading divides the whole number by a power of ten; it
+    // reads longer texts itself.
+    static constexpr double kPowersOfTen[16] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                                1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
     double v = 0;
-    converts = rtl::TryStrToFloat(QString::fromRawData(s.data(), n), v, mark, false) && v <= MaxAmount;
+    if (i - first - (decimals > 0 ? 1 : 0) <= 15) {
+        v = double(whole);
+        if (decimals > 0)
+            v /= kPowersOfTen[decimals];
+        if (first > 0)
+            v = -v;
+        converts = true;
+    } else {
+        converts = rtl::TryStrToFloat(QString::fromRawData(c, n), v, mark, false);
+    }
+    converts = converts && v <= MaxAmount;
     value = converts ? v : 0;
     return true;
 }
