@@ -1197,7 +1197,11 @@ void TDateHelper::SetDefaultYear(int y)
 // ---------------------------------------------------------------------------------------
 // Month names and format helpers
 
-QString TDateHelper::MonthToEnglish(const QString &s)
+namespace {
+
+// MonthToEnglish; `quick`: a name is searched for only when the text holds every character
+// of it, else when it holds its first.
+QString MonthNamesToEnglish(const QString &s, bool quick)
 {
     struct Pair {
         QString from;
@@ -1281,8 +1285,10 @@ QString TDateHelper::MonthToEnglish(const QString &s)
     };
 
     // A quick filter in front of each case-insensitive search: the case-folded characters
-    // that the text holds (Latin range). A name whose folded first character is not among
-    // them cannot occur; the set only grows as replacements add characters.
+    // that the text holds (Latin range). A name with a folded character that is not among
+    // them cannot occur (the search matches character by character, each folded); the set
+    // only grows as replacements add characters. Words of memos hold the first letters of
+    // many names, seldom all of their letters.
     std::bitset<0x180> present;
     const auto note = [&present](const QString &text) {
         for (QChar c : text) {
@@ -1291,9 +1297,15 @@ QString TDateHelper::MonthToEnglish(const QString &s)
                 present.set(f);
         }
     };
-    const auto mayContain = [&present](const QString &name) {
-        const char16_t f = name.at(0).toCaseFolded().unicode();
-        return f >= present.size() || present.test(f);
+    const auto mayContain = [&present, quick](const QString &name) {
+        for (const QChar c : name) {
+            const char16_t f = c.toCaseFolded().unicode();
+            if (f < present.size() && !present.test(f))
+                return false;
+            if (!quick)
+                return true;  // the first character alone
+        }
+        return true;
     };
     const auto replaceFirst = [&](QString &t, const QString &from, const QString &to) {
         if (from.size() > t.size() || !mayContain(from))
@@ -1317,6 +1329,18 @@ QString TDateHelper::MonthToEnglish(const QString &s)
     for (const Pair &p : kAfter)
         replaceFirst(t, p.from, p.to);
     return t;
+}
+
+} // namespace
+
+QString TDateHelper::MonthToEnglish(const QString &s)
+{
+    return MonthNamesToEnglish(s, true);
+}
+
+QString TDateHelper::MonthToEnglishStepByStep(const QString &s)
+{
+    return MonthNamesToEnglish(s, false);
 }
 
 int TDateHelper::LocateMonth(const QString &s)

@@ -93,6 +93,9 @@ public:
     // Month names of other languages (Afrikaans, Portuguese, Spanish, French, German and some
     // abbreviations and damaged forms) replaced by English ones.
     static QString MonthToEnglish(const QString &s);
+    // MonthToEnglish with every name searched for whose first character the text holds:
+    // gives what MonthToEnglish gives (the tests hold the two side by side).
+    static QString MonthToEnglishStepByStep(const QString &s);
     // 1..12 for a text that begins with a month name (English or the locale's), else 0.
     static int LocateMonth(const QString &s);
     static bool HasMonth(const QString &s);

@@ -476,6 +476,37 @@ TEST_F(DateHelperTest, MonthToEnglish)
     for (const Case &c : cases)
         EXPECT_EQ(TDateHelper::MonthToEnglish(QString::fromUtf16(c.in)), QString::fromUtf16(c.out))
             << QString::fromUtf16(c.in).toStdString();
+
+    // The quick filter in front of the searches gives what searching every name gives: texts
+    // of names, parts of names and memo words in mixed case, with accented and damaged letters.
+    const char16_t *const parts[] = {
+        u"Januarie", u"januar", u"FEBRUAR", u"Maart", u"mei", u"Junie", u"julho", u"Augustus", u"desember",
+        u"setembro", u"OUTUBRO", u"dezembro", u"enero", u"marzo", u"mayo", u"Septiembre", u"janvier",
+        u"f\u00E9vrier", u"mars", u"MAI", u"juin", u"juillet", u"ao\u00FBt", u"d\u00E9cembre", u"f\u017Dvr",
+        u"fev", u"avr", u"ao\u017Et", u"aou", u"ago", u"d\u017Dc", u"dic", u"abr", u"M\u00E4rz", u"MYE", u"Juni",
+        u"Oktober", u"MERCHANT", u"PURCHASE", u"H\u00C4NDLER", u"Kauf", u"#", u"17", u" ", u".", u"-", u"a",
+        u"e", u"i", u"o", u"u", u"r", u"n", u"t", u"\u00C7", u"\u00E7", u"\u017E", u"\u00DF",
+    };
+    uint32_t seed = 7;
+    const auto next = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 8; };
+    int changed = 0;
+    for (int i = 0; i < 3000; ++i) {
+        QString t;
+        for (uint32_t k = 1 + next() % 6; k > 0; --k) {
+            QString part = QString::fromUtf16(parts[next() % std::size(parts)]);
+            if (next() % 3 == 0)
+                part = part.toUpper();
+            else if (next() % 3 == 0)
+                part = part.toLower();
+            t += part;
+        }
+        const QString quick = TDateHelper::MonthToEnglish(t);
+        EXPECT_EQ(quick, TDateHelper::MonthToEnglishStepByStep(t)) << t.toStdString();
+        changed += quick != t ? 1 : 0;
+    }
+    // Most texts hold a name, and some hold none: both ways are taken.
+    EXPECT_GT(changed, 1500);
+    EXPECT_LT(changed, 2900);
 }
 
 TEST_F(DateHelperTest, LocateMonth)
