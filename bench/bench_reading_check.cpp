@@ -18,6 +18,7 @@ enum TKind {
     kSigned = 0,         // signed amounts and a running balance: the reading passes
     kUnsignedDebits = 1, // every amount a debit written without a sign: the balance proves the sign
     kUnsignedMixed = 2,  // debits and credits written without a sign: no alternative mends it
+    kGerman = 3,         // as kSigned, written as German banks write it (";", d.m.yyyy, decimal comma)
 };
 
 // A statement of `rows` rows, oldest first, with a running balance.
@@ -25,9 +26,11 @@ QStringList MakeStatement(int rows, TKind kind)
 {
     static const char *const payees[] = {"Coffee Corner", "City Grocery", "Metro Transit", "Employer Inc",
                                          "Online Books", "Gas Station 42", "Pharmacy", "Landlord LLC"};
+    const bool german = kind == kGerman;
     QStringList lines;
     lines.reserve(rows + 1);
-    lines << QStringLiteral("Date,Description,Memo,Amount,Balance");
+    lines << (german ? QStringLiteral("Buchungstag;Verwendungszweck;Memo;Betrag;Saldo")
+                     : QStringLiteral("Date,Description,Memo,Amount,Balance"));
     double balance = 1000000.0;
     quint32 seed = 12345;
     for (int i = 0; i < rows; ++i) {
@@ -39,7 +42,17 @@ QStringList MakeStatement(int rows, TKind kind)
         if (kind == kUnsignedDebits)
             amount = -qAbs(amount) - 0.01;
         balance += amount;
-        const double written = kind == kSigned ? amount : qAbs(amount);
+        const double written = kind == kSigned || german ? amount : qAbs(amount);
+        if (german) {
+            lines << QStringLiteral("%1.%2.2023;%3;Ref %4;%5;%6")
+                         .arg(dom, 2, 10, QLatin1Char('0'))
+                         .arg(month, 2, 10, QLatin1Char('0'))
+                         .arg(QLatin1String(payees[(seed >> 20) % 8]))
+                         .arg(i)
+                         .arg(QString::number(written, 'f', 2).replace(u'.', u','))
+                         .arg(QString::number(balance, 'f', 2).replace(u'.', u','));
+            continue;
+        }
         lines << QStringLiteral("%1/%2/2023,%3,Ref %4,%5,%6")
                      .arg(month, 2, 10, QLatin1Char('0'))
                      .arg(dom, 2, 10, QLatin1Char('0'))
@@ -51,10 +64,10 @@ QStringList MakeStatement(int rows, TKind kind)
     return lines;
 }
 
-QStringList Prepared(const QStringList &statement)
+QStringList Prepared(const QStringList &statement, QChar separator = u',')
 {
     QStringList lines = statement;
-    NormalizeLines(lines, u',');
+    NormalizeLines(lines, separator);
     TrimStrings(lines);
     return lines;
 }
@@ -81,8 +94,13 @@ void BM_Check(benchmark::State &state)
     const int rows = int(state.range(0));
     const TKind kind = TKind(state.range(1));
     SetUpImportState();
-    const QStringList lines = Prepared(MakeStatement(rows, kind));
-    const TCSVConfig config = DetectCSVConfig(lines, QStringLiteral("m/d/y"));
+    const bool german = kind == kGerman;
+    if (german) {
+        rtl::FormatSettings().DecimalSeparator = u',';
+        rtl::FormatSettings().ListSeparator = u';';
+    }
+    const QStringList lines = Prepared(MakeStatement(rows, kind), german ? u';' : u',');
+    const TCSVConfig config = DetectCSVConfig(lines, german ? QStringLiteral("d/m/y") : QStringLiteral("m/d/y"));
     TReadingCheck check;
     for (auto _ : state) {
         check = CheckReading(lines, config);
@@ -107,6 +125,8 @@ BENCHMARK(BM_Check)
     ->Args({100000, kUnsignedDebits})
     ->Args({1000, kUnsignedMixed})
     ->Args({100000, kUnsignedMixed})
+    ->Args({1000, kGerman})
+    ->Args({100000, kGerman})
     ->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)

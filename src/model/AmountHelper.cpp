@@ -274,8 +274,10 @@ bool TAmountHelper::ConvertPlainAmount(QStringView s, bool &converts, double &va
         if (decimals == 0 || (mark == u',' && decimals != 2))
             return false;
     }
+    if (i != n || n > MaxAmountTextLength)
+        return false;
     const QChar d = rtl::FormatSettings().DecimalSeparator;
-    if (i != n || n > MaxAmountTextLength || (d != u'.' && d != u','))
+    if (d != u'.' && d != u',')
         return false;
     // Up to 15 digits the number reading divides the whole number by a power of ten; it
     // reads longer texts itself.
