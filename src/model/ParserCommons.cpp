@@ -79,15 +79,24 @@ bool IsBlank(QChar c)
 // "DEBIT" in "ADDEBITO" are no noise). A digit may touch it ("REF12345", "15JAN"). A phrase
 // that repeats one letter (a mask such as XXXX) may stand inside a longer run of that letter.
 // The comparison of letters ignores case.
+// The case-folded form of a character; an ASCII one is folded without a table.
+char16_t Folded(QChar c)
+{
+    const char16_t u = c.unicode();
+    if (u < 0x80)
+        return u >= u'A' && u <= u'Z' ? char16_t(u + 0x20) : u;
+    return QChar::toCaseFolded(u);
+}
+
 bool IsWholeWordAt(const QString &text, qsizetype at, const QString &phrase)
 {
-    const QChar first = phrase.front().toCaseFolded();
-    const bool mask = std::all_of(phrase.cbegin(), phrase.cend(), [&](QChar c) { return c.toCaseFolded() == first; });
+    const char16_t first = Folded(phrase.front());
+    const bool mask = std::all_of(phrase.cbegin(), phrase.cend(), [&](QChar c) { return Folded(c) == first; });
     const auto glued = [&](qsizetype i, QChar edge) {
         if (i < 0 || i >= text.size() || !edge.isLetter())
             return false;
         const QChar c = text.at(i);
-        return c.isLetter() && !(mask && c.toCaseFolded() == first);
+        return c.isLetter() && !(mask && Folded(c) == first);
     };
     return !glued(at - 1, phrase.front()) && !glued(at + phrase.size(), phrase.back());
 }
@@ -657,8 +666,9 @@ QString CleanupText(const QString &s)
 namespace {
 
 // t := CleanupText(raw) and key := its case key (see SetCaseKey), made in their own buffers
-// in the one pass.
-void AssignCleanedTextAndKey(QString &t, QString &key, const QString &raw)
+// in the one pass. True when the key is also the ASCII upper-cased form of t: no character
+// beyond ASCII folds into ASCII (as KELVIN SIGN and LONG S do).
+bool AssignCleanedTextAndKey(QString &t, QString &key, const QString &raw)
 {
     t.resize(raw.size());
     key.resize(raw.size());
@@ -673,8 +683,9 @@ void AssignCleanedTextAndKey(QString &t, QString &key, const QString &raw)
             const char16_t u = in[i];
             keyText[i] = u - ((u >= u'a' && u <= u'z') ? 0x20 : 0);
         }
-        return;
+        return true;
     }
+    bool upperCased = true;
     for (const QChar c : raw) {
         char16_t u = c.unicode();
         if (u > 0x00B6) {
@@ -684,8 +695,12 @@ void AssignCleanedTextAndKey(QString &t, QString &key, const QString &raw)
                 u = u'\'';
         }
         *out++ = QChar(u);
-        *keyOut++ = CaseKeyOf(QChar(u));
+        const QChar k = CaseKeyOf(QChar(u));
+        // A character beyond ASCII is its own ASCII upper-cased form.
+        upperCased = upperCased && (u < 0x80 || k.unicode() == u);
+        *keyOut++ = k;
     }
+    return upperCased;
 }
 
 // The date tests of one memo's clean-up on words that may be dates: at most two (a leading
@@ -696,7 +711,33 @@ struct TDateLog {
     quint8 count = 0;   // the tests made so far
     quint8 served = 0;  // the first `served` answers are given in advance, not asked
     bool answers[2] = {false, false};
-    QString words[2];
+
+    // The words tested, kept one after the other in the log itself while they fit (a date is
+    // ten characters or so): a memo cleaned allocates nothing for them.
+    void Keep(quint8 k, QStringView word)
+    {
+        const qsizetype from = k == 0 ? 0 : lengths_[0];
+        lengths_[k] = word.size();
+        if (spilled_.isEmpty() && from + word.size() <= kInline) {
+            std::copy(word.utf16(), word.utf16() + word.size(), inline_ + from);
+            return;
+        }
+        // A kept word is never empty (it holds a digit): an empty spill holds none yet.
+        if (spilled_.isEmpty())
+            spilled_ = QStringView(inline_, from).toString();
+        spilled_.append(word);
+    }
+    QStringView Word(quint8 k) const
+    {
+        const char16_t *words = spilled_.isEmpty() ? inline_ : reinterpret_cast<const char16_t *>(spilled_.constData());
+        return QStringView(words + (k == 0 ? 0 : lengths_[0]), lengths_[k]);
+    }
+
+private:
+    static constexpr qsizetype kInline = 20;
+    qsizetype lengths_[2] = {0, 0};
+    char16_t inline_[kInline];
+    QString spilled_;  // the words, once they do not fit in inline_
 };
 
 bool HoldsDigitOneToNine(QStringView s)
@@ -719,7 +760,7 @@ bool IsDateWord(QStringView word, TDateLog *log)
     const quint8 k = log->count++;
     if (k >= log->served)
         log->answers[k] = TDateHelper::IsDate(rtl::RawText(word), false);
-    log->words[k] = word.toString();
+    log->Keep(k, word);
     return log->answers[k];
 }
 
@@ -741,10 +782,10 @@ void CleanupMemoInPlace(QString &t, QString &key, bool keyReady, bool plain, TDa
     // "^" goes and "#" becomes a blank, in one pass over the text.
     // Whether the text holds either is learnt first (the searches of a character are quick).
     const bool caret = QStringView(t).contains(u'^');
-    if (QStringView(t).contains(u'#')) {
+    if (const qsizetype hash = QStringView(t).indexOf(u'#'); hash >= 0) {
         QChar *text = t.data();
         QChar *keyText = keyed ? key.data() : nullptr;
-        for (qsizetype i = 0; i < t.size(); ++i) {
+        for (qsizetype i = hash; i < t.size(); ++i) {
             if (text[i] == u'#') {
                 text[i] = u' ';
                 if (keyed)
@@ -787,6 +828,17 @@ void CleanupMemoInPlace(QString &t, QString &key, bool keyReady, bool plain, TDa
 // digit, so in an ASCII text it finds no word that this run lacks: false here spares it.
 bool LettersAndDigitsHold(const QString &t, const QString &word)
 {
+    // The run holds each character of the word at most as often as the text holds it (in
+    // either case): too few of the word's last character and the run cannot hold the word.
+    // That test alone turns most texts away, without making the run.
+    const char16_t last = word.back().unicode();
+    const bool letter = last >= u'A' && last <= u'Z';
+    const qsizetype needed = std::count(word.cbegin(), word.cend(), word.back());
+    qsizetype held = 0;
+    for (const QChar c : t)
+        held += (letter ? char16_t(c.unicode() & ~char16_t(0x20)) : c.unicode()) == last;
+    if (held < needed)
+        return false;
     QVarLengthArray<QChar, 256> run;
     for (const QChar c : t) {
         const char16_t upperCased = c.unicode() & ~char16_t(0x20);  // a to z made A to Z
@@ -809,10 +861,12 @@ QString CleanupPayeeWith(const QString &raw, bool plain, TDateLog *log)
     QString &t = scratch.text;
     QString &upper = scratch.upper;
     QString &key = scratch.key;
+    // Whether the case key, while it follows the text, is its ASCII upper-cased form too.
+    bool keyIsUpper = false;
     if (plain)
         Assign(t, CleanupText(raw));
     else
-        AssignCleanedTextAndKey(t, key, raw);
+        keyIsUpper = AssignCleanedTextAndKey(t, key, raw);
 
     // 1.-2. Bank phrases and dates; the fallback is the last non-empty stage.
     CleanupMemoInPlace(t, key, !plain, plain, log);
@@ -864,16 +918,18 @@ QString CleanupPayeeWith(const QString &raw, bool plain, TDateLog *log)
     // copy, which follows each removal at the same place. The tokens the copy holds at all
     // are learnt in one walk over it; after each removal only the stretch around the blank
     // put in is walked again.
-    // The case key that the memo step left is the upper-cased form of an ASCII text; for
-    // any other text it is kept following the text for the type phrases below.
+    // The case key that the memo step left is the upper-cased form of an ASCII text, and of
+    // any text none of whose characters beyond ASCII folds into ASCII (the memo step only
+    // takes characters out and puts in blanks, so what held of the memo holds of t); for any
+    // other text it is kept following the text for the type phrases below.
     static const TPhraseIndex kTokenIndex(PayeeNoiseTokens());
-    bool keyFollows = !plain && !IsAsciiText(t);
+    bool keyFollows = !plain && !keyIsUpper && !IsAsciiText(t);
     if (plain || keyFollows)
         SetUpperCased(upper, t);
     else
         upper.swap(key);
-    // For an ASCII text the one walk also learns the type phrases that the text may hold,
-    // followed through the removals below (their key is the upper-cased copy).
+    // For a text whose key is the upper-cased copy the one walk also learns the type phrases
+    // that the text may hold, followed through the removals below.
     TPresence present;
     TPresence typePresent;
     bool typeKnown = !plain && !keyFollows;
@@ -926,7 +982,7 @@ QString CleanupPayeeWith(const QString &raw, bool plain, TDateLog *log)
     keepFallback();
 
     // 7.-8. A leading "AT " and a leading comma go.
-    if (t.startsWith(QStringLiteral("AT ")))
+    if (QStringView(t).startsWith(u"AT "))
         t.remove(0, 3);
     if (t.startsWith(u','))
         t.remove(0, 1);
@@ -935,7 +991,8 @@ QString CleanupPayeeWith(const QString &raw, bool plain, TDateLog *log)
     RemoveNumberRuns(t);
 
     // 10.-13. Commas, leading dashes, double blanks and a trailing dash.
-    t.replace(u',', u' ');
+    if (QStringView(t).contains(u','))
+        t.replace(u',', u' ');
     rtl::TrimInPlace(t);
     while (t.startsWith(u'-'))
         t.remove(0, 1);
@@ -1004,7 +1061,7 @@ QString TPayeeCleaner::Cleanup(const QString &raw)
         bool same = true;
         while (same && log.served < dates.count) {
             const quint8 k = log.served++;
-            log.answers[k] = TDateHelper::IsDate(dates.words[k], false);
+            log.answers[k] = TDateHelper::IsDate(rtl::RawText(dates.Word(k)), false);
             same = log.answers[k] == dates.answers[k];
         }
         if (same)

@@ -231,21 +231,32 @@ TEST_F(ParserCommonsTest, PayeePhrasesJoinedByARemoval)
 // test alike; the test is asked again each time, as the clean-up itself asks it.
 TEST_F(ParserCommonsTest, PayeeCleanerFollowsTheDateOrder)
 {
-    const QString memo = QStringLiteral("29/02/03 ACME 4411");
-    TPayeeCleaner cleaner;
-    for (const char *order : {"m/d/y", "y/m/d", "y/m/d", "m/d/y", "y/m/d"}) {
-        TDateHelper::SetPreferredDateFormat(QLatin1String(order));
-        TDateHelper::SetConfirmedDateFormat(QStringLiteral("none"));
-        const QString expected = CleanupPayee(memo);
-        const QString confirmed = TDateHelper::ConfirmedDateFormat();
-        TDateHelper::SetConfirmedDateFormat(QStringLiteral("none"));
-        EXPECT_EQ(cleaner.Cleanup(memo), expected) << order;
-        EXPECT_EQ(TDateHelper::ConfirmedDateFormat(), confirmed) << order;
+    // The second memo's date words are too long to be kept in the log itself.
+    const struct {
+        const char16_t *memo;
+        const char16_t *monthFirst;  // the payee under m/d/y
+        const char16_t *yearFirst;   // and under y/m/d
+    } cases[] = {
+        {u"29/02/03 ACME 4411", u"29/02/03 ACME", u"ACME"},
+        {u"29/02/03T10:00:00 ACME 01/13/2003", u"29/02/03T10:00:00 ACME", u"ACME"},
+    };
+    for (const auto &c : cases) {
+        const QString memo = QString::fromUtf16(c.memo);
+        TPayeeCleaner cleaner;
+        for (const char *order : {"m/d/y", "y/m/d", "y/m/d", "m/d/y", "y/m/d"}) {
+            TDateHelper::SetPreferredDateFormat(QLatin1String(order));
+            TDateHelper::SetConfirmedDateFormat(QStringLiteral("none"));
+            const QString expected = CleanupPayee(memo);
+            const QString confirmed = TDateHelper::ConfirmedDateFormat();
+            TDateHelper::SetConfirmedDateFormat(QStringLiteral("none"));
+            EXPECT_EQ(cleaner.Cleanup(memo), expected) << order << " " << memo.toStdString();
+            EXPECT_EQ(TDateHelper::ConfirmedDateFormat(), confirmed) << order << " " << memo.toStdString();
+        }
+        TDateHelper::SetPreferredDateFormat(QStringLiteral("m/d/y"));
+        EXPECT_EQ(cleaner.Cleanup(memo), QString::fromUtf16(c.monthFirst));
+        TDateHelper::SetPreferredDateFormat(QStringLiteral("y/m/d"));
+        EXPECT_EQ(cleaner.Cleanup(memo), QString::fromUtf16(c.yearFirst));
     }
-    TDateHelper::SetPreferredDateFormat(QStringLiteral("m/d/y"));
-    EXPECT_EQ(cleaner.Cleanup(memo), QStringLiteral("29/02/03 ACME"));
-    TDateHelper::SetPreferredDateFormat(QStringLiteral("y/m/d"));
-    EXPECT_EQ(cleaner.Cleanup(memo), QStringLiteral("ACME"));
 }
 
 // Memos that never repeat keep the cache within its bound, and what it keeps stays right.
