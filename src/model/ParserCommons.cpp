@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <bitset>
 #include <cstring>
 #include <limits>
 #include <vector>
@@ -163,8 +164,11 @@ public:
                 shortest_ = std::min(shortest_, phrase.size());
                 const quint32 h = Hash(phrase.at(0), phrase.at(1));
                 ++start_[h + 1];
-                pairs_[h] = true;
+                // A phrase of two characters may be followed by any third.
+                thirds_[h] |= phrase.size() == 2 ? ~quint64(0) : ThirdBit(phrase.at(2));
             }
+            for (qsizetype k = 0; k + 1 < phrase.size(); ++k)
+                inner_.set(InnerPair(phrase.at(k), phrase.at(k + 1)));
         }
         for (size_t h = 1; h < start_.size(); ++h)
             start_[h] += start_[h - 1];
@@ -198,9 +202,9 @@ public:
         const qsizetype n = text.size();
         for (qsizetype at = 0; at + 1 < n; ++at) {
             const quint32 h = Hash(v[at], v[at + 1]);
-            if (a.pairs_[h])
+            if (a.MayBeginAt(v, n, at, h))
                 a.MatchAt(v, n, at, h, presentA);
-            if (b.pairs_[h])
+            if (b.MayBeginAt(v, n, at, h))
                 b.MatchAt(v, n, at, h, presentB);
         }
     }
@@ -227,7 +231,22 @@ public:
         for (const quint8 i : singles_)
             if (changed.contains(phrases_.at(i).front()))
                 present.set(i);
-        ScanStarts(text, first - longest_ + 1, last, present);
+        // A phrase of two or more characters that covers the character at p holds the pair
+        // at p - 1 or the one at p: when no phrase holds any of these pairs, none is new.
+        const QChar *v = text.data();
+        bool inner = false;
+        for (qsizetype i = std::max<qsizetype>(first - 1, 0); !inner && i < std::min(last, text.size() - 1); ++i)
+            inner = inner_.test(InnerPair(v[i], v[i + 1]));
+        if (inner)
+            ScanStarts(text, first - longest_ + 1, last, present);
+    }
+
+    // ScanChanged after a cut that brought the character at `joined` next to the one before
+    // it: a phrase that occurs now and did not before holds these two as a pair.
+    void ScanJoined(QStringView text, qsizetype joined, TPresence &present) const
+    {
+        if (inner_.test(InnerPair(text.at(joined - 1), text.at(joined))))
+            ScanChanged(text, joined - 1, joined, present);
     }
 
 private:
@@ -241,9 +260,17 @@ private:
         to = std::min(to, n - shortest_ + 1);
         for (qsizetype at = std::max<qsizetype>(from, 0); at < to; ++at) {
             const quint32 h = Hash(v[at], v[at + 1]);
-            if (pairs_[h])  // else no phrase begins with these two characters
+            if (MayBeginAt(v, n, at, h))
                 MatchAt(v, n, at, h, present);
         }
+    }
+
+    // False when no phrase begins at `at` in the n characters v, whose first two have the
+    // pair hash h: none begins with a pair of that hash and the third character there.
+    bool MayBeginAt(const QChar *v, qsizetype n, qsizetype at, quint32 h) const
+    {
+        const quint64 thirds = thirds_[h];
+        return thirds && (at + 2 >= n || (thirds & ThirdBit(v[at + 2])));
     }
 
     // Sets the bits of the phrases of pair hash h that begin at `at` in the n characters v.
@@ -268,6 +295,11 @@ private:
         }
     }
 
+    // The pairs of characters next to each other in some phrase, by their low seven bits
+    // each (characters beyond ASCII share places: the set may say yes wrongly, never no).
+    static size_t InnerPair(QChar a, QChar b) { return (size_t(a.unicode() & 0x7F) << 7) | (b.unicode() & 0x7F); }
+    std::bitset<size_t(1) << 14> inner_;
+
     static constexpr quint32 kBits = 10;
     static quint32 Hash(QChar a, QChar b) { return (quint32(a.unicode()) * 31u + quint32(b.unicode())) & ((1u << kBits) - 1); }
 
@@ -282,9 +314,11 @@ private:
     qsizetype longest_ = 0;  // the length of the longest phrase
     // The length of the shortest phrase of two or more characters (none: beyond any text).
     qsizetype shortest_ = std::numeric_limits<int>::max();
-    // The hashes that some phrase of two or more characters has (a byte each: read with
-    // fewer steps than a bit).
-    bool pairs_[1u << kBits] = {};
+    // By the pair hash of the phrases of two or more characters: the third characters of
+    // those phrases, by their low six bits (all for a phrase of two characters); none for a
+    // hash that no phrase has.
+    static quint64 ThirdBit(QChar c) { return quint64(1) << (c.unicode() & 63); }
+    quint64 thirds_[1u << kBits] = {};
     // The phrases of hash h are items_[k] for k in [start_[h], start_[h + 1]).
     std::vector<quint16> start_;
     std::vector<TItem> items_;
@@ -498,7 +532,7 @@ private:
         for (qsizetype k = 0; k < starts.size(); ++k) {
             const qsizetype joined = starts[k] - k * upperPhrase.size();
             if (joined > 0 && joined < key_.size())
-                list_.index.ScanChanged(key_, joined - 1, joined, present_);
+                list_.index.ScanJoined(key_, joined, present_);
         }
     }
 
