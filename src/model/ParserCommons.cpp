@@ -1039,6 +1039,9 @@ QString CleanupPayeeWith(const QString &raw, bool plain, TDateLog *log)
 
     // 14. When nothing is left, the payee as it stood before step 7.
     const QString &result = t.isEmpty() ? scratch.saved : t;
+    // A memo that is its own payee (a merchant's name alone) shares its text with it.
+    if (result == raw)
+        return raw;
     return QString(result.constData(), result.size());
 }
 

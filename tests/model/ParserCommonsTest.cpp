@@ -274,6 +274,10 @@ TEST_F(ParserCommonsTest, PayeeCleanerStaysBounded)
     const QString memo = QStringLiteral("BILL PAYMENT TO ACME CORP");
     const QString first = cleaner.Cleanup(memo);
     EXPECT_TRUE(first.isSharedWith(cleaner.Cleanup(QString(memo.constData(), memo.size()))));
+    // A memo that is its own payee shares its text with it.
+    const QString merchant = QString::fromLatin1("ACME CORP");
+    EXPECT_TRUE(cleaner.Cleanup(merchant).isSharedWith(merchant));
+    EXPECT_TRUE(CleanupPayee(merchant).isSharedWith(merchant));
 }
 
 TEST_F(ParserCommonsTest, ExtractCheckFromMemo)
