@@ -92,12 +92,13 @@ char16_t Folded(QChar c)
 bool IsWholeWordAt(const QString &text, qsizetype at, const QString &phrase)
 {
     const char16_t first = Folded(phrase.front());
-    const bool mask = std::all_of(phrase.cbegin(), phrase.cend(), [&](QChar c) { return Folded(c) == first; });
+    // Whether the phrase is a mask: asked only of a letter next to it.
+    const auto mask = [&] { return std::all_of(phrase.cbegin(), phrase.cend(), [&](QChar c) { return Folded(c) == first; }); };
     const auto glued = [&](qsizetype i, QChar edge) {
         if (i < 0 || i >= text.size() || !edge.isLetter())
             return false;
         const QChar c = text.at(i);
-        return c.isLetter() && !(mask && Folded(c) == first);
+        return c.isLetter() && !(Folded(c) == first && mask());
     };
     return !glued(at - 1, phrase.front()) && !glued(at + phrase.size(), phrase.back());
 }
