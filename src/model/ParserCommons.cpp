@@ -911,8 +911,12 @@ QString CleanupPayeeWith(const QString &raw, bool plain, TDateLog *log)
     bool fallbackIsRaw =
         raw.size() >= kLoanPayment.size() && rtl::SameTextAscii(QStringView(raw).left(kLoanPayment.size()), kLoanPayment);
     Assign(scratch.saved, t);
+    // The steps between two calls make the text shorter wherever they change it (a token and
+    // what follows it become one blank, phrases and blanks at the ends go), and a fallback
+    // puts back the text kept unless it is raw: a text of the size kept is the text kept.
     const auto keepFallback = [&] {
-        Assign(scratch.saved, t);
+        if (fallbackIsRaw || t.size() != scratch.saved.size())
+            Assign(scratch.saved, t);
         fallbackIsRaw = false;
     };
     const auto useFallback = [&] {

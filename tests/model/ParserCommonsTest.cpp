@@ -146,6 +146,9 @@ TEST_F(ParserCommonsTest, PayeeDatesAndFallbacks)
         // A memo that a later stage empties gives back the last non-empty stage.
         {u"DEBIT CARD", u"DEBIT CARD"},
         {u"DEPOSIT 123", u"DEPOSIT"},  // the token pass empties it; the number pass works on the fallback
+        // The stage kept follows each step that changed the text: the tokens went first.
+        {u"REF 123 DEBIT CARD", u"DEBIT CARD"},
+        {u"REF 123 DEBIT ,", u","},
         // Leading date word (8 or more characters) and trailing date of 10 characters.
         {u"01/15/2019 ACME STORE", u"ACME STORE"},
         {u"ACME STORE 01/15/2019", u"ACME STORE"},
