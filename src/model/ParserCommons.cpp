@@ -748,11 +748,12 @@ struct TDateLog {
     bool answers[2] = {false, false};
 
     // The words tested, kept one after the other in the log itself while they fit (a date is
-    // ten characters or so): a memo cleaned allocates nothing for them.
+    // ten characters or so): a memo cleaned allocates nothing for them. The log takes no
+    // more room than two texts would.
     void Keep(quint8 k, QStringView word)
     {
         const qsizetype from = k == 0 ? 0 : lengths_[0];
-        lengths_[k] = word.size();
+        lengths_[k] = quint32(word.size());
         if (spilled_.isEmpty() && from + word.size() <= kInline) {
             std::copy(word.utf16(), word.utf16() + word.size(), inline_ + from);
             return;
@@ -769,8 +770,8 @@ struct TDateLog {
     }
 
 private:
-    static constexpr qsizetype kInline = 20;
-    qsizetype lengths_[2] = {0, 0};
+    static constexpr qsizetype kInline = 10;
+    quint32 lengths_[2] = {0, 0};
     char16_t inline_[kInline];
     QString spilled_;  // the words, once they do not fit in inline_
 };

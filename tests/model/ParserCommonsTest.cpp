@@ -234,13 +234,15 @@ TEST_F(ParserCommonsTest, PayeePhrasesJoinedByARemoval)
 // test alike; the test is asked again each time, as the clean-up itself asks it.
 TEST_F(ParserCommonsTest, PayeeCleanerFollowsTheDateOrder)
 {
-    // The second memo's date words are too long to be kept in the log itself.
+    // The date words of the second memo do not fit together in the log itself, and the first
+    // word of the third does not fit alone.
     const struct {
         const char16_t *memo;
         const char16_t *monthFirst;  // the payee under m/d/y
         const char16_t *yearFirst;   // and under y/m/d
     } cases[] = {
         {u"29/02/03 ACME 4411", u"29/02/03 ACME", u"ACME"},
+        {u"29/02/03 ACME 01/13/2003", u"29/02/03 ACME", u"ACME"},
         {u"29/02/03T10:00:00 ACME 01/13/2003", u"29/02/03T10:00:00 ACME", u"ACME"},
     };
     for (const auto &c : cases) {
