@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <bitset>
 #include <cstring>
 #include <limits>
 #include <vector>
@@ -79,15 +80,25 @@ bool IsBlank(QChar c)
 // "DEBIT" in "ADDEBITO" are no noise). A digit may touch it ("REF12345", "15JAN"). A phrase
 // that repeats one letter (a mask such as XXXX) may stand inside a longer run of that letter.
 // The comparison of letters ignores case.
+// The case-folded form of a character; an ASCII one is folded without a table.
+char16_t Folded(QChar c)
+{
+    const char16_t u = c.unicode();
+    if (u < 0x80)
+        return u >= u'A' && u <= u'Z' ? char16_t(u + 0x20) : u;
+    return QChar::toCaseFolded(u);
+}
+
 bool IsWholeWordAt(const QString &text, qsizetype at, const QString &phrase)
 {
-    const QChar first = phrase.front().toCaseFolded();
-    const bool mask = std::all_of(phrase.cbegin(), phrase.cend(), [&](QChar c) { return c.toCaseFolded() == first; });
+    const char16_t first = Folded(phrase.front());
+    // Whether the phrase is a mask: asked only of a letter next to it.
+    const auto mask = [&] { return std::all_of(phrase.cbegin(), phrase.cend(), [&](QChar c) { return Folded(c) == first; }); };
     const auto glued = [&](qsizetype i, QChar edge) {
         if (i < 0 || i >= text.size() || !edge.isLetter())
             return false;
         const QChar c = text.at(i);
-        return c.isLetter() && !(mask && c.toCaseFolded() == first);
+        return c.isLetter() && !(Folded(c) == first && mask());
     };
     return !glued(at - 1, phrase.front()) && !glued(at + phrase.size(), phrase.back());
 }
@@ -154,8 +165,11 @@ public:
                 shortest_ = std::min(shortest_, phrase.size());
                 const quint32 h = Hash(phrase.at(0), phrase.at(1));
                 ++start_[h + 1];
-                pairs_[h] = true;
+                // A phrase of two characters may be followed by any third.
+                thirds_[h] |= phrase.size() == 2 ? ~quint64(0) : ThirdBit(phrase.at(2));
             }
+            for (qsizetype k = 0; k + 1 < phrase.size(); ++k)
+                inner_.set(InnerPair(phrase.at(k), phrase.at(k + 1)));
         }
         for (size_t h = 1; h < start_.size(); ++h)
             start_[h] += start_[h - 1];
@@ -189,9 +203,9 @@ public:
         const qsizetype n = text.size();
         for (qsizetype at = 0; at + 1 < n; ++at) {
             const quint32 h = Hash(v[at], v[at + 1]);
-            if (a.pairs_[h])
+            if (a.MayBeginAt(v, n, at, h))
                 a.MatchAt(v, n, at, h, presentA);
-            if (b.pairs_[h])
+            if (b.MayBeginAt(v, n, at, h))
                 b.MatchAt(v, n, at, h, presentB);
         }
     }
@@ -218,7 +232,22 @@ public:
         for (const quint8 i : singles_)
             if (changed.contains(phrases_.at(i).front()))
                 present.set(i);
-        ScanStarts(text, first - longest_ + 1, last, present);
+        // A phrase of two or more characters that covers the character at p holds the pair
+        // at p - 1 or the one at p: when no phrase holds any of these pairs, none is new.
+        const QChar *v = text.data();
+        bool inner = false;
+        for (qsizetype i = std::max<qsizetype>(first - 1, 0); !inner && i < std::min(last, text.size() - 1); ++i)
+            inner = inner_.test(InnerPair(v[i], v[i + 1]));
+        if (inner)
+            ScanStarts(text, first - longest_ + 1, last, present);
+    }
+
+    // ScanChanged after a cut that brought the character at `joined` next to the one before
+    // it: a phrase that occurs now and did not before holds these two as a pair.
+    void ScanJoined(QStringView text, qsizetype joined, TPresence &present) const
+    {
+        if (inner_.test(InnerPair(text.at(joined - 1), text.at(joined))))
+            ScanChanged(text, joined - 1, joined, present);
     }
 
 private:
@@ -232,9 +261,17 @@ private:
         to = std::min(to, n - shortest_ + 1);
         for (qsizetype at = std::max<qsizetype>(from, 0); at < to; ++at) {
             const quint32 h = Hash(v[at], v[at + 1]);
-            if (pairs_[h])  // else no phrase begins with these two characters
+            if (MayBeginAt(v, n, at, h))
                 MatchAt(v, n, at, h, present);
         }
+    }
+
+    // False when no phrase begins at `at` in the n characters v, whose first two have the
+    // pair hash h: none begins with a pair of that hash and the third character there.
+    bool MayBeginAt(const QChar *v, qsizetype n, qsizetype at, quint32 h) const
+    {
+        const quint64 thirds = thirds_[h];
+        return thirds && (at + 2 >= n || (thirds & ThirdBit(v[at + 2])));
     }
 
     // Sets the bits of the phrases of pair hash h that begin at `at` in the n characters v.
@@ -259,6 +296,11 @@ private:
         }
     }
 
+    // The pairs of characters next to each other in some phrase, by their low seven bits
+    // each (characters beyond ASCII share places: the set may say yes wrongly, never no).
+    static size_t InnerPair(QChar a, QChar b) { return (size_t(a.unicode() & 0x7F) << 7) | (b.unicode() & 0x7F); }
+    std::bitset<size_t(1) << 14> inner_;
+
     static constexpr quint32 kBits = 10;
     static quint32 Hash(QChar a, QChar b) { return (quint32(a.unicode()) * 31u + quint32(b.unicode())) & ((1u << kBits) - 1); }
 
@@ -273,9 +315,11 @@ private:
     qsizetype longest_ = 0;  // the length of the longest phrase
     // The length of the shortest phrase of two or more characters (none: beyond any text).
     qsizetype shortest_ = std::numeric_limits<int>::max();
-    // The hashes that some phrase of two or more characters has (a byte each: read with
-    // fewer steps than a bit).
-    bool pairs_[1u << kBits] = {};
+    // By the pair hash of the phrases of two or more characters: the third characters of
+    // those phrases, by their low six bits (all for a phrase of two characters); none for a
+    // hash that no phrase has.
+    static quint64 ThirdBit(QChar c) { return quint64(1) << (c.unicode() & 63); }
+    quint64 thirds_[1u << kBits] = {};
     // The phrases of hash h are items_[k] for k in [start_[h], start_[h + 1]).
     std::vector<quint16> start_;
     std::vector<TItem> items_;
@@ -489,7 +533,7 @@ private:
         for (qsizetype k = 0; k < starts.size(); ++k) {
             const qsizetype joined = starts[k] - k * upperPhrase.size();
             if (joined > 0 && joined < key_.size())
-                list_.index.ScanChanged(key_, joined - 1, joined, present_);
+                list_.index.ScanJoined(key_, joined, present_);
         }
     }
 
@@ -657,8 +701,9 @@ QString CleanupText(const QString &s)
 namespace {
 
 // t := CleanupText(raw) and key := its case key (see SetCaseKey), made in their own buffers
-// in the one pass.
-void AssignCleanedTextAndKey(QString &t, QString &key, const QString &raw)
+// in the one pass. True when the key is also the ASCII upper-cased form of t: no character
+// beyond ASCII folds into ASCII (as KELVIN SIGN and LONG S do).
+bool AssignCleanedTextAndKey(QString &t, QString &key, const QString &raw)
 {
     t.resize(raw.size());
     key.resize(raw.size());
@@ -673,8 +718,9 @@ void AssignCleanedTextAndKey(QString &t, QString &key, const QString &raw)
             const char16_t u = in[i];
             keyText[i] = u - ((u >= u'a' && u <= u'z') ? 0x20 : 0);
         }
-        return;
+        return true;
     }
+    bool upperCased = true;
     for (const QChar c : raw) {
         char16_t u = c.unicode();
         if (u > 0x00B6) {
@@ -684,8 +730,12 @@ void AssignCleanedTextAndKey(QString &t, QString &key, const QString &raw)
                 u = u'\'';
         }
         *out++ = QChar(u);
-        *keyOut++ = CaseKeyOf(QChar(u));
+        const QChar k = CaseKeyOf(QChar(u));
+        // A character beyond ASCII is its own ASCII upper-cased form.
+        upperCased = upperCased && (u < 0x80 || k.unicode() == u);
+        *keyOut++ = k;
     }
+    return upperCased;
 }
 
 // The date tests of one memo's clean-up on words that may be dates: at most two (a leading
@@ -696,7 +746,34 @@ struct TDateLog {
     quint8 count = 0;   // the tests made so far
     quint8 served = 0;  // the first `served` answers are given in advance, not asked
     bool answers[2] = {false, false};
-    QString words[2];
+
+    // The words tested, kept one after the other in the log itself while they fit (a date is
+    // ten characters or so): a memo cleaned allocates nothing for them. The log takes no
+    // more room than two texts would.
+    void Keep(quint8 k, QStringView word)
+    {
+        const qsizetype from = k == 0 ? 0 : lengths_[0];
+        lengths_[k] = quint32(word.size());
+        if (spilled_.isEmpty() && from + word.size() <= kInline) {
+            std::copy(word.utf16(), word.utf16() + word.size(), inline_ + from);
+            return;
+        }
+        // A kept word is never empty (it holds a digit): an empty spill holds none yet.
+        if (spilled_.isEmpty())
+            spilled_ = QStringView(inline_, from).toString();
+        spilled_.append(word);
+    }
+    QStringView Word(quint8 k) const
+    {
+        const char16_t *words = spilled_.isEmpty() ? inline_ : reinterpret_cast<const char16_t *>(spilled_.constData());
+        return QStringView(words + (k == 0 ? 0 : lengths_[0]), lengths_[k]);
+    }
+
+private:
+    static constexpr qsizetype kInline = 10;
+    quint32 lengths_[2] = {0, 0};
+    char16_t inline_[kInline];
+    QString spilled_;  // the words, once they do not fit in inline_
 };
 
 bool HoldsDigitOneToNine(QStringView s)
@@ -719,7 +796,7 @@ bool IsDateWord(QStringView word, TDateLog *log)
     const quint8 k = log->count++;
     if (k >= log->served)
         log->answers[k] = TDateHelper::IsDate(rtl::RawText(word), false);
-    log->words[k] = word.toString();
+    log->Keep(k, word);
     return log->answers[k];
 }
 
@@ -741,10 +818,10 @@ void CleanupMemoInPlace(QString &t, QString &key, bool keyReady, bool plain, TDa
     // "^" goes and "#" becomes a blank, in one pass over the text.
     // Whether the text holds either is learnt first (the searches of a character are quick).
     const bool caret = QStringView(t).contains(u'^');
-    if (QStringView(t).contains(u'#')) {
+    if (const qsizetype hash = QStringView(t).indexOf(u'#'); hash >= 0) {
         QChar *text = t.data();
         QChar *keyText = keyed ? key.data() : nullptr;
-        for (qsizetype i = 0; i < t.size(); ++i) {
+        for (qsizetype i = hash; i < t.size(); ++i) {
             if (text[i] == u'#') {
                 text[i] = u' ';
                 if (keyed)
@@ -787,6 +864,17 @@ void CleanupMemoInPlace(QString &t, QString &key, bool keyReady, bool plain, TDa
 // digit, so in an ASCII text it finds no word that this run lacks: false here spares it.
 bool LettersAndDigitsHold(const QString &t, const QString &word)
 {
+    // The run holds each character of the word at most as often as the text holds it (in
+    // either case): too few of the word's last character and the run cannot hold the word.
+    // That test alone turns most texts away, without making the run.
+    const char16_t last = word.back().unicode();
+    const bool letter = last >= u'A' && last <= u'Z';
+    const qsizetype needed = std::count(word.cbegin(), word.cend(), word.back());
+    qsizetype held = 0;
+    for (const QChar c : t)
+        held += (letter ? char16_t(c.unicode() & ~char16_t(0x20)) : c.unicode()) == last;
+    if (held < needed)
+        return false;
     QVarLengthArray<QChar, 256> run;
     for (const QChar c : t) {
         const char16_t upperCased = c.unicode() & ~char16_t(0x20);  // a to z made A to Z
@@ -809,10 +897,12 @@ QString CleanupPayeeWith(const QString &raw, bool plain, TDateLog *log)
     QString &t = scratch.text;
     QString &upper = scratch.upper;
     QString &key = scratch.key;
+    // Whether the case key, while it follows the text, is its ASCII upper-cased form too.
+    bool keyIsUpper = false;
     if (plain)
         Assign(t, CleanupText(raw));
     else
-        AssignCleanedTextAndKey(t, key, raw);
+        keyIsUpper = AssignCleanedTextAndKey(t, key, raw);
 
     // 1.-2. Bank phrases and dates; the fallback is the last non-empty stage.
     CleanupMemoInPlace(t, key, !plain, plain, log);
@@ -822,8 +912,12 @@ QString CleanupPayeeWith(const QString &raw, bool plain, TDateLog *log)
     bool fallbackIsRaw =
         raw.size() >= kLoanPayment.size() && rtl::SameTextAscii(QStringView(raw).left(kLoanPayment.size()), kLoanPayment);
     Assign(scratch.saved, t);
+    // The steps between two calls make the text shorter wherever they change it (a token and
+    // what follows it become one blank, phrases and blanks at the ends go), and a fallback
+    // puts back the text kept unless it is raw: a text of the size kept is the text kept.
     const auto keepFallback = [&] {
-        Assign(scratch.saved, t);
+        if (fallbackIsRaw || t.size() != scratch.saved.size())
+            Assign(scratch.saved, t);
         fallbackIsRaw = false;
     };
     const auto useFallback = [&] {
@@ -864,16 +958,18 @@ QString CleanupPayeeWith(const QString &raw, bool plain, TDateLog *log)
     // copy, which follows each removal at the same place. The tokens the copy holds at all
     // are learnt in one walk over it; after each removal only the stretch around the blank
     // put in is walked again.
-    // The case key that the memo step left is the upper-cased form of an ASCII text; for
-    // any other text it is kept following the text for the type phrases below.
+    // The case key that the memo step left is the upper-cased form of an ASCII text, and of
+    // any text none of whose characters beyond ASCII folds into ASCII (the memo step only
+    // takes characters out and puts in blanks, so what held of the memo holds of t); for any
+    // other text it is kept following the text for the type phrases below.
     static const TPhraseIndex kTokenIndex(PayeeNoiseTokens());
-    bool keyFollows = !plain && !IsAsciiText(t);
+    bool keyFollows = !plain && !keyIsUpper && !IsAsciiText(t);
     if (plain || keyFollows)
         SetUpperCased(upper, t);
     else
         upper.swap(key);
-    // For an ASCII text the one walk also learns the type phrases that the text may hold,
-    // followed through the removals below (their key is the upper-cased copy).
+    // For a text whose key is the upper-cased copy the one walk also learns the type phrases
+    // that the text may hold, followed through the removals below.
     TPresence present;
     TPresence typePresent;
     bool typeKnown = !plain && !keyFollows;
@@ -926,7 +1022,7 @@ QString CleanupPayeeWith(const QString &raw, bool plain, TDateLog *log)
     keepFallback();
 
     // 7.-8. A leading "AT " and a leading comma go.
-    if (t.startsWith(QStringLiteral("AT ")))
+    if (QStringView(t).startsWith(u"AT "))
         t.remove(0, 3);
     if (t.startsWith(u','))
         t.remove(0, 1);
@@ -935,7 +1031,8 @@ QString CleanupPayeeWith(const QString &raw, bool plain, TDateLog *log)
     RemoveNumberRuns(t);
 
     // 10.-13. Commas, leading dashes, double blanks and a trailing dash.
-    t.replace(u',', u' ');
+    if (QStringView(t).contains(u','))
+        t.replace(u',', u' ');
     rtl::TrimInPlace(t);
     while (t.startsWith(u'-'))
         t.remove(0, 1);
@@ -948,6 +1045,9 @@ QString CleanupPayeeWith(const QString &raw, bool plain, TDateLog *log)
 
     // 14. When nothing is left, the payee as it stood before step 7.
     const QString &result = t.isEmpty() ? scratch.saved : t;
+    // A memo that is its own payee (a merchant's name alone) shares its text with it.
+    if (result == raw)
+        return raw;
     return QString(result.constData(), result.size());
 }
 
@@ -1004,7 +1104,7 @@ QString TPayeeCleaner::Cleanup(const QString &raw)
         bool same = true;
         while (same && log.served < dates.count) {
             const quint8 k = log.served++;
-            log.answers[k] = TDateHelper::IsDate(dates.words[k], false);
+            log.answers[k] = TDateHelper::IsDate(rtl::RawText(dates.Word(k)), false);
             same = log.answers[k] == dates.answers[k];
         }
         if (same)

@@ -356,7 +356,14 @@ void TConversionSession::PostParse(bool payeeFromMemo)
     // Memos repeat: each is cleaned once for this pass.
     TPayeeCleaner cleaner;
     for (TParsedTransaction *T : transactions) {
-        T->SetMemo(T->RawMemo());
+        // Setting the memo stores its text cleaned (CleanupText) and marks the row as having a
+        // memo and as touched: nothing is left to do where the raw memo is the memo itself
+        // (the one text), which cleaning leaves as it is, and both marks are set.
+        const QString raw = T->RawMemo();
+        const QString memo = T->Memo();
+        const bool same = raw.isSharedWith(memo) && raw.constData() == memo.constData() && raw.size() == memo.size();
+        if (!(same && T->HasMemo() && T->isTouched() && CleanupText(raw).isSharedWith(raw)))
+            T->SetMemo(raw);
         if (!T->RawName().isEmpty())
             T->SetPayee(T->RawName());
         else if (payeeFromMemo)

@@ -146,6 +146,9 @@ TEST_F(ParserCommonsTest, PayeeDatesAndFallbacks)
         // A memo that a later stage empties gives back the last non-empty stage.
         {u"DEBIT CARD", u"DEBIT CARD"},
         {u"DEPOSIT 123", u"DEPOSIT"},  // the token pass empties it; the number pass works on the fallback
+        // The stage kept follows each step that changed the text: the tokens went first.
+        {u"REF 123 DEBIT CARD", u"DEBIT CARD"},
+        {u"REF 123 DEBIT ,", u","},
         // Leading date word (8 or more characters) and trailing date of 10 characters.
         {u"01/15/2019 ACME STORE", u"ACME STORE"},
         {u"ACME STORE 01/15/2019", u"ACME STORE"},
@@ -231,21 +234,34 @@ TEST_F(ParserCommonsTest, PayeePhrasesJoinedByARemoval)
 // test alike; the test is asked again each time, as the clean-up itself asks it.
 TEST_F(ParserCommonsTest, PayeeCleanerFollowsTheDateOrder)
 {
-    const QString memo = QStringLiteral("29/02/03 ACME 4411");
-    TPayeeCleaner cleaner;
-    for (const char *order : {"m/d/y", "y/m/d", "y/m/d", "m/d/y", "y/m/d"}) {
-        TDateHelper::SetPreferredDateFormat(QLatin1String(order));
-        TDateHelper::SetConfirmedDateFormat(QStringLiteral("none"));
-        const QString expected = CleanupPayee(memo);
-        const QString confirmed = TDateHelper::ConfirmedDateFormat();
-        TDateHelper::SetConfirmedDateFormat(QStringLiteral("none"));
-        EXPECT_EQ(cleaner.Cleanup(memo), expected) << order;
-        EXPECT_EQ(TDateHelper::ConfirmedDateFormat(), confirmed) << order;
+    // The date words of the second memo do not fit together in the log itself, and the first
+    // word of the third does not fit alone.
+    const struct {
+        const char16_t *memo;
+        const char16_t *monthFirst;  // the payee under m/d/y
+        const char16_t *yearFirst;   // and under y/m/d
+    } cases[] = {
+        {u"29/02/03 ACME 4411", u"29/02/03 ACME", u"ACME"},
+        {u"29/02/03 ACME 01/13/2003", u"29/02/03 ACME", u"ACME"},
+        {u"29/02/03T10:00:00 ACME 01/13/2003", u"29/02/03T10:00:00 ACME", u"ACME"},
+    };
+    for (const auto &c : cases) {
+        const QString memo = QString::fromUtf16(c.memo);
+        TPayeeCleaner cleaner;
+        for (const char *order : {"m/d/y", "y/m/d", "y/m/d", "m/d/y", "y/m/d"}) {
+            TDateHelper::SetPreferredDateFormat(QLatin1String(order));
+            TDateHelper::SetConfirmedDateFormat(QStringLiteral("none"));
+            const QString expected = CleanupPayee(memo);
+            const QString confirmed = TDateHelper::ConfirmedDateFormat();
+            TDateHelper::SetConfirmedDateFormat(QStringLiteral("none"));
+            EXPECT_EQ(cleaner.Cleanup(memo), expected) << order << " " << memo.toStdString();
+            EXPECT_EQ(TDateHelper::ConfirmedDateFormat(), confirmed) << order << " " << memo.toStdString();
+        }
+        TDateHelper::SetPreferredDateFormat(QStringLiteral("m/d/y"));
+        EXPECT_EQ(cleaner.Cleanup(memo), QString::fromUtf16(c.monthFirst));
+        TDateHelper::SetPreferredDateFormat(QStringLiteral("y/m/d"));
+        EXPECT_EQ(cleaner.Cleanup(memo), QString::fromUtf16(c.yearFirst));
     }
-    TDateHelper::SetPreferredDateFormat(QStringLiteral("m/d/y"));
-    EXPECT_EQ(cleaner.Cleanup(memo), QStringLiteral("29/02/03 ACME"));
-    TDateHelper::SetPreferredDateFormat(QStringLiteral("y/m/d"));
-    EXPECT_EQ(cleaner.Cleanup(memo), QStringLiteral("ACME"));
 }
 
 // Memos that never repeat keep the cache within its bound, and what it keeps stays right.
@@ -263,6 +279,10 @@ TEST_F(ParserCommonsTest, PayeeCleanerStaysBounded)
     const QString memo = QStringLiteral("BILL PAYMENT TO ACME CORP");
     const QString first = cleaner.Cleanup(memo);
     EXPECT_TRUE(first.isSharedWith(cleaner.Cleanup(QString(memo.constData(), memo.size()))));
+    // A memo that is its own payee shares its text with it.
+    const QString merchant = QString::fromLatin1("ACME CORP");
+    EXPECT_TRUE(cleaner.Cleanup(merchant).isSharedWith(merchant));
+    EXPECT_TRUE(CleanupPayee(merchant).isSharedWith(merchant));
 }
 
 TEST_F(ParserCommonsTest, ExtractCheckFromMemo)

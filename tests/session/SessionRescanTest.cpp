@@ -64,3 +64,29 @@ TEST_F(SessionTest, MissingNameFromMemoDerivesPayeesAgain)
     session->Rescan(off);
     EXPECT_EQ(Cells(payee), (QStringList{"", ""}));
 }
+
+// Setting the memos again gives each row its memo as read: a memo that the reading enhanced
+// (an OFX name that is a card phrase goes after it) is the memo as read again, and one that
+// was never changed stays as it is.
+TEST_F(SessionTest, PostParseGivesEachRowItsMemoAsRead)
+{
+    const QString path = WriteFile(QStringLiteral("enhanced.ofx"),
+        "OFXHEADER:100\nDATA:OFXSGML\nVERSION:102\n\n<OFX><BANKMSGSRSV1><STMTTRNRS><TRNUID>1<STMTRS>"
+        "<BANKACCTFROM><BANKID>100<ACCTID>111<ACCTTYPE>CHECKING</BANKACCTFROM><BANKTRANLIST>"
+        "<STMTTRN><TRNTYPE>DEBIT<DTPOSTED>20180305<TRNAMT>-9.50<FITID>A1<NAME>POS PURCHASE 0412<MEMO>SHOP</STMTTRN>"
+        "<STMTTRN><TRNTYPE>DEBIT<DTPOSTED>20180306<TRNAMT>-4.00<FITID>A2<NAME>CAFE<MEMO>LATTE</STMTTRN>"
+        "</BANKTRANLIST><LEDGERBAL><BALAMT>100.00<DTASOF>20180310</LEDGERBAL></STMTRS></STMTTRNRS>"
+        "</BANKMSGSRSV1></OFX>\n");
+    ASSERT_EQ(session->ReadStatementFile(path, TInputOptions(), TLoadSteps()).Added, 2);
+    const auto memos = [this] {
+        QStringList memos;
+        for (const TParsedTransaction *T : session->Transactions())
+            memos << T->Memo() + u'|' + T->RawMemo();
+        return memos;
+    };
+    EXPECT_EQ(memos(), (QStringList{"SHOP POS PURCHASE 0412|SHOP", "LATTE|LATTE"}));
+    session->PostParse(false);
+    EXPECT_EQ(memos(), (QStringList{"SHOP|SHOP", "LATTE|LATTE"}));
+    for (const TParsedTransaction *T : session->Transactions())
+        EXPECT_TRUE(T->HasMemo() && T->isTouched()) << T->Memo().toStdString();
+}
