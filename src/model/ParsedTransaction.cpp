@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "model/MatchHelper.h"
 #include "model/ParserCommons.h"
@@ -333,6 +334,96 @@ struct TDatedPosition {
     quint32 index;
 };
 
+bool DatedPositionBefore(const TDatedPosition &l, const TDatedPosition &r)
+{
+    if (l.date != r.date)
+        return l.date < r.date;
+    if (l.row != r.row)
+        return l.row < r.row;
+    return l.index < r.index;
+}
+
+// The keys of `items` in their order (rank, date, row, position) by a counting sort on the
+// whole day of each date, for when the days of every rank lie within a span not much wider
+// than the list is long (statements cover weeks or years, each day many times over): one
+// bucket for the transactions without account (they keep their order), then one for each
+// day of each rank from its first day to its last. The buckets hold their keys in the
+// list's order; a bucket whose dates and rows are not already rising (fractions of a day,
+// rows out of order) is sorted on its own. False, with `keys` left as they are, when the days
+// span too much room or are not finite.
+// The whole day of a date (its floor) as an integer; false for a date beyond 2^50 days
+// either way or not a number.
+inline bool WholeDay(rtl::TDate date, qint64 &day)
+{
+    constexpr double kLimit = 1125899906842624.0;  // 2^50
+    if (!(date > -kLimit && date < kLimit))
+        return false;
+    day = qint64(date);
+    day -= qint64(double(day) > date);
+    return true;
+}
+
+template <typename Items, typename Get>
+bool KeysByDay(const Items &items, Get get, TAccountRanks &ranks, std::vector<TDatedPosition> &keys)
+{
+    const size_t n = items.size();
+    const size_t rankCount = ranks.Count();
+    std::vector<qint64> firstDay(rankCount, std::numeric_limits<qint64>::max());
+    std::vector<qint64> lastDay(rankCount, std::numeric_limits<qint64>::min());
+    for (size_t i = 0; i < n; ++i) {
+        const TParsedTransaction *T = get(items[i]);
+        const quint32 rank = ranks.Of(T->Account());
+        if (rank == 0)
+            continue;
+        qint64 day;
+        if (!WholeDay(T->Date(), day))
+            return false;
+        firstDay[rank] = std::min(firstDay[rank], day);
+        lastDay[rank] = std::max(lastDay[rank], day);
+    }
+    // Bucket 0 holds the transactions without account; rank r's days follow from base[r].
+    const qint64 room = qint64(2 * n + 4096);
+    std::vector<size_t> base(rankCount, 0);
+    qint64 buckets = 1;
+    for (size_t r = 1; r < rankCount; ++r) {
+        base[r] = size_t(buckets);
+        if (lastDay[r] < firstDay[r])
+            continue;  // a rank without transactions
+        buckets += lastDay[r] - firstDay[r] + 1;
+        if (buckets > room)
+            return false;
+    }
+    auto bucketOf = [&](const TParsedTransaction *T, quint32 rank) {
+        if (rank == 0)
+            return size_t(0);
+        qint64 day = 0;
+        WholeDay(T->Date(), day);
+        return base[rank] + size_t(day - firstDay[rank]);
+    };
+    // ends[b + 1] counts bucket b, then becomes where it starts; placing a key moves it on,
+    // to where the next bucket starts.
+    std::vector<quint32> ends(size_t(buckets) + 1, 0);
+    for (size_t i = 0; i < n; ++i) {
+        const TParsedTransaction *T = get(items[i]);
+        ++ends[bucketOf(T, ranks.Of(T->Account())) + 1];
+    }
+    for (size_t b = 1; b < ends.size(); ++b)
+        ends[b] += ends[b - 1];
+    for (size_t i = 0; i < n; ++i) {
+        const TParsedTransaction *T = get(items[i]);
+        const quint32 rank = ranks.Of(T->Account());
+        keys[ends[bucketOf(T, rank)]++] = TDatedPosition{rank == 0 ? 0 : T->Date(), rank == 0 ? 0 : T->Row(), quint32(i)};
+    }
+    // ends[b] is now where bucket b ends; bucket 0 (no account) keeps the list's order.
+    for (size_t b = 1; b + 1 < ends.size(); ++b) {
+        const auto first = keys.begin() + std::ptrdiff_t(ends[b - 1]);
+        const auto last = keys.begin() + std::ptrdiff_t(ends[b]);
+        if (!std::is_sorted(first, last, DatedPositionBefore))
+            std::sort(first, last, DatedPositionBefore);
+    }
+    return true;
+}
+
 // Stable sort by account of `items` (owning or not), the order of CompareAccountSortKeys:
 // the transactions grouped by their account's rank (those without account kept as they
 // stand), each group sorted by date, row and position. A list already in that order, the
@@ -374,30 +465,26 @@ void SortItemsByAccount(Items &items, Get get)
     if (sorted)
         return;
 
-    // Where each rank's group starts.
-    std::vector<size_t> start(size_t(ranks.Count()) + 1, 0);
-    for (size_t i = 0; i < n; ++i)
-        ++start[ranks.Of(get(items[i])->Account()) + 1];
-    for (size_t r = 1; r < start.size(); ++r)
-        start[r] += start[r - 1];
     std::vector<TDatedPosition> keys(n);
-    {
-        std::vector<size_t> next(start.begin(), start.end() - 1);
-        for (size_t i = 0; i < n; ++i) {
-            const TParsedTransaction *T = get(items[i]);
-            const quint32 rank = ranks.Of(T->Account());
-            keys[next[rank]++] = TDatedPosition{rank == 0 ? 0 : T->Date(), rank == 0 ? 0 : T->Row(), quint32(i)};
+    if (!KeysByDay(items, get, ranks, keys)) {
+        // Where each rank's group starts.
+        std::vector<size_t> start(size_t(ranks.Count()) + 1, 0);
+        for (size_t i = 0; i < n; ++i)
+            ++start[ranks.Of(get(items[i])->Account()) + 1];
+        for (size_t r = 1; r < start.size(); ++r)
+            start[r] += start[r - 1];
+        {
+            std::vector<size_t> next(start.begin(), start.end() - 1);
+            for (size_t i = 0; i < n; ++i) {
+                const TParsedTransaction *T = get(items[i]);
+                const quint32 rank = ranks.Of(T->Account());
+                keys[next[rank]++] = TDatedPosition{rank == 0 ? 0 : T->Date(), rank == 0 ? 0 : T->Row(), quint32(i)};
+            }
         }
+        for (size_t r = 1; r + 1 < start.size(); ++r)
+            std::sort(keys.begin() + std::ptrdiff_t(start[r]), keys.begin() + std::ptrdiff_t(start[r + 1]),
+                      DatedPositionBefore);
     }
-    for (size_t r = 1; r + 1 < start.size(); ++r)
-        std::sort(keys.begin() + std::ptrdiff_t(start[r]), keys.begin() + std::ptrdiff_t(start[r + 1]),
-                  [](const TDatedPosition &l, const TDatedPosition &r) {
-                      if (l.date != r.date)
-                          return l.date < r.date;
-                      if (l.row != r.row)
-                          return l.row < r.row;
-                      return l.index < r.index;
-                  });
 
     // The item at keys[i].index goes to position i: each cycle of the permutation is walked
     // once, marking every place filled by setting its index to itself.
