@@ -7,6 +7,10 @@
 #include <cstring>
 #include <stdexcept>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include "formats/OFXParser.h"
 #include "formats/ParsedTransactionView.h"
 #include "formats/QIFParser.h"
@@ -776,8 +780,17 @@ public:
     {
         const char16_t *chars = text.utf16();
         const qsizetype n = text.size();
-        // The ASCII characters are passed over four at a time.
+        // The ASCII characters are passed over eight at a time where the processor allows
+        // it, else four at a time.
         auto skipAscii = [chars, n](qsizetype i) {
+#ifdef __SSE2__
+            const __m128i high = _mm_set1_epi16(short(0xFF80));
+            for (; i + 8 <= n; i += 8) {
+                const __m128i eight = _mm_loadu_si128(reinterpret_cast<const __m128i *>(chars + i));
+                if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(eight, high), _mm_setzero_si128())) != 0xFFFF)
+                    break;
+            }
+#endif
             for (; i + 4 <= n; i += 4) {
                 quint64 four;
                 std::memcpy(&four, chars + i, sizeof four);
@@ -853,7 +866,7 @@ TCharacterLoss TConversionSession::CharacterLoss(const TParsedTransactionRefList
         return loss;
     loss.CharacterSet = asciiOnly ? QStringLiteral("ASCII") : rtl::CodePageName(codePage);
     TLostCharacters lostCharacters(codePage, asciiOnly);
-    auto lost = [&lostCharacters](const QString &text) { return lostCharacters.Lost(text); };
+    auto lost = [&lostCharacters](QStringView text) { return lostCharacters.Lost(text); };
     // The account sections of the QIF file: one per run of one account in the list's order.
     int accountCount = 0;
     for (size_t i = 0; i < list.size(); ++i)
@@ -861,10 +874,10 @@ TCharacterLoss TConversionSession::CharacterLoss(const TParsedTransactionRefList
     const quint8 target = quint8(qif.Target < 0 ? 0 : qif.Target);
     QSet<const TParsedAccount *> accounts;
     for (const TParsedTransaction *T : list) {
-        loss.Fields += int(lost(T->MappedPayee())) + int(lost(T->Memo()));
+        loss.Fields += int(lost(T->MappedPayeeText())) + int(lost(T->MemoText()));
         if (!categoriesAndAccounts)
             continue;
-        loss.Fields += int(lost(T->RawJustCategory()));
+        loss.Fields += int(lost(T->RawJustCategoryText()));
         const TParsedAccount *A = T->Account();
         if (A && !accounts.contains(A)) {
             accounts.insert(A);
