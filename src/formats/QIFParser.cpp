@@ -405,17 +405,19 @@ int FormatFixedDecimals(double value, int decimals, char point, char *out)
     const double x = std::fabs(value) * kScale[decimals];
     if (!(x < 0x1p49))
         return -1;
-    const double whole = std::floor(x);
-    const double fraction = x - whole;  // exact: x has no bits below 2^-3 of a unit here
+    // x is not negative: the conversion's truncation is its floor.
+    const quint64 truncated = quint64(x);
+    const double fraction = x - double(truncated);  // exact: x has no bits below 2^-3 of a unit here
     if (std::fabs(fraction - 0.5) <= x * 0x1p-49)
         return -1;
-    const quint64 units = quint64(whole) + (fraction > 0.5 ? 1 : 0);
+    const quint64 units = truncated + (fraction > 0.5 ? 1 : 0);
     char *p = out;
     // A value that rounds to zero is written as zero, without a sign.
     if (units != 0 && value < 0)
         *p++ = '-';
-    quint64 integer = units / kUnit[decimals];
-    quint64 decimal = units % kUnit[decimals];
+    // Two decimals, the amounts' own, divide by a constant, which needs no division.
+    quint64 integer = decimals == 2 ? units / 100 : units / kUnit[decimals];
+    quint64 decimal = decimals == 2 ? units % 100 : units % kUnit[decimals];
     char digits[20];
     int count = 0;
     do {
@@ -783,7 +785,7 @@ void TQIFRecordWriter::Write(TParsedTransaction &T, Sink &sink)
     // Check number.
     QString checkNum = T.CheckNum();
     const QString reference = T.Reference();
-    if (reference.contains(u'+'))
+    if (!reference.isEmpty() && reference.contains(u'+'))
         T.SetReference(rtl::ReplaceAll(reference, QStringLiteral("+"), QString()));
     else
         T.SetTouched();  // the reference stays as it is; setting it would only touch T
@@ -804,7 +806,9 @@ void TQIFRecordWriter::Write(TParsedTransaction &T, Sink &sink)
     // a transfer or an investment works with them; otherwise the sink cleans them as it writes.
     const QString &mappedPayee = T.MappedPayeeText();
     const QString &rawMemo = T.MemoText();
-    const bool transfer = rtl::SameTextAscii(T.RawCategory(), QStringLiteral("TRANSFER"));
+    // The category with its tags is "TRANSFER" only without tags: the tags follow " /".
+    const QString rawTag = rtl::Trim(T.RawTag());
+    const bool transfer = rawTag.isEmpty() && rtl::SameTextAscii(T.RawJustCategoryText(), u"TRANSFER");
     QString payee;
     QString memo;
     if (transfer || investment) {
@@ -828,7 +832,6 @@ void TQIFRecordWriter::Write(TParsedTransaction &T, Sink &sink)
         }
     } else {
         QString tags;
-        const QString rawTag = rtl::Trim(T.RawTag());
         // A tag text of blanks only carries no tag.
         if (!rawTag.isEmpty()) {
             tags = rawTag;

@@ -787,8 +787,10 @@ public:
             const __m128i high = _mm_set1_epi16(short(0xFF80));
             for (; i + 8 <= n; i += 8) {
                 const __m128i eight = _mm_loadu_si128(reinterpret_cast<const __m128i *>(chars + i));
-                if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(eight, high), _mm_setzero_si128())) != 0xFFFF)
-                    break;
+                const int ascii =
+                    _mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(eight, high), _mm_setzero_si128()));
+                if (ascii != 0xFFFF)
+                    return i + qsizetype(qCountTrailingZeroBits(quint32(~ascii))) / 2;
             }
 #endif
             for (; i + 4 <= n; i += 4) {
@@ -873,17 +875,20 @@ TCharacterLoss TConversionSession::CharacterLoss(const TParsedTransactionRefList
         accountCount += int(i == 0 || list[i]->Account() != list[i - 1]->Account());
     const quint8 target = quint8(qif.Target < 0 ? 0 : qif.Target);
     QSet<const TParsedAccount *> accounts;
+    const TParsedAccount *lastAccount = nullptr;
     for (const TParsedTransaction *T : list) {
         loss.Fields += int(lost(T->MappedPayeeText())) + int(lost(T->MemoText()));
         if (!categoriesAndAccounts)
             continue;
         loss.Fields += int(lost(T->RawJustCategoryText()));
         const TParsedAccount *A = T->Account();
-        if (A && !accounts.contains(A)) {
+        // Transactions of one account mostly stand together.
+        if (A && A != lastAccount && !accounts.contains(A)) {
             accounts.insert(A);
             if (TQIFParser::WantsAccountBlock(A, target, accountCount))
                 loss.Fields += int(lost(A->FinalAccountName()));
         }
+        lastAccount = A;
     }
     return loss;
 }
