@@ -329,9 +329,34 @@ private:
 
 // What the order reads of a transaction within its account's rank.
 struct TDatedPosition {
-    rtl::TDate date;
+    // The date while the keys are sorted; the item itself once they are, as the items are
+    // put in their places.
+    union {
+        rtl::TDate date;
+        TParsedTransaction *item;
+    };
     int row;
     quint32 index;
+};
+
+// Takes the transaction out of an item of an owning or a plain list, and puts one in.
+TParsedTransaction *TakeItem(std::unique_ptr<TParsedTransaction> &item) { return item.release(); }
+TParsedTransaction *TakeItem(TParsedTransaction *item) { return item; }
+void PutItem(std::unique_ptr<TParsedTransaction> &item, TParsedTransaction *T) { item.reset(T); }
+void PutItem(TParsedTransaction *&item, TParsedTransaction *T) { item = T; }
+
+// The whole days each rank's transactions span, gathered as they are read.
+struct TDaySpans {
+    explicit TDaySpans(size_t rankCount)
+        : first(rankCount, std::numeric_limits<qint64>::max()), last(rankCount, std::numeric_limits<qint64>::min())
+    {
+    }
+    void Add(quint32 rank, rtl::TDate date);
+
+    std::vector<qint64> first;
+    std::vector<qint64> last;
+    // False once a date lies beyond the days counted.
+    bool counted = true;
 };
 
 bool DatedPositionBefore(const TDatedPosition &l, const TDatedPosition &r)
@@ -343,14 +368,6 @@ bool DatedPositionBefore(const TDatedPosition &l, const TDatedPosition &r)
     return l.index < r.index;
 }
 
-// The keys of `items` in their order (rank, date, row, position) by a counting sort on the
-// whole day of each date, for when the days of every rank lie within a span not much wider
-// than the list is long (statements cover weeks or years, each day many times over): one
-// bucket for the transactions without account (they keep their order), then one for each
-// day of each rank from its first day to its last. The buckets hold their keys in the
-// list's order; a bucket whose dates and rows are not already rising (fractions of a day,
-// rows out of order) is sorted on its own. False, with `keys` left as they are, when the days
-// span too much room or are not finite.
 // The whole day of a date (its floor) as an integer; false for a date beyond 2^50 days
 // either way or not a number.
 inline bool WholeDay(rtl::TDate date, qint64 &day)
@@ -363,24 +380,35 @@ inline bool WholeDay(rtl::TDate date, qint64 &day)
     return true;
 }
 
-template <typename Items, typename Get>
-bool KeysByDay(const Items &items, Get get, TAccountRanks &ranks, std::vector<TDatedPosition> &keys)
+void TDaySpans::Add(quint32 rank, rtl::TDate date)
 {
+    qint64 day;
+    if (!WholeDay(date, day)) {
+        counted = false;
+        return;
+    }
+    first[rank] = std::min(first[rank], day);
+    last[rank] = std::max(last[rank], day);
+}
+
+// The keys of `items` in their order (rank, date, row, position) by a counting sort on the
+// whole day of each date, for when the days of every rank lie within a span not much wider
+// than the list is long (statements cover weeks or years, each day many times over): one
+// bucket for the transactions without account (they keep their order), then one for each
+// day of each rank from its first day to its last. The buckets hold their keys in the
+// list's order; a bucket whose dates and rows are not already rising (fractions of a day,
+// rows out of order) is sorted on its own. `spans` holds the days of each rank. False, with
+// `keys` left as they are, when the days span too much room or are not finite.
+template <typename Items, typename Get>
+bool KeysByDay(const Items &items, Get get, TAccountRanks &ranks, const TDaySpans &spans,
+               std::vector<TDatedPosition> &keys)
+{
+    if (!spans.counted)
+        return false;
     const size_t n = items.size();
     const size_t rankCount = ranks.Count();
-    std::vector<qint64> firstDay(rankCount, std::numeric_limits<qint64>::max());
-    std::vector<qint64> lastDay(rankCount, std::numeric_limits<qint64>::min());
-    for (size_t i = 0; i < n; ++i) {
-        const TParsedTransaction *T = get(items[i]);
-        const quint32 rank = ranks.Of(T->Account());
-        if (rank == 0)
-            continue;
-        qint64 day;
-        if (!WholeDay(T->Date(), day))
-            return false;
-        firstDay[rank] = std::min(firstDay[rank], day);
-        lastDay[rank] = std::max(lastDay[rank], day);
-    }
+    const std::vector<qint64> &firstDay = spans.first;
+    const std::vector<qint64> &lastDay = spans.last;
     // Bucket 0 holds the transactions without account; rank r's days follow from base[r].
     const qint64 room = qint64(2 * n + 4096);
     std::vector<size_t> base(rankCount, 0);
@@ -428,7 +456,7 @@ bool KeysByDay(const Items &items, Get get, TAccountRanks &ranks, std::vector<TD
 // the transactions grouped by their account's rank (those without account kept as they
 // stand), each group sorted by date, row and position. A list already in that order, the
 // usual case, is found so in one pass and left alone. The keys are 16 bytes a transaction,
-// and the items are moved in place. A date that is not a number defeats the comparison's
+// and the items are put in their places through them. A date that is not a number defeats the comparison's
 // order; the list is then sorted as the comparison alone orders it.
 template <typename Items, typename Get>
 void SortItemsByAccount(Items &items, Get get)
@@ -437,6 +465,7 @@ void SortItemsByAccount(Items &items, Get get)
     if (n < 2)
         return;
     TAccountRanks ranks(items, get);
+    TDaySpans spans(ranks.Count());
     bool sorted = true;
     quint32 lastRank = 0;
     rtl::TDate lastDate = 0;
@@ -453,6 +482,7 @@ void SortItemsByAccount(Items &items, Get get)
             ApplyOrder(items, OrderByAccount(items, get));
             return;
         }
+        spans.Add(rank, date);
         const int row = T->Row();
         if (sorted && i > 0 && rank == lastRank)
             sorted = lastDate < date || (lastDate == date && lastRow <= row);
@@ -466,7 +496,7 @@ void SortItemsByAccount(Items &items, Get get)
         return;
 
     std::vector<TDatedPosition> keys(n);
-    if (!KeysByDay(items, get, ranks, keys)) {
+    if (!KeysByDay(items, get, ranks, spans, keys)) {
         // Where each rank's group starts.
         std::vector<size_t> start(size_t(ranks.Count()) + 1, 0);
         for (size_t i = 0; i < n; ++i)
@@ -486,22 +516,19 @@ void SortItemsByAccount(Items &items, Get get)
                       DatedPositionBefore);
     }
 
-    // The item at keys[i].index goes to position i: each cycle of the permutation is walked
-    // once, marking every place filled by setting its index to itself.
+    // The item at keys[i].index goes to position i: the items are taken out in their new
+    // order into the keys (the places to read from asked for some keys ahead, as they lie
+    // anywhere in the list), then put back in that order.
+    constexpr size_t kAskAhead = 16;
     for (size_t i = 0; i < n; ++i) {
-        if (keys[i].index == i)
-            continue;
-        auto held = std::move(items[i]);
-        size_t at = i;
-        while (keys[at].index != i) {
-            const size_t from = keys[at].index;
-            items[at] = std::move(items[from]);
-            keys[at].index = quint32(at);
-            at = from;
-        }
-        items[at] = std::move(held);
-        keys[at].index = quint32(at);
+#if defined(__GNUC__)
+        if (i + kAskAhead < n)
+            __builtin_prefetch(&items[keys[i + kAskAhead].index]);
+#endif
+        keys[i].item = TakeItem(items[keys[i].index]);
     }
+    for (size_t i = 0; i < n; ++i)
+        PutItem(items[i], keys[i].item);
 }
 
 } // namespace

@@ -690,13 +690,20 @@ void TConversionSession::SortForOutput(TParsedTransactionRefList &list)
     // The list handed in is most often the session's own list in its own order: then its
     // sorted order is the session's, and one sort serves both.
     bool sameOrder = list.size() == size_t(transactions.Count());
-    for (size_t i = 0; sameOrder && i < list.size(); ++i)
-        sameOrder = list[i] == transactions[int(i)];
+    if (sameOrder) {
+        size_t i = 0;
+        for (const TParsedTransaction *T : transactions)
+            if (list[i++] != T) {
+                sameOrder = false;
+                break;
+            }
+    }
     transactions.SortByAccount();
     if (sameOrder) {
         // The same transactions in the session's new order, written over the old in place.
-        for (size_t i = 0; i < list.size(); ++i)
-            list[i] = transactions[int(i)];
+        size_t i = 0;
+        for (TParsedTransaction *T : transactions)
+            list[i++] = T;
     } else {
         SortParsedTransactionsByAccount(list);
     }
@@ -766,6 +773,31 @@ TSaveResult TConversionSession::SaveOutputFile(const QString &aFileName, TParsed
 }
 
 namespace {
+
+// A list in the output's order visits the transactions out of the order of their memory: a
+// pass over it asks for each transaction's memory some places ahead, and for its texts
+// (which the transaction itself points to) half as far ahead, so that they arrive before
+// they are read.
+constexpr size_t kAskAhead = 16;
+void AskAhead(const TParsedTransactionRefList &list, size_t i)
+{
+#if defined(__GNUC__)
+    if (i + kAskAhead < list.size()) {
+        const char *T = reinterpret_cast<const char *>(list[i + kAskAhead]);
+        for (size_t line = 0; line < sizeof(TParsedTransaction); line += 64)
+            __builtin_prefetch(T + line);
+    }
+    if (i + kAskAhead / 2 < list.size()) {
+        const TParsedTransaction *T = list[i + kAskAhead / 2];
+        __builtin_prefetch(T->MemoText().constData());
+        __builtin_prefetch(T->MappedPayeeText().constData());
+        __builtin_prefetch(T->RawJustCategoryText().constData());
+    }
+#else
+    Q_UNUSED(list);
+    Q_UNUSED(i);
+#endif
+}
 
 // Whether a text holds a character that the output's character set cannot hold. Every code
 // page here holds ASCII, which is most texts: they are told by one quick pass. Windows-1252
@@ -876,7 +908,9 @@ TCharacterLoss TConversionSession::CharacterLoss(const TParsedTransactionRefList
     const quint8 target = quint8(qif.Target < 0 ? 0 : qif.Target);
     QSet<const TParsedAccount *> accounts;
     const TParsedAccount *lastAccount = nullptr;
-    for (const TParsedTransaction *T : list) {
+    for (size_t i = 0; i < list.size(); ++i) {
+        AskAhead(list, i);
+        const TParsedTransaction *T = list[i];
         loss.Fields += int(lost(T->MappedPayeeText())) + int(lost(T->MemoText()));
         if (!categoriesAndAccounts)
             continue;
@@ -1003,6 +1037,7 @@ bool WriteQIFPieces(const TParsedTransactionRefList &list, quint8 target, TQIFRe
     const int accountCount = QIFAccountRuns(list);
     rtl::ScopedDateSeparator slash(u'/');
     for (size_t i = 0; i < list.size(); ++i) {
+        AskAhead(list, i);
         TParsedTransaction *T = list[i];
         if (i == 0 || T->Account() != list[i - 1]->Account()) {
             TQIFParser::QIFAccountInfo(T->Account(), buffer, accountLines, target, accountCount);
