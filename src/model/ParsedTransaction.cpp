@@ -345,18 +345,17 @@ TParsedTransaction *TakeItem(TParsedTransaction *item) { return item; }
 void PutItem(std::unique_ptr<TParsedTransaction> &item, TParsedTransaction *T) { item.reset(T); }
 void PutItem(TParsedTransaction *&item, TParsedTransaction *T) { item = T; }
 
-// The whole days each rank's transactions span, gathered as they are read.
-struct TDaySpans {
-    explicit TDaySpans(size_t rankCount)
-        : first(rankCount, std::numeric_limits<qint64>::max()), last(rankCount, std::numeric_limits<qint64>::min())
+// The earliest and the latest date of each rank's transactions, gathered as they are read.
+struct TDateSpans {
+    explicit TDateSpans(size_t rankCount) : low(rankCount, HUGE_VAL), high(rankCount, -HUGE_VAL) {}
+    void Add(quint32 rank, rtl::TDate date)
     {
+        low[rank] = std::min(low[rank], date);
+        high[rank] = std::max(high[rank], date);
     }
-    void Add(quint32 rank, rtl::TDate date);
 
-    std::vector<qint64> first;
-    std::vector<qint64> last;
-    // False once a date lies beyond the days counted.
-    bool counted = true;
+    std::vector<rtl::TDate> low;
+    std::vector<rtl::TDate> high;
 };
 
 bool DatedPositionBefore(const TDatedPosition &l, const TDatedPosition &r)
@@ -380,35 +379,27 @@ inline bool WholeDay(rtl::TDate date, qint64 &day)
     return true;
 }
 
-void TDaySpans::Add(quint32 rank, rtl::TDate date)
-{
-    qint64 day;
-    if (!WholeDay(date, day)) {
-        counted = false;
-        return;
-    }
-    first[rank] = std::min(first[rank], day);
-    last[rank] = std::max(last[rank], day);
-}
-
 // The keys of `items` in their order (rank, date, row, position) by a counting sort on the
 // whole day of each date, for when the days of every rank lie within a span not much wider
 // than the list is long (statements cover weeks or years, each day many times over): one
 // bucket for the transactions without account (they keep their order), then one for each
 // day of each rank from its first day to its last. The buckets hold their keys in the
 // list's order; a bucket whose dates and rows are not already rising (fractions of a day,
-// rows out of order) is sorted on its own. `spans` holds the days of each rank. False, with
+// rows out of order) is sorted on its own. `spans` holds the dates of each rank. False, with
 // `keys` left as they are, when the days span too much room or are not finite.
 template <typename Items, typename Get>
-bool KeysByDay(const Items &items, Get get, TAccountRanks &ranks, const TDaySpans &spans,
+bool KeysByDay(const Items &items, Get get, TAccountRanks &ranks, const TDateSpans &spans,
                std::vector<TDatedPosition> &keys)
 {
-    if (!spans.counted)
-        return false;
     const size_t n = items.size();
     const size_t rankCount = ranks.Count();
-    const std::vector<qint64> &firstDay = spans.first;
-    const std::vector<qint64> &lastDay = spans.last;
+    // The whole days of the first and last dates: the floor keeps the dates' order.
+    std::vector<qint64> firstDay(rankCount, 0);
+    std::vector<qint64> lastDay(rankCount, -1);
+    for (size_t r = 1; r < rankCount; ++r)
+        if (spans.low[r] <= spans.high[r]
+            && (!WholeDay(spans.low[r], firstDay[r]) || !WholeDay(spans.high[r], lastDay[r])))
+            return false;
     // Bucket 0 holds the transactions without account; rank r's days follow from base[r].
     const qint64 room = qint64(2 * n + 4096);
     std::vector<size_t> base(rankCount, 0);
@@ -465,7 +456,7 @@ void SortItemsByAccount(Items &items, Get get)
     if (n < 2)
         return;
     TAccountRanks ranks(items, get);
-    TDaySpans spans(ranks.Count());
+    TDateSpans spans(ranks.Count());
     bool sorted = true;
     quint32 lastRank = 0;
     rtl::TDate lastDate = 0;
