@@ -100,8 +100,8 @@ void BM_QIFAmountsByPattern(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * (100000 / 7));
 }
 
-// The order by account of a statement already in that order (0) and of the same rows in a
-// scattered order (1).
+// The order by account of a statement already in that order (0), of the same rows in a
+// scattered order (1), and scattered with a time of day on every date (2).
 void BM_SortByAccount(benchmark::State &state)
 {
     QIFBench bench(100000);
@@ -109,6 +109,9 @@ void BM_SortByAccount(benchmark::State &state)
     if (state.range(0) != 0)
         for (size_t i = 0; i < rows.size(); ++i)
             std::swap(rows[i], rows[(i * 7919) % rows.size()]);
+    if (state.range(0) == 2)
+        for (size_t i = 0; i < rows.size(); ++i)
+            rows[i]->SetDate(rows[i]->Date() + double((i * 37) % 96) / 96);
     for (auto _ : state) {
         TParsedTransactionRefList refs = rows;
         SortParsedTransactionsByAccount(refs);
@@ -150,7 +153,7 @@ BENCHMARK(BM_QIFRecordsAsBytes)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_QIFRecordsAsTextThenEncoded)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_QIFAmountsByIntegers)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_QIFAmountsByPattern)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_SortByAccount)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SortByAccount)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_QIFCharacterLoss)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_QIFSaveStreamed)->Arg(100000)->Unit(benchmark::kMillisecond);
 

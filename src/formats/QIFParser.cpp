@@ -7,6 +7,10 @@
 #include <functional>
 #include <memory>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include "model/AmountHelper.h"
 #include "model/ParsedTransaction.h"
 #include "platform/DateTime.h"
@@ -401,17 +405,19 @@ int FormatFixedDecimals(double value, int decimals, char point, char *out)
     const double x = std::fabs(value) * kScale[decimals];
     if (!(x < 0x1p49))
         return -1;
-    const double whole = std::floor(x);
-    const double fraction = x - whole;  // exact: x has no bits below 2^-3 of a unit here
+    // x is not negative: the conversion's truncation is its floor.
+    const quint64 truncated = quint64(x);
+    const double fraction = x - double(truncated);  // exact: x has no bits below 2^-3 of a unit here
     if (std::fabs(fraction - 0.5) <= x * 0x1p-49)
         return -1;
-    const quint64 units = quint64(whole) + (fraction > 0.5 ? 1 : 0);
+    const quint64 units = truncated + (fraction > 0.5 ? 1 : 0);
     char *p = out;
     // A value that rounds to zero is written as zero, without a sign.
     if (units != 0 && value < 0)
         *p++ = '-';
-    quint64 integer = units / kUnit[decimals];
-    quint64 decimal = units % kUnit[decimals];
+    // Two decimals, the amounts' own, divide by a constant, which needs no division.
+    quint64 integer = decimals == 2 ? units / 100 : units / kUnit[decimals];
+    quint64 decimal = decimals == 2 ? units % 100 : units % kUnit[decimals];
     char digits[20];
     int count = 0;
     do {
@@ -483,11 +489,12 @@ public:
             Resume();
             return;
         }
+        // Most of these values are short and ASCII: told and copied one character at a time.
         char16_t any = 0;
         for (qsizetype i = 0; i < n; ++i)
             any |= chars[i];
         if (any >= 0x80) {
-            if (!DirectLine(code, chars, n))
+            if (!DirectLine<false>(code, chars, n))
                 EncodedLine(code, value);
             return;
         }
@@ -498,32 +505,15 @@ public:
         *out = '\n';
     }
     // The line of TQIFParser::Cleanup(value)'s first `limit` characters. The clean-up
-    // replaces one character by one, so the first characters are cleaned alone; an ASCII
-    // value is cleaned and blanked as it is copied, by one table.
+    // replaces one character by one, so the first characters are cleaned alone, as they
+    // are copied (DirectLine).
     void CleanText(char16_t code, const QString &value, int limit)
     {
         const QStringView head = QStringView(value).left(std::max(limit, 0));
         if (head.isEmpty())
             return;
-        if (!FWide) {
-            const char16_t *chars = head.utf16();
-            const qsizetype n = head.size();
-            const qsizetype at = FSize;
-            char *out = Room(n + 2);
-            *out++ = char(code);
-            char16_t any = 0;
-            for (qsizetype i = 0; i < n; ++i) {
-                any |= chars[i];
-                *out++ = kCleanAscii[chars[i] & 0x7F];
-            }
-            if (any < 0x80) {
-                *out = '\n';
-                return;
-            }
-            FSize = at;
-            if (DirectLine(code, chars, n, true))
-                return;
-        }
+        if (!FWide && DirectLine<true>(code, head.utf16(), head.size()))
+            return;
         Text(code, QStringView(TQIFParser::Cleanup(value)).left(head.size()));
     }
     void Date(rtl::TDate date)
@@ -584,23 +574,80 @@ private:
     void Resume() { FSize = FBytes.size(); }
     // The byte of an ASCII character, a control character blanked.
     static char AsciiByte(char16_t c) { return c < 0x20 || c == 0x7F ? ' ' : char(c); }
-    // The line of a value in Windows-1252 or UTF-8, written in one pass: ASCII as it is
-    // (controls blanked), the line and paragraph separators blanked, every other character
-    // of the BMP in Windows-1252 as its byte (Byte1252), in UTF-8 as its two or three bytes.
-    // A value with a surrogate is left to the encoder: false, nothing written.
-    // With `clean`, the value is cleaned as it is copied (TQIFParser::Cleanup).
-    bool DirectLine(char16_t code, const char16_t *chars, qsizetype n, bool clean = false)
+#ifdef __SSE2__
+    // Writes the bytes of eight characters to `out` when every one is ASCII: control
+    // characters blanked and, with `clean`, the clean-up's "*" to "-", "!" to "." and "'"
+    // to " "; returns 8. Otherwise writes nothing and returns how many characters lead
+    // that are ASCII.
+    template <bool clean>
+    static int AsciiBlock(const char16_t *chars, char *out)
+    {
+        const __m128i wide = _mm_loadu_si128(reinterpret_cast<const __m128i *>(chars));
+        const int ascii = _mm_movemask_epi8(
+            _mm_cmpeq_epi16(_mm_and_si128(wide, _mm_set1_epi16(short(0xFF80))), _mm_setzero_si128()));
+        if (ascii != 0xFFFF)
+            return int(qCountTrailingZeroBits(quint32(~ascii))) / 2;
+        // Every character is below 0x80: its byte is its low byte, and a signed comparison
+        // of bytes orders them.
+        const __m128i blank = _mm_set1_epi8(' ');
+        __m128i bytes = _mm_packus_epi16(wide, wide);
+        __m128i blanked = _mm_or_si128(_mm_cmplt_epi8(bytes, blank), _mm_cmpeq_epi8(bytes, _mm_set1_epi8(0x7F)));
+        if constexpr (clean) {
+            blanked = _mm_or_si128(blanked, _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\'')));
+            const __m128i star = _mm_cmpeq_epi8(bytes, _mm_set1_epi8('*'));
+            const __m128i bang = _mm_cmpeq_epi8(bytes, _mm_set1_epi8('!'));
+            // Most pieces hold none of the characters the clean-up replaces.
+            if (_mm_movemask_epi8(_mm_or_si128(blanked, _mm_or_si128(star, bang))) != 0) {
+                bytes = _mm_or_si128(_mm_andnot_si128(star, bytes), _mm_and_si128(star, _mm_set1_epi8('-')));
+                bytes = _mm_or_si128(_mm_andnot_si128(bang, bytes), _mm_and_si128(bang, _mm_set1_epi8('.')));
+                bytes = _mm_or_si128(_mm_andnot_si128(blanked, bytes), _mm_and_si128(blanked, blank));
+            }
+        } else if (_mm_movemask_epi8(blanked) != 0) {
+            bytes = _mm_or_si128(_mm_andnot_si128(blanked, bytes), _mm_and_si128(blanked, blank));
+        }
+        _mm_storel_epi64(reinterpret_cast<__m128i *>(out), bytes);
+        return 8;
+    }
+#endif
+    // The line of a value, written in one pass: ASCII as it is (controls blanked), eight
+    // characters at a time where the processor allows it; in Windows-1252 and UTF-8 also
+    // the line and paragraph separators blanked, every other character of the BMP in
+    // Windows-1252 as its byte (Byte1252), in UTF-8 as its two or three bytes. A value with
+    // a surrogate, or beyond ASCII in another code page, is left to the encoder: false,
+    // nothing written. With `clean`, the value is cleaned as it is copied
+    // (TQIFParser::Cleanup).
+    template <bool clean>
+    bool DirectLine(char16_t code, const char16_t *chars, qsizetype n)
     {
         const bool utf8 = FWriter.FCodePage == rtl::CP_UTF8;
-        if (!utf8 && FWriter.FCodePage != 1252)
-            return false;
+        const bool beyondAscii = utf8 || FWriter.FCodePage == 1252;
         const qsizetype at = FSize;
         char *out = Room((utf8 ? 3 * n : n) + 2);
         *out++ = char(code);
-        for (qsizetype i = 0; i < n; ++i) {
-            const char16_t c = chars[i];
+        qsizetype i = 0;
+        while (i < n) {
+            qsizetype ascii = n - i;
+#ifdef __SSE2__
+            if (ascii >= 8) {
+                ascii = AsciiBlock<clean>(chars + i, out);
+                if (ascii == 8) {
+                    out += 8;
+                    i += 8;
+                    continue;
+                }
+            }
+#endif
+            // The ASCII characters before the next other one, then that one.
+            for (; ascii > 0 && chars[i] < 0x80; --ascii)
+                *out++ = clean ? kCleanAscii[chars[i++]] : AsciiByte(chars[i++]);
+            if (i == n)
+                break;
+            const char16_t c = chars[i++];
             if (c < 0x80) {
                 *out++ = clean ? kCleanAscii[c] : AsciiByte(c);
+            } else if (!beyondAscii) {
+                FSize = at;
+                return false;
             } else if (c == 0x2028 || c == 0x2029 || (clean && c == 0x2026)) {
                 *out++ = c == 0x2026 ? '.' : ' ';
             } else if (!utf8) {
@@ -738,7 +785,7 @@ void TQIFRecordWriter::Write(TParsedTransaction &T, Sink &sink)
     // Check number.
     QString checkNum = T.CheckNum();
     const QString reference = T.Reference();
-    if (reference.contains(u'+'))
+    if (!reference.isEmpty() && reference.contains(u'+'))
         T.SetReference(rtl::ReplaceAll(reference, QStringLiteral("+"), QString()));
     else
         T.SetTouched();  // the reference stays as it is; setting it would only touch T
@@ -757,16 +804,18 @@ void TQIFRecordWriter::Write(TParsedTransaction &T, Sink &sink)
 
     // Payee, memo and category. The cleaned payee and memo are texts of their own only where
     // a transfer or an investment works with them; otherwise the sink cleans them as it writes.
-    const QString mappedPayee = T.MappedPayee();
-    const QString rawMemo = T.Memo();
-    const bool transfer = rtl::SameTextAscii(T.RawCategory(), QStringLiteral("TRANSFER"));
+    const QString &mappedPayee = T.MappedPayeeText();
+    const QString &rawMemo = T.MemoText();
+    // The category with its tags is "TRANSFER" only without tags: the tags follow " /".
+    const QString rawTag = rtl::Trim(T.RawTag());
+    const bool transfer = rawTag.isEmpty() && rtl::SameTextAscii(T.RawJustCategoryText(), u"TRANSFER");
     QString payee;
     QString memo;
     if (transfer || investment) {
         payee = rtl::LeftStr(TQIFParser::Cleanup(mappedPayee), FTextLimit);
         memo = rtl::LeftStr(TQIFParser::Cleanup(rawMemo), FTextLimit);
     }
-    QString category = rtl::LeftStr(T.RawJustCategory(), FCategoryLimit);
+    QString category = rtl::LeftStr(T.RawJustCategoryText(), FCategoryLimit);
 
     if (transfer) {
         // A transfer names the other account after "Transfer from " or "Transfer to " in the payee.
@@ -783,7 +832,6 @@ void TQIFRecordWriter::Write(TParsedTransaction &T, Sink &sink)
         }
     } else {
         QString tags;
-        const QString rawTag = rtl::Trim(T.RawTag());
         // A tag text of blanks only carries no tag.
         if (!rawTag.isEmpty()) {
             tags = rawTag;

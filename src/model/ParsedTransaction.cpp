@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "model/MatchHelper.h"
 #include "model/ParserCommons.h"
@@ -328,16 +329,125 @@ private:
 
 // What the order reads of a transaction within its account's rank.
 struct TDatedPosition {
-    rtl::TDate date;
+    // The date while the keys are sorted; the item itself once they are, as the items are
+    // put in their places.
+    union {
+        rtl::TDate date;
+        TParsedTransaction *item;
+    };
     int row;
     quint32 index;
 };
+
+// Takes the transaction out of an item of an owning or a plain list, and puts one in.
+TParsedTransaction *TakeItem(std::unique_ptr<TParsedTransaction> &item) { return item.release(); }
+TParsedTransaction *TakeItem(TParsedTransaction *item) { return item; }
+void PutItem(std::unique_ptr<TParsedTransaction> &item, TParsedTransaction *T) { item.reset(T); }
+void PutItem(TParsedTransaction *&item, TParsedTransaction *T) { item = T; }
+
+// The earliest and the latest date of each rank's transactions, gathered as they are read.
+struct TDateSpans {
+    explicit TDateSpans(size_t rankCount) : low(rankCount, HUGE_VAL), high(rankCount, -HUGE_VAL) {}
+    void Add(quint32 rank, rtl::TDate date)
+    {
+        low[rank] = std::min(low[rank], date);
+        high[rank] = std::max(high[rank], date);
+    }
+
+    std::vector<rtl::TDate> low;
+    std::vector<rtl::TDate> high;
+};
+
+bool DatedPositionBefore(const TDatedPosition &l, const TDatedPosition &r)
+{
+    if (l.date != r.date)
+        return l.date < r.date;
+    if (l.row != r.row)
+        return l.row < r.row;
+    return l.index < r.index;
+}
+
+// The whole day of a date (its floor) as an integer; false for a date beyond 2^50 days
+// either way or not a number.
+inline bool WholeDay(rtl::TDate date, qint64 &day)
+{
+    constexpr double kLimit = 1125899906842624.0;  // 2^50
+    if (!(date > -kLimit && date < kLimit))
+        return false;
+    day = qint64(date);
+    day -= qint64(double(day) > date);
+    return true;
+}
+
+// The keys of `items` in their order (rank, date, row, position) by a counting sort on the
+// whole day of each date, for when the days of every rank lie within a span not much wider
+// than the list is long (statements cover weeks or years, each day many times over): one
+// bucket for the transactions without account (they keep their order), then one for each
+// day of each rank from its first day to its last. The buckets hold their keys in the
+// list's order; a bucket whose dates and rows are not already rising (fractions of a day,
+// rows out of order) is sorted on its own. `spans` holds the dates of each rank. False, with
+// `keys` left as they are, when the days span too much room or are not finite.
+template <typename Items, typename Get>
+bool KeysByDay(const Items &items, Get get, TAccountRanks &ranks, const TDateSpans &spans,
+               std::vector<TDatedPosition> &keys)
+{
+    const size_t n = items.size();
+    const size_t rankCount = ranks.Count();
+    // The whole days of the first and last dates: the floor keeps the dates' order.
+    std::vector<qint64> firstDay(rankCount, 0);
+    std::vector<qint64> lastDay(rankCount, -1);
+    for (size_t r = 1; r < rankCount; ++r)
+        if (spans.low[r] <= spans.high[r]
+            && (!WholeDay(spans.low[r], firstDay[r]) || !WholeDay(spans.high[r], lastDay[r])))
+            return false;
+    // Bucket 0 holds the transactions without account; rank r's days follow from base[r].
+    const qint64 room = qint64(2 * n + 4096);
+    std::vector<size_t> base(rankCount, 0);
+    qint64 buckets = 1;
+    for (size_t r = 1; r < rankCount; ++r) {
+        base[r] = size_t(buckets);
+        if (lastDay[r] < firstDay[r])
+            continue;  // a rank without transactions
+        buckets += lastDay[r] - firstDay[r] + 1;
+        if (buckets > room)
+            return false;
+    }
+    auto bucketOf = [&](const TParsedTransaction *T, quint32 rank) {
+        if (rank == 0)
+            return size_t(0);
+        qint64 day = 0;
+        WholeDay(T->Date(), day);
+        return base[rank] + size_t(day - firstDay[rank]);
+    };
+    // ends[b + 1] counts bucket b, then becomes where it starts; placing a key moves it on,
+    // to where the next bucket starts.
+    std::vector<quint32> ends(size_t(buckets) + 1, 0);
+    for (size_t i = 0; i < n; ++i) {
+        const TParsedTransaction *T = get(items[i]);
+        ++ends[bucketOf(T, ranks.Of(T->Account())) + 1];
+    }
+    for (size_t b = 1; b < ends.size(); ++b)
+        ends[b] += ends[b - 1];
+    for (size_t i = 0; i < n; ++i) {
+        const TParsedTransaction *T = get(items[i]);
+        const quint32 rank = ranks.Of(T->Account());
+        keys[ends[bucketOf(T, rank)]++] = TDatedPosition{rank == 0 ? 0 : T->Date(), rank == 0 ? 0 : T->Row(), quint32(i)};
+    }
+    // ends[b] is now where bucket b ends; bucket 0 (no account) keeps the list's order.
+    for (size_t b = 1; b + 1 < ends.size(); ++b) {
+        const auto first = keys.begin() + std::ptrdiff_t(ends[b - 1]);
+        const auto last = keys.begin() + std::ptrdiff_t(ends[b]);
+        if (!std::is_sorted(first, last, DatedPositionBefore))
+            std::sort(first, last, DatedPositionBefore);
+    }
+    return true;
+}
 
 // Stable sort by account of `items` (owning or not), the order of CompareAccountSortKeys:
 // the transactions grouped by their account's rank (those without account kept as they
 // stand), each group sorted by date, row and position. A list already in that order, the
 // usual case, is found so in one pass and left alone. The keys are 16 bytes a transaction,
-// and the items are moved in place. A date that is not a number defeats the comparison's
+// and the items are put in their places through them. A date that is not a number defeats the comparison's
 // order; the list is then sorted as the comparison alone orders it.
 template <typename Items, typename Get>
 void SortItemsByAccount(Items &items, Get get)
@@ -346,6 +456,7 @@ void SortItemsByAccount(Items &items, Get get)
     if (n < 2)
         return;
     TAccountRanks ranks(items, get);
+    TDateSpans spans(ranks.Count());
     bool sorted = true;
     quint32 lastRank = 0;
     rtl::TDate lastDate = 0;
@@ -362,6 +473,7 @@ void SortItemsByAccount(Items &items, Get get)
             ApplyOrder(items, OrderByAccount(items, get));
             return;
         }
+        spans.Add(rank, date);
         const int row = T->Row();
         if (sorted && i > 0 && rank == lastRank)
             sorted = lastDate < date || (lastDate == date && lastRow <= row);
@@ -374,47 +486,40 @@ void SortItemsByAccount(Items &items, Get get)
     if (sorted)
         return;
 
-    // Where each rank's group starts.
-    std::vector<size_t> start(size_t(ranks.Count()) + 1, 0);
-    for (size_t i = 0; i < n; ++i)
-        ++start[ranks.Of(get(items[i])->Account()) + 1];
-    for (size_t r = 1; r < start.size(); ++r)
-        start[r] += start[r - 1];
     std::vector<TDatedPosition> keys(n);
-    {
-        std::vector<size_t> next(start.begin(), start.end() - 1);
-        for (size_t i = 0; i < n; ++i) {
-            const TParsedTransaction *T = get(items[i]);
-            const quint32 rank = ranks.Of(T->Account());
-            keys[next[rank]++] = TDatedPosition{rank == 0 ? 0 : T->Date(), rank == 0 ? 0 : T->Row(), quint32(i)};
+    if (!KeysByDay(items, get, ranks, spans, keys)) {
+        // Where each rank's group starts.
+        std::vector<size_t> start(size_t(ranks.Count()) + 1, 0);
+        for (size_t i = 0; i < n; ++i)
+            ++start[ranks.Of(get(items[i])->Account()) + 1];
+        for (size_t r = 1; r < start.size(); ++r)
+            start[r] += start[r - 1];
+        {
+            std::vector<size_t> next(start.begin(), start.end() - 1);
+            for (size_t i = 0; i < n; ++i) {
+                const TParsedTransaction *T = get(items[i]);
+                const quint32 rank = ranks.Of(T->Account());
+                keys[next[rank]++] = TDatedPosition{rank == 0 ? 0 : T->Date(), rank == 0 ? 0 : T->Row(), quint32(i)};
+            }
         }
+        for (size_t r = 1; r + 1 < start.size(); ++r)
+            std::sort(keys.begin() + std::ptrdiff_t(start[r]), keys.begin() + std::ptrdiff_t(start[r + 1]),
+                      DatedPositionBefore);
     }
-    for (size_t r = 1; r + 1 < start.size(); ++r)
-        std::sort(keys.begin() + std::ptrdiff_t(start[r]), keys.begin() + std::ptrdiff_t(start[r + 1]),
-                  [](const TDatedPosition &l, const TDatedPosition &r) {
-                      if (l.date != r.date)
-                          return l.date < r.date;
-                      if (l.row != r.row)
-                          return l.row < r.row;
-                      return l.index < r.index;
-                  });
 
-    // The item at keys[i].index goes to position i: each cycle of the permutation is walked
-    // once, marking every place filled by setting its index to itself.
+    // The item at keys[i].index goes to position i: the items are taken out in their new
+    // order into the keys (the places to read from asked for some keys ahead, as they lie
+    // anywhere in the list), then put back in that order.
+    constexpr size_t kAskAhead = 16;
     for (size_t i = 0; i < n; ++i) {
-        if (keys[i].index == i)
-            continue;
-        auto held = std::move(items[i]);
-        size_t at = i;
-        while (keys[at].index != i) {
-            const size_t from = keys[at].index;
-            items[at] = std::move(items[from]);
-            keys[at].index = quint32(at);
-            at = from;
-        }
-        items[at] = std::move(held);
-        keys[at].index = quint32(at);
+#if defined(__GNUC__)
+        if (i + kAskAhead < n)
+            __builtin_prefetch(&items[keys[i + kAskAhead].index]);
+#endif
+        keys[i].item = TakeItem(items[keys[i].index]);
     }
+    for (size_t i = 0; i < n; ++i)
+        PutItem(items[i], keys[i].item);
 }
 
 } // namespace

@@ -226,6 +226,24 @@ public:
     void SetMemo(const QString &value);  // sets HasMemo
     QString RawMemo() const { return FRawMemoIsMemo ? FMemo : SideText(kSideRawMemo); }
     void SetRawMemo(const QString &value);
+
+    // The memo, mapped payee and category as stored, read in place by passes that only look
+    // at them (the writers, the check for characters a code page cannot hold): no copy is
+    // made. Each is the text its copying accessor returns; a reference holds until the
+    // transaction's texts are next set.
+    const QString &MemoText() const { return FMemo; }
+    const QString &MappedPayeeText() const
+    {
+        if (FMappedPayeeIsPayee)
+            return FPayee;
+        for (quint8 i = 0; i < FSideCount; ++i)
+            if (FSide[i].Field == kSideMappedPayee)
+                return FSide[i].Value;
+        static const QString none;
+        return none;
+    }
+    const QString &RawJustCategoryText() const { return FRawJustCategory; }
+
     QString Reference() const { return SideText(kSideReference); }
     void SetReference(const QString &value);
     QString Reference2() const { return ReadRare().FReference2; }

@@ -7,6 +7,10 @@
 #include <cstring>
 #include <stdexcept>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include "formats/OFXParser.h"
 #include "formats/ParsedTransactionView.h"
 #include "formats/QIFParser.h"
@@ -693,13 +697,20 @@ void TConversionSession::SortForOutput(TParsedTransactionRefList &list)
     // The list handed in is most often the session's own list in its own order: then its
     // sorted order is the session's, and one sort serves both.
     bool sameOrder = list.size() == size_t(transactions.Count());
-    for (size_t i = 0; sameOrder && i < list.size(); ++i)
-        sameOrder = list[i] == transactions[int(i)];
+    if (sameOrder) {
+        size_t i = 0;
+        for (const TParsedTransaction *T : transactions)
+            if (list[i++] != T) {
+                sameOrder = false;
+                break;
+            }
+    }
     transactions.SortByAccount();
     if (sameOrder) {
         // The same transactions in the session's new order, written over the old in place.
-        for (size_t i = 0; i < list.size(); ++i)
-            list[i] = transactions[int(i)];
+        size_t i = 0;
+        for (TParsedTransaction *T : transactions)
+            list[i++] = T;
     } else {
         SortParsedTransactionsByAccount(list);
     }
@@ -770,6 +781,31 @@ TSaveResult TConversionSession::SaveOutputFile(const QString &aFileName, TParsed
 
 namespace {
 
+// A list in the output's order visits the transactions out of the order of their memory: a
+// pass over it asks for each transaction's memory some places ahead, and for its texts
+// (which the transaction itself points to) half as far ahead, so that they arrive before
+// they are read.
+constexpr size_t kAskAhead = 16;
+void AskAhead(const TParsedTransactionRefList &list, size_t i)
+{
+#if defined(__GNUC__)
+    if (i + kAskAhead < list.size()) {
+        const char *T = reinterpret_cast<const char *>(list[i + kAskAhead]);
+        for (size_t line = 0; line < sizeof(TParsedTransaction); line += 64)
+            __builtin_prefetch(T + line);
+    }
+    if (i + kAskAhead / 2 < list.size()) {
+        const TParsedTransaction *T = list[i + kAskAhead / 2];
+        __builtin_prefetch(T->MemoText().constData());
+        __builtin_prefetch(T->MappedPayeeText().constData());
+        __builtin_prefetch(T->RawJustCategoryText().constData());
+    }
+#else
+    Q_UNUSED(list);
+    Q_UNUSED(i);
+#endif
+}
+
 // Whether a text holds a character that the output's character set cannot hold. Every code
 // page here holds ASCII, which is most texts: they are told by one quick pass. Windows-1252
 // holds each character or not whatever stands around it, the characters from U+00A0 to
@@ -783,8 +819,19 @@ public:
     {
         const char16_t *chars = text.utf16();
         const qsizetype n = text.size();
-        // The ASCII characters are passed over four at a time.
+        // The ASCII characters are passed over eight at a time where the processor allows
+        // it, else four at a time.
         auto skipAscii = [chars, n](qsizetype i) {
+#ifdef __SSE2__
+            const __m128i high = _mm_set1_epi16(short(0xFF80));
+            for (; i + 8 <= n; i += 8) {
+                const __m128i eight = _mm_loadu_si128(reinterpret_cast<const __m128i *>(chars + i));
+                const int ascii =
+                    _mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(eight, high), _mm_setzero_si128()));
+                if (ascii != 0xFFFF)
+                    return i + qsizetype(qCountTrailingZeroBits(quint32(~ascii))) / 2;
+            }
+#endif
             for (; i + 4 <= n; i += 4) {
                 quint64 four;
                 std::memcpy(&four, chars + i, sizeof four);
@@ -860,24 +907,29 @@ TCharacterLoss TConversionSession::CharacterLoss(const TParsedTransactionRefList
         return loss;
     loss.CharacterSet = asciiOnly ? QStringLiteral("ASCII") : rtl::CodePageName(codePage);
     TLostCharacters lostCharacters(codePage, asciiOnly);
-    auto lost = [&lostCharacters](const QString &text) { return lostCharacters.Lost(text); };
+    auto lost = [&lostCharacters](QStringView text) { return lostCharacters.Lost(text); };
     // The account sections of the QIF file: one per run of one account in the list's order.
     int accountCount = 0;
     for (size_t i = 0; i < list.size(); ++i)
         accountCount += int(i == 0 || list[i]->Account() != list[i - 1]->Account());
     const quint8 target = quint8(qif.Target < 0 ? 0 : qif.Target);
     QSet<const TParsedAccount *> accounts;
-    for (const TParsedTransaction *T : list) {
-        loss.Fields += int(lost(T->MappedPayee())) + int(lost(T->Memo()));
+    const TParsedAccount *lastAccount = nullptr;
+    for (size_t i = 0; i < list.size(); ++i) {
+        AskAhead(list, i);
+        const TParsedTransaction *T = list[i];
+        loss.Fields += int(lost(T->MappedPayeeText())) + int(lost(T->MemoText()));
         if (!categoriesAndAccounts)
             continue;
-        loss.Fields += int(lost(T->RawJustCategory()));
+        loss.Fields += int(lost(T->RawJustCategoryText()));
         const TParsedAccount *A = T->Account();
-        if (A && !accounts.contains(A)) {
+        // Transactions of one account mostly stand together.
+        if (A && A != lastAccount && !accounts.contains(A)) {
             accounts.insert(A);
             if (TQIFParser::WantsAccountBlock(A, target, accountCount))
                 loss.Fields += int(lost(A->FinalAccountName()));
         }
+        lastAccount = A;
     }
     return loss;
 }
@@ -992,6 +1044,7 @@ bool WriteQIFPieces(const TParsedTransactionRefList &list, quint8 target, TQIFRe
     const int accountCount = QIFAccountRuns(list);
     rtl::ScopedDateSeparator slash(u'/');
     for (size_t i = 0; i < list.size(); ++i) {
+        AskAhead(list, i);
         TParsedTransaction *T = list[i];
         if (i == 0 || T->Account() != list[i - 1]->Account()) {
             TQIFParser::QIFAccountInfo(T->Account(), buffer, accountLines, target, accountCount);

@@ -714,7 +714,8 @@ TEST_F(ModelStateTest, SortByAccountGivesTheComparersOrder)
 // The same order as the comparer on generated lists: one account, several (two alike in
 // OrderID and name), with and without transactions without account, already in order, in
 // reverse order, in order but for the rows of one day or but for the accounts, shuffled,
-// with dates that tie and dates that are not numbers.
+// with dates that tie and dates that are not numbers; whole days, negative days, fractions of
+// a day, and days so far apart (or infinite) that they are not sorted day by day.
 TEST_F(ModelStateTest, SortByAccountMatchesTheComparerOnGeneratedLists)
 {
     TParsedAccount *accounts[] = {new TParsedAccount("f.csv"), new TParsedAccount("f.csv"), new TParsedAccount("g.csv"),
@@ -731,6 +732,9 @@ TEST_F(ModelStateTest, SortByAccountMatchesTheComparerOnGeneratedLists)
         int days;
         TArrangement arrangement;
         bool notANumber;
+        // Each date is offset + scale * a day drawn from [0, days).
+        double offset = 0;
+        double scale = 1;
     };
     quint32 seed = 11;
     auto next = [&seed]() {
@@ -745,7 +749,10 @@ TEST_F(ModelStateTest, SortByAccountMatchesTheComparerOnGeneratedLists)
                           Case{4, true, 6, Reversed, false}, Case{4, true, 6, Shuffled, false},
                           Case{1, false, 3, ByDate, false}, Case{3, false, 200, ByDateAndRow, false},
                           Case{1, true, 50, ByDateAndRow, false},
-                          Case{2, false, 4, Shuffled, true}, Case{1, true, 4, InOrder, true}}) {
+                          Case{2, false, 4, Shuffled, true}, Case{1, true, 4, InOrder, true},
+                          Case{3, true, 40, Shuffled, false, -20}, Case{2, false, 30, Shuffled, false, -7.5, 0.25},
+                          Case{1, false, 30, ByDate, false, 44927, 0.125}, Case{3, true, 9, Reversed, false, -1e6, 1e5},
+                          Case{2, false, 5, Shuffled, false, 0, HUGE_VAL}, Case{1, false, 2000, Shuffled, false, 0.5}}) {
         for (int round = 0; round < 4; ++round) {
             TParsedTransactionList list;
             const int count = 1 + int(next() % 300);
@@ -754,7 +761,8 @@ TEST_F(ModelStateTest, SortByAccountMatchesTheComparerOnGeneratedLists)
                 if (c.accountKinds > 0 && (!c.withoutAccount || next() % 5 != 0))
                     A = accounts[next() % quint32(c.accountKinds)];
                 auto *t = new TParsedTransaction(A);
-                t->SetDate(c.notANumber && next() % 9 == 0 ? std::nan("") : double(next() % quint32(c.days)));
+                const double day = double(next() % quint32(c.days));
+                t->SetDate(c.notANumber && next() % 9 == 0 ? std::nan("") : day == 0 ? c.offset : c.offset + c.scale * day);
                 t->SetRow(int(next() % 50) - 5);
                 list.Add(t);
             }

@@ -570,7 +570,7 @@ TEST_F(ConversionSessionTest, CharacterLossCountsTheFieldsAnOutputCannotHold)
     EXPECT_TRUE(bytes.contains("!ACCOUNT\nN????\n")) << bytes.constData();
 }
 
-// The count on generated texts, against asking the encoder of every field: ASCII with
+// The count on generated texts, against asking the encoder of every field: ASCII runs, ASCII with
 // controls, Latin-1, the Windows-1252 table's characters and others of the same low byte
 // (U+2022 and U+2122, U+0122), Cyrillic, the separators and surrogates alone and in pairs.
 TEST_F(ConversionSessionTest, CharacterLossAgreesWithTheEncoderOnGeneratedTexts)
@@ -583,7 +583,9 @@ TEST_F(ConversionSessionTest, CharacterLossAgreesWithTheEncoderOnGeneratedTexts)
         return seed >> 8;
     };
     auto text = [&]() {
-        QString value;
+        // Half the texts open with an ASCII run, so that the rest begins at any place of a
+        // piece of eight or four characters.
+        QString value(next() % 2 == 0 ? int(next() % 20) : 0, u'q');
         const int length = int(next() % 8);
         const quint32 span = next() % 3 == 0 ? quint32(std::size(pool)) : 3 + next() % 15;
         for (int i = 0; i < length; ++i)
