@@ -6,6 +6,7 @@
 #include <QHash>
 
 #include <algorithm>
+#include <array>
 #include <memory>
 #include <optional>
 #include <set>
@@ -2782,8 +2783,65 @@ bool RowToTransaction(const rtl::TStringList &header, const QStringList &row, co
     return RowToTransactionSigned(header, row, config, fileName, T, dateOrderIndex, false, columns);
 }
 
+namespace {
+
+// Whether the memo's tested form (see TMatchHelper::NormalizeValue) may begin with a balance
+// or total word; false only when it surely cannot. Both tests of a balance or total line ask
+// for a word at the start of the tested form, and most memos are told apart by their first
+// character that the normalisation keeps: an ASCII character, upper-cased a to z, that no
+// word begins with. A character beyond ASCII, and an "i" (which a Turkish upper-casing makes
+// dotted), are left to the full test.
+bool MayBeginBalanceWord(const QString &rawMemo)
+{
+    // The words' first characters, from their texts as the matching splits them; a word that
+    // is empty or begins beyond ASCII turns the quick test off.
+    struct TFirst {
+        std::array<bool, 128> Seen{};
+        bool Off = false;
+    };
+    static const TFirst kFirst = [] {
+        TFirst first;
+        for (const QString *words : {&kBalanceTotalWords, &kBalanceLineWords})
+            for (QString word : rtl::SplitCommaText(*words)) {
+                word.remove(u' ');
+                word.remove(u'.');
+                if (word.isEmpty() || word.at(0).unicode() >= 0x80) {
+                    first.Off = true;
+                    return first;
+                }
+                const char16_t c = word.at(0).unicode();
+                first.Seen[c >= u'a' && c <= u'z' ? c - 32 : c] = true;
+            }
+        return first;
+    }();
+    if (kFirst.Off)
+        return true;
+    for (const QChar ch : rawMemo) {
+        const char16_t c = ch.unicode();
+        if (c >= 0x80)
+            return true;
+        switch (c) {
+        case u' ': case u'(': case u')': case u':': case u'/': case u'$': case u'*': case u'&': case u'\\':
+        case u'|': case u'.': case u'=': case u'-': case u'#': case u'\'': case u'`':
+            continue;  // left out of the tested form
+        default:
+            break;
+        }
+        const char16_t upper = c >= u'a' && c <= u'z' ? char16_t(c - 32) : c;
+        return upper == u'I' || kFirst.Seen[upper];
+    }
+    return false;  // an empty tested form: no word is empty
+}
+
+} // namespace
+
+const QString &BalanceTotalWords() { return kBalanceTotalWords; }
+const QString &BalanceLineWords() { return kBalanceLineWords; }
+
 bool IsBalanceOrTotalLine(const QString &rawMemo, bool hasDateOrAmount)
 {
+    if (!MayBeginBalanceWord(rawMemo))
+        return false;
     // Every kept row's memo is tested: it is normalised without a text of its own.
     const TNormalizedValue memo(rawMemo);
     if (!hasDateOrAmount && memo.Matches(kBalanceTotalWords, false, true))

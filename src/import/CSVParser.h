@@ -212,6 +212,10 @@ bool RowToTransaction(const rtl::TStringList &header, const QStringList &row, co
 // balance and total words and the row has neither a date nor an amount, or its whole memo
 // is one of the words, whatever the row holds.
 bool IsBalanceOrTotalLine(const QString &rawMemo, bool hasDateOrAmount);
+// The words of that test (comma texts of quoted keywords for TMatchHelper): those a memo may
+// begin with, and those a whole memo may be.
+const QString &BalanceTotalWords();
+const QString &BalanceLineWords();
 // Scans the data rows of `lines` into `transactions` (appended; may be null) and returns the
 // number appended. `header` receives the header names (a private list when null). A row
 // whose date cell cannot be read is left out; `undatedLeftOut`, when given, receives how

@@ -2,6 +2,9 @@
 #include "ImportTestSupport.h"
 
 #include <memory>
+#include <random>
+
+#include "model/MatchHelper.h"
 
 using namespace moxtest;
 
@@ -185,4 +188,41 @@ TEST_F(RowConversion, SplitsAndInvestments)
     inv.ColumnTypeField.clear();
     T = Convert({"Amount", "Qty", "Memo", "Action"}, {"1000.00", "10", "X", "Sold"}, inv);
     EXPECT_EQ(T->InvestmentAction(), QStringLiteral("SELL"));
+}
+
+// The balance and total line test turns most memos away by their first kept character before
+// it normalises them: held against the plain rule (the memo normalised, then matched) on the
+// words themselves, dressed in the characters the normalisation drops or keeps, and on
+// generated memos.
+TEST_F(RowConversion, BalanceOrTotalLineAgreesWithPlainMatch)
+{
+    auto plain = [](const QString &memo, bool hasDateOrAmount) {
+        const QString n = TMatchHelper::NormalizeValue(memo);
+        return (!hasDateOrAmount && TMatchHelper::MatchNormalized(n, BalanceTotalWords(), false, true))
+            || TMatchHelper::MatchNormalized(n, BalanceLineWords(), true, false);
+    };
+    QStringList memos{QString(), QStringLiteral(" "), QStringLiteral("-#."), QStringLiteral("\tTOTAL"),
+                      QStringLiteral("ÄTOTAL"), QStringLiteral("ıTOTAL"), QStringLiteral("iTOTAL")};
+    for (const QString &word : rtl::SplitCommaText(BalanceLineWords()))
+        for (const QString &before : {QString(), QStringLiteral("  - "), QStringLiteral("#("), QStringLiteral("'`"),
+                                      QStringLiteral("x"), QStringLiteral("1")})
+            for (const QString &after : {QString(), QStringLiteral(" 12.50"), QStringLiteral(":")}) {
+                memos << before + word + after << (before + word + after).toLower();
+            }
+    std::mt19937 random(25);
+    const QString alphabet = QStringLiteral(" -#.:/($abcinostlTOABSCNZé0");
+    for (int k = 0; k < 4000; ++k) {
+        QString memo;
+        for (int n = int(random() % 10); n > 0; --n)
+            memo += alphabet.at(qsizetype(random() % alphabet.size()));
+        memos << memo;
+    }
+    int lines = 0;
+    for (const QString &memo : std::as_const(memos))
+        for (const bool has : {false, true}) {
+            const bool expected = plain(memo, has);
+            lines += expected;
+            EXPECT_EQ(IsBalanceOrTotalLine(memo, has), expected) << memo.toStdString() << " " << has;
+        }
+    EXPECT_GT(lines, 500);  // the words are found as well as turned away
 }
