@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <set>
@@ -2309,8 +2310,16 @@ namespace {
 // The cells of a row by the layout's role fields, as CSVFieldByName reads them, with the
 // column of each field looked up in the header list once: a scan reads every row of a
 // statement with the same layout and header list.
+//
+// The texts a transaction keeps of a column whose cells repeat from row to row (the dates,
+// categories and flags of a statement) can be one text shared by the transactions: then each
+// kept row costs no text of its own, and the row's cell, which nothing else holds, is
+// written over by the next row's instead of being replaced (see SetField).
 class TRoleColumns {
 public:
+    // Which repeating column a shared cell is of: each has its own table.
+    enum TShared { sDate, sCategory, sType, sSharedCount };
+
     explicit TRoleColumns(const rtl::TStringList &header) : FHeader(header) {}
 
     QString Cell(const QString &field, const QStringList &row)
@@ -2321,7 +2330,59 @@ public:
         return i >= 0 && i < row.size() ? rtl::Trim(row[i]) : QString();
     }
 
+    // Cell(field, row), as the text of an earlier row when the column's table holds the same.
+    QString SharedCell(TShared which, const QString &field, const QStringList &row)
+    {
+        return FShared[which].Share(Cell(field, row));
+    }
+
 private:
+    // The latest texts of one column in a small table by hash. A text found gives the one the
+    // table holds; one not found takes its place as a copy of its own (the row's cell stays
+    // the row's). A column whose texts seldom repeat (a date for each row) stops looking:
+    // after a trial in which it found fewer than a quarter, it gives its texts as they are.
+    class TSharedTexts {
+    public:
+        QString Share(const QString &text)
+        {
+            if (FOff || text.isEmpty())
+                return text;
+            if (!FSlots)
+                FSlots = std::make_unique<QString[]>(kSlots);
+            const qsizetype n = text.size();
+            const char16_t *t = reinterpret_cast<const char16_t *>(text.constData());
+            quint32 h = quint32(n);
+            for (qsizetype i = 0; i < n; ++i)
+                h = h * 31u + t[i];
+            // The top bits of a multiplicative mix: texts that differ in one place (dates)
+            // spread over the whole table.
+            QString &slot = FSlots[(h * 0x9E3779B1u) >> (32 - kSlotBits)];
+            ++FAsked;
+            if (slot.size() == n && std::memcmp(slot.constData(), t, size_t(n) * sizeof(char16_t)) == 0) {
+                ++FFound;
+                return slot;
+            }
+            if (FAsked >= kTrial && FFound * 4 < FAsked) {
+                FOff = true;
+                FSlots.reset();
+                return text;
+            }
+            slot = QString(text.constData(), text.size());
+            return slot;
+        }
+
+    private:
+        static constexpr int kSlotBits = 10;
+        static constexpr int kSlots = 1 << kSlotBits;
+        static constexpr int kTrial = 256;  // texts asked for before the table may stop
+        std::unique_ptr<QString[]> FSlots;
+        int FAsked = 0;
+        int FFound = 0;
+        bool FOff = false;
+    };
+
+    TSharedTexts FShared[sSharedCount];
+
     // The fields are those of one layout record, told apart by their address.
     int Column(const QString &field)
     {
@@ -2354,7 +2415,7 @@ bool RowToTransactionSigned(const rtl::TStringList &header, const QStringList &r
 
     // 1. Date.
     if (!config.DateField.isEmpty()) {
-        T->SetRawDate(cell(config.DateField));
+        T->SetRawDate(columns.SharedCell(TRoleColumns::sDate, config.DateField, row));
         rtl::TDate d = 0;
         if (TDateHelper::ConvertDate(T->RawDate(), d, config.CDateFormat, 0, dateOrderIndex))
             T->SetDate(d);
@@ -2365,7 +2426,7 @@ bool RowToTransactionSigned(const rtl::TStringList &header, const QStringList &r
     // 2. Transaction type.
     bool typeUndecided = false;
     if (!config.ColumnTypeField.isEmpty()) {
-        const QString typeCell = cell(config.ColumnTypeField);
+        const QString typeCell = columns.SharedCell(TRoleColumns::sType, config.ColumnTypeField, row);
         if (!typeCell.isEmpty()) {
             T->SetTransType(typeCell);
             const int type = FlagCellType(typeCell);
@@ -2488,7 +2549,7 @@ bool RowToTransactionSigned(const rtl::TStringList &header, const QStringList &r
         return true;
     };
     if (!config.CategoryField.isEmpty()) {
-        const QString v = cell(config.CategoryField);
+        const QString v = columns.SharedCell(TRoleColumns::sCategory, config.CategoryField, row);
         if (!v.isEmpty())
             T->SetRawCategory(v);
     }
