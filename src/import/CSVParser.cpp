@@ -2912,7 +2912,7 @@ bool IsBalanceOrTotalLine(const QString &rawMemo, bool hasDateOrAmount)
 
 int ScanCSV(QStringList &lines, const TCSVConfig &config, rtl::TStringList *header,
             TParsedTransactionList *transactions, const TCSVHeaderCallback &headerCallback,
-            const TCSVRowCallback &rowCallback, const QString &fileName, int *undatedLeftOut)
+            const TCSVRowCallback &rowCallback, const QString &fileName, int *undatedLeftOut, bool releaseLines)
 {
     if (undatedLeftOut)
         *undatedLeftOut = 0;
@@ -2962,8 +2962,11 @@ int ScanCSV(QStringList &lines, const TCSVConfig &config, rtl::TStringList *head
     TRoleColumns columns(hdr);
     for (int i = first; i < n; ++i) {
         const QString &line = lines[i];
-        if (!line.contains(separator))
+        if (!line.contains(separator)) {
+            if (releaseLines)
+                lines[i] = QString();
             continue;
+        }
         ParseCSVLine(line, row, separator);
         // A quote inside a field (`;Bakery";`) makes the quoted splitting run over the
         // separators: split the common CSV way, the row is taken when it fits the header.
@@ -2972,6 +2975,9 @@ int ScanCSV(QStringList &lines, const TCSVConfig &config, rtl::TStringList *head
             if (resplit.size() == hdr.size())
                 row.swap(resplit);
         }
+        // The line is split: nothing reads it again (a cell may go on sharing its text).
+        if (releaseLines)
+            lines[i] = QString();
         if (amountColumn >= 0)
             AlignShortRow(row, hdr.size(), amountColumn);
         ExtendRow(row, hdr.size());

@@ -219,10 +219,13 @@ const QString &BalanceLineWords();
 // Scans the data rows of `lines` into `transactions` (appended; may be null) and returns the
 // number appended. `header` receives the header names (a private list when null). A row
 // whose date cell cannot be read is left out; `undatedLeftOut`, when given, receives how
-// many such rows there were.
+// many such rows there were. With `releaseLines`, each line from the first data row on is
+// let go of (made a null text; the list keeps its size) once the scan has passed it, so that
+// the rows reuse the lines' memory: for a caller that never reads the lines again.
 int ScanCSV(QStringList &lines, const TCSVConfig &config, rtl::TStringList *header,
             TParsedTransactionList *transactions, const TCSVHeaderCallback &headerCallback,
-            const TCSVRowCallback &rowCallback, const QString &fileName, int *undatedLeftOut = nullptr);
+            const TCSVRowCallback &rowCallback, const QString &fileName, int *undatedLeftOut = nullptr,
+            bool releaseLines = false);
 
 // ---- pieces of the row conversion that the reading check shares ------------------------
 // Whether every cell of a row is empty (a row the scan skips).
