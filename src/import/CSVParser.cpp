@@ -2848,39 +2848,63 @@ namespace {
 
 // Whether the memo's tested form (see TMatchHelper::NormalizeValue) may begin with a balance
 // or total word; false only when it surely cannot. Both tests of a balance or total line ask
-// for a word at the start of the tested form, and most memos are told apart by their first
-// character that the normalisation keeps: an ASCII character, upper-cased a to z, that no
-// word begins with. A character beyond ASCII, and an "i" (which a Turkish upper-casing makes
-// dotted), are left to the full test.
+// for a word at the start of the tested form (the whole form is a word only if a word begins
+// it), and most memos are told apart by their first four characters that the normalisation
+// keeps: when these (or those before the first character beyond ASCII) are ASCII,
+// upper-cased a to z, and no word begins as they do (as far as the shorter of the two goes),
+// no word begins the tested form. A memo that begins beyond ASCII is left to the full test. The words' first characters are taken as far as they are ASCII, in
+// the same upper case; a word's "i", which a Turkish upper-casing dots, is then an "I" on both
+// sides, which can only let more memos through to the full test.
 bool MayBeginBalanceWord(const QString &rawMemo)
 {
-    // The words' first characters, from their texts as the matching splits them; a word that
-    // is empty or begins beyond ASCII turns the quick test off.
-    struct TFirst {
-        std::array<bool, 128> Seen{};
-        bool Off = false;
+    // Up to four characters in the 16-bit lanes of a number, the first in the lowest.
+    constexpr int kLanes = 4;
+    struct TPrefix {
+        quint64 Text;
+        int Length;
     };
-    static const TFirst kFirst = [] {
-        TFirst first;
-        for (const QString *words : {&kBalanceTotalWords, &kBalanceLineWords})
-            for (QString word : rtl::SplitCommaText(*words)) {
+    struct TPrefixes {
+        std::array<std::vector<TPrefix>, 128> ByFirst;  // by the first character
+        bool Off = false;  // a word that is empty or begins beyond ASCII: no quick answer
+    };
+    static const TPrefixes kWords = [] {
+        TPrefixes words;
+        for (const QString *list : {&kBalanceTotalWords, &kBalanceLineWords})
+            for (QString word : rtl::SplitCommaText(*list)) {
                 word.remove(u' ');
                 word.remove(u'.');
-                if (word.isEmpty() || word.at(0).unicode() >= 0x80) {
-                    first.Off = true;
-                    return first;
+                TPrefix prefix{0, 0};
+                for (; prefix.Length < kLanes && prefix.Length < word.size(); ++prefix.Length) {
+                    const char16_t c = word.at(prefix.Length).unicode();
+                    if (c >= 0x80)
+                        break;
+                    const char16_t upper = c >= u'a' && c <= u'z' ? char16_t(c - 32) : c;
+                    prefix.Text |= quint64(upper) << (16 * prefix.Length);
                 }
-                const char16_t c = word.at(0).unicode();
-                first.Seen[c >= u'a' && c <= u'z' ? c - 32 : c] = true;
+                if (prefix.Length == 0) {
+                    words.Off = true;
+                    return words;
+                }
+                std::vector<TPrefix> &bucket = words.ByFirst[prefix.Text & 0xFFFF];
+                if (std::none_of(bucket.begin(), bucket.end(), [&](const TPrefix &p) {
+                        return p.Text == prefix.Text && p.Length == prefix.Length;
+                    }))
+                    bucket.push_back(prefix);
             }
-        return first;
+        return words;
     }();
-    if (kFirst.Off)
+    if (kWords.Off)
         return true;
+    quint64 text = 0;
+    int length = 0;
     for (const QChar ch : rawMemo) {
         const char16_t c = ch.unicode();
-        if (c >= 0x80)
-            return true;
+        if (c >= 0x80) {
+            // Whatever the normalisation makes of it, it comes after the characters seen.
+            if (length == 0)
+                return true;
+            break;
+        }
         switch (c) {
         case u' ': case u'(': case u')': case u':': case u'/': case u'$': case u'*': case u'&': case u'\\':
         case u'|': case u'.': case u'=': case u'-': case u'#': case u'\'': case u'`':
@@ -2889,9 +2913,19 @@ bool MayBeginBalanceWord(const QString &rawMemo)
             break;
         }
         const char16_t upper = c >= u'a' && c <= u'z' ? char16_t(c - 32) : c;
-        return upper == u'I' || kFirst.Seen[upper];
+        text |= quint64(upper) << (16 * length);
+        if (++length == kLanes)
+            break;
     }
-    return false;  // an empty tested form: no word is empty
+    if (length == 0)
+        return false;  // an empty tested form: no word is empty
+    for (const TPrefix &word : kWords.ByFirst[text & 0xFFFF]) {
+        const int shared = std::min(length, word.Length);
+        const quint64 mask = shared == kLanes ? ~quint64(0) : (quint64(1) << (16 * shared)) - 1;
+        if (((text ^ word.Text) & mask) == 0)
+            return true;
+    }
+    return false;
 }
 
 } // namespace

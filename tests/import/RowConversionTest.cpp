@@ -209,6 +209,10 @@ TEST_F(RowConversion, BalanceOrTotalLineAgreesWithPlainMatch)
             for (const QString &after : {QString(), QStringLiteral(" 12.50"), QStringLiteral(":")}) {
                 memos << before + word + after << (before + word + after).toLower();
             }
+    // A word's beginning, which the quick test must tell from the word.
+    for (const QString &word : rtl::SplitCommaText(BalanceLineWords()))
+        for (int k = 1; k <= 6; ++k)
+            memos << word.left(k) << word.left(k) + QStringLiteral("X") << QStringLiteral(" ") + word.left(k) + QStringLiteral("é");
     std::mt19937 random(25);
     const QString alphabet = QStringLiteral(" -#.:/($abcinostlTOABSCNZé0");
     for (int k = 0; k < 4000; ++k) {
