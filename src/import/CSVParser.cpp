@@ -2725,27 +2725,50 @@ int DrCrMark(const QString &cell)
     return v.at(n - 2) == u'D' ? 1 : 2;
 }
 
-// Whether the single amount column writes both "...Dr" and "...Cr". Then a Cr amount is
-// money in and a Dr amount money out; a column with Cr alone keeps the card reading (Cr, a
-// payment to the card, taken as written by the amount conversion). One pass over the rows.
-// Whether a line can hold a cell ending in a debit or credit mark: a "D" or "C" followed by
-// an "R" (any letter case), with nothing but quotes between them, which the split drops.
+} // namespace
+
 bool MayHoldDrCrMark(const QString &line)
 {
-    // Each letter case of the "R" sought on its own: a search for one character is quick.
-    for (const QChar r : {QChar(u'R'), QChar(u'r')}) {
-        for (qsizetype j = line.indexOf(r, 1); j >= 0; j = line.indexOf(r, j + 1)) {
-            qsizetype k = j - 1;
-            while (k > 0 && line.at(k) == kQuote)
-                --k;
-            const QChar m = line.at(k);
-            if (m == u'D' || m == u'd' || m == u'C' || m == u'c')
+    const char16_t *p = reinterpret_cast<const char16_t *>(line.constData());
+    const qsizetype n = line.size();
+    // Whether the "R" at j (j >= 1) follows a "D" or "C". Setting the bit 0x20 makes an
+    // ASCII capital small and leaves the small letter as it is; no other character becomes
+    // "d", "c" or "r" by it.
+    auto marked = [p](qsizetype j) {
+        qsizetype k = j - 1;
+        while (k > 0 && p[k] == u'"')
+            --k;
+        const char16_t m = p[k] | 0x20;
+        return m == u'd' || m == u'c';
+    };
+    // Every "R" of the line is looked at, and a statement's lines hold many: the letters are
+    // sought eight characters at a time where the processor allows it.
+    qsizetype j = 1;
+#ifdef __SSE2__
+    const __m128i bit = _mm_set1_epi16(0x20);
+    const __m128i r = _mm_set1_epi16(short(u'r'));
+    for (; j + 8 <= n; j += 8) {
+        const __m128i a = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p + j)), bit);
+        // Two bits of the mask for each character.
+        for (quint32 mask = quint32(_mm_movemask_epi8(_mm_cmpeq_epi16(a, r))); mask != 0; mask &= mask - 1) {
+            const qsizetype at = j + qCountTrailingZeroBits(mask) / 2;
+            mask &= mask - 1;  // the second bit of the character
+            if (marked(at))
                 return true;
         }
     }
+#endif
+    for (; j < n; ++j)
+        if ((p[j] | 0x20) == u'r' && marked(j))
+            return true;
     return false;
 }
 
+namespace {
+
+// Whether the single amount column writes both "...Dr" and "...Cr". Then a Cr amount is
+// money in and a Dr amount money out; a column with Cr alone keeps the card reading (Cr, a
+// payment to the card, taken as written by the amount conversion). One pass over the rows.
 bool WritesDrAndCr(const QStringList &lines, const TCSVConfig &config)
 {
     const QString amountField = SingleAmountField(config);

@@ -235,6 +235,10 @@ bool AllEmpty(const QStringList &cells);
 bool TryConvertRowAmount(const QString &cell, double &value);
 // What a flag cell says: 1 debit, 2 credit, 0 neither (decided from the amount's sign).
 int FlagCellType(const QString &typeCell);
+// Whether a line can hold a cell ending in a debit or credit mark ("12.50 DR", "3.00cr"): a
+// "D" or "C" followed by an "R" (any letter case), with nothing but quotes between them,
+// which the split drops. Only such lines are split to learn whether a statement writes both.
+bool MayHoldDrCrMark(const QString &line);
 // Whether the sign written in the single amount column wins over the flag column (the
 // column writes both signs and they agree with the flags on most rows). One pass.
 bool WrittenSignWins(const QStringList &lines, const TCSVConfig &config);

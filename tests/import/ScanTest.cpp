@@ -1,6 +1,8 @@
 // End-to-end: statement text -> layout -> transactions.
 #include "ImportTestSupport.h"
 
+#include <random>
+
 using namespace moxtest;
 
 namespace {
@@ -374,4 +376,36 @@ TEST_F(Scan, RepeatedCellTextsAreShared)
         if (repeating)
             EXPECT_TRUE(a->RawDate().isSharedWith(b->RawDate()));
     }
+}
+
+// The search for lines that may hold a debit or credit mark, held against the plain search
+// (each "R" of either case found in turn, and the character before it, past quotes) on
+// generated lines of every length around the width of the quick search.
+TEST_F(Scan, DrCrMarkLinesAgreeWithPlainSearch)
+{
+    auto plain = [](const QString &line) {
+        for (qsizetype j = 1; j < line.size(); ++j) {
+            if (line.at(j) != u'R' && line.at(j) != u'r')
+                continue;
+            qsizetype k = j - 1;
+            while (k > 0 && line.at(k) == u'"')
+                --k;
+            if (QStringLiteral("DdCc").contains(line.at(k)))
+                return true;
+        }
+        return false;
+    };
+    std::mt19937 random(7);
+    const QString alphabet = QStringLiteral("DdCcRr\"\" ,1.xéŔ");
+    int marked = 0;
+    for (int k = 0; k < 6000; ++k) {
+        QString line;
+        for (int n = int(random() % 40); n > 0; --n)
+            line += random() % 4 ? alphabet.at(qsizetype(random() % alphabet.size())) : QChar(u'x');
+        const bool expected = plain(line);
+        marked += expected;
+        ASSERT_EQ(MayHoldDrCrMark(line), expected) << line.toStdString();
+    }
+    EXPECT_GT(marked, 600);
+    EXPECT_LT(marked, 5400);
 }
