@@ -2515,10 +2515,8 @@ bool RowToTransactionSigned(const rtl::TStringList &header, const QStringList &r
     // 7. Memo, with its continuation columns (Memo1, Memo2, Memo3 ...).
     if (!config.MemoField.isEmpty()) {
         const QString memo = cell(config.MemoField);
-        if (!memo.isEmpty()) {
-            T->SetMemo(memo);
-            T->SetRawMemo(memo);
-        }
+        if (!memo.isEmpty())
+            T->SetMemoAndRawMemo(memo);
         const QString &memoName = config.MemoField;
         if (memoName.endsWith(u'1') && !memoName.startsWith(QStringLiteral("Field"))) {
             const QString base = memoName.left(memoName.size() - 1);
@@ -2539,14 +2537,16 @@ bool RowToTransactionSigned(const rtl::TStringList &header, const QStringList &r
     }
 
     // 8. Text fields.
-    auto text = [&](const QString &field, auto setter) {
-        if (field.isEmpty())
-            return false;
+    // Most of these columns are absent: the test of the field is the caller's, inline.
+    auto textOf = [&](const QString &field, void (TParsedTransaction::*setter)(const QString &)) {
         const QString v = cell(field);
         if (v.isEmpty())
             return false;
         (T->*setter)(v);
         return true;
+    };
+    auto text = [&](const QString &field, void (TParsedTransaction::*setter)(const QString &)) {
+        return !field.isEmpty() && textOf(field, setter);
     };
     if (!config.CategoryField.isEmpty()) {
         const QString v = columns.SharedCell(TRoleColumns::sCategory, config.CategoryField, row);
@@ -2581,35 +2581,40 @@ bool RowToTransactionSigned(const rtl::TStringList &header, const QStringList &r
     if (!config.BalanceField.isEmpty())
         T->SetBalance(TAmountHelper::ConvertAmount(cell(config.BalanceField)));
 
-    // 10. Account.
-    const QString bankID = cell(config.BankIDField);
-    const QString accountName = rtl::Trim(cell(config.AccountField));
-    const QString accountID = cell(config.AccountIDField);
-    QString currency;
-    {
-        const QString c = cell(config.CurrencyField);
-        int dummy = 0;
-        if (c.size() == 3 && !rtl::TryStrToInt(c, dummy))
-            currency = c;
-    }
-    const QString rawType = rtl::Trim(cell(config.AccountTypeField));
-    if (!bankID.isEmpty() || !accountName.isEmpty() || !accountID.isEmpty() || !currency.isEmpty()
-        || !rawType.isEmpty()) {
-        const QString label = TParsedAccount::GetAccountLabel(accountName, accountID, rawType);
-        TParsedAccount *account = T->AssignAccount(label, fileName);
-        if (account) {
-            account->SetAccountName(accountName);
-            account->SetAccountRawType(rawType);
-            if (!rawType.isEmpty())
-                account->SetAccountType(TParsedAccount::GetAccountType(rawType));
-            if (account->AccountType() == 0)
-                account->SetAccountType(TParsedAccount::GetAccountType(accountName));
-            account->SetBankID(bankID);
-            account->SetAccountID(accountID);
-            account->SetCurrency(currency);
-        }
-    } else {
+    // 10. Account: a layout without account columns gives every row the default account.
+    if (config.BankIDField.isEmpty() && config.AccountField.isEmpty() && config.AccountIDField.isEmpty()
+        && config.CurrencyField.isEmpty() && config.AccountTypeField.isEmpty()) {
         T->AssignAccount(TParsedAccount::GetAccountLabel(QString(), QString(), QString()), fileName);
+    } else {
+        const QString bankID = cell(config.BankIDField);
+        const QString accountName = rtl::Trim(cell(config.AccountField));
+        const QString accountID = cell(config.AccountIDField);
+        QString currency;
+        {
+            const QString c = cell(config.CurrencyField);
+            int dummy = 0;
+            if (c.size() == 3 && !rtl::TryStrToInt(c, dummy))
+                currency = c;
+        }
+        const QString rawType = rtl::Trim(cell(config.AccountTypeField));
+        if (!bankID.isEmpty() || !accountName.isEmpty() || !accountID.isEmpty() || !currency.isEmpty()
+            || !rawType.isEmpty()) {
+            const QString label = TParsedAccount::GetAccountLabel(accountName, accountID, rawType);
+            TParsedAccount *account = T->AssignAccount(label, fileName);
+            if (account) {
+                account->SetAccountName(accountName);
+                account->SetAccountRawType(rawType);
+                if (!rawType.isEmpty())
+                    account->SetAccountType(TParsedAccount::GetAccountType(rawType));
+                if (account->AccountType() == 0)
+                    account->SetAccountType(TParsedAccount::GetAccountType(accountName));
+                account->SetBankID(bankID);
+                account->SetAccountID(accountID);
+                account->SetCurrency(currency);
+            }
+        } else {
+            T->AssignAccount(TParsedAccount::GetAccountLabel(QString(), QString(), QString()), fileName);
+        }
     }
 
     // 11. Splits.

@@ -226,6 +226,9 @@ public:
     void SetMemo(const QString &value);  // sets HasMemo
     QString RawMemo() const { return FRawMemoIsMemo ? FMemo : SideText(kSideRawMemo); }
     void SetRawMemo(const QString &value);
+    // SetMemo(value) and SetRawMemo(value) in one step: the text is cleaned once, and the raw
+    // memo is the memo.
+    void SetMemoAndRawMemo(const QString &value);
     QString Reference() const { return SideText(kSideReference); }
     void SetReference(const QString &value);
     QString Reference2() const { return ReadRare().FReference2; }

@@ -1,6 +1,7 @@
 // Conversion of one row into a transaction.
 #include "ImportTestSupport.h"
 
+#include <functional>
 #include <memory>
 #include <random>
 
@@ -229,4 +230,44 @@ TEST_F(RowConversion, BalanceOrTotalLineAgreesWithPlainMatch)
             EXPECT_EQ(IsBalanceOrTotalLine(memo, has), expected) << memo.toStdString() << " " << has;
         }
     EXPECT_GT(lines, 500);  // the words are found as well as turned away
+}
+
+// The row's memo is set as memo and raw memo in one step: the same as the two setters one
+// after the other, from any earlier state of the two.
+TEST_F(RowConversion, MemoAndRawMemoInOneStepAsTwoSetters)
+{
+    using TStep = std::function<void(TParsedTransaction &)>;
+    const QList<TStep> before = {
+        [](TParsedTransaction &) {},
+        [](TParsedTransaction &t) { t.SetRawMemo(QStringLiteral("raw")); },
+        [](TParsedTransaction &t) { t.SetMemo(QStringLiteral("old")); },
+        [](TParsedTransaction &t) {
+            t.SetMemo(QStringLiteral("old"));
+            t.SetRawMemo(QStringLiteral("other"));
+        },
+        [](TParsedTransaction &t) {
+            t.SetMemo(QStringLiteral("Shop"));
+            t.SetRawMemo(QStringLiteral("Shop"));
+        },
+    };
+    for (int b = 0; b < before.size(); ++b)
+        for (const QString &value : {QStringLiteral("Shop"), QStringLiteral("a\u00B7b \u2018x"), QStringLiteral("")}) {
+            TParsedTransaction two, one;
+            before[b](two);
+            before[b](one);
+            two.SetMemo(value);
+            two.SetRawMemo(value);
+            one.SetMemoAndRawMemo(value);
+            const std::string what = std::to_string(b) + " " + value.toStdString();
+            EXPECT_EQ(one.Memo(), two.Memo()) << what;
+            EXPECT_EQ(one.Memo().isNull(), two.Memo().isNull()) << what;
+            EXPECT_EQ(one.RawMemo(), two.RawMemo()) << what;
+            EXPECT_EQ(one.RawMemo().isNull(), two.RawMemo().isNull()) << what;
+            EXPECT_EQ(one.HasMemo(), two.HasMemo()) << what;
+            EXPECT_EQ(one.isTouched(), two.isTouched()) << what;
+            // A later memo leaves the raw memo as it leaves the two setters' one.
+            one.SetMemo(QStringLiteral("later"));
+            two.SetMemo(QStringLiteral("later"));
+            EXPECT_EQ(one.RawMemo(), two.RawMemo()) << what;
+        }
 }
