@@ -2327,7 +2327,13 @@ public:
         if (field.isEmpty())
             return QString();
         const int i = Column(field);
-        return i >= 0 && i < row.size() ? rtl::Trim(row[i]) : QString();
+        if (i < 0 || i >= row.size())
+            return QString();
+        // The split trims its cells: such a cell is given as it is.
+        const QString &cell = row[i];
+        if (cell.isEmpty() || (cell.front().unicode() > 0x20 && cell.back().unicode() > 0x20))
+            return cell;
+        return rtl::Trim(cell);
     }
 
     // Cell(field, row), as the text of an earlier row when the column's table holds the same.
