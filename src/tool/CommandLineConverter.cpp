@@ -349,8 +349,6 @@ int Run(const Options &o, TConversionSession &session)
     // the run: nothing is written.
     TLoadSteps steps;
     steps.Loaded = [&session] { session.UpdateAccountMapping(TAccountRowDefaults()); };
-    // Nothing scans the lines a second time: the rows take their memory as they are read.
-    session.SetScanReleasesLines(true);
     session.ClearTransactions();
     QStringList read, skipped;
     std::unique_ptr<QTemporaryDir> links;
