@@ -6,6 +6,8 @@
 #include <QHash>
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <set>
@@ -2308,8 +2310,16 @@ namespace {
 // The cells of a row by the layout's role fields, as CSVFieldByName reads them, with the
 // column of each field looked up in the header list once: a scan reads every row of a
 // statement with the same layout and header list.
+//
+// The texts a transaction keeps of a column whose cells repeat from row to row (the dates,
+// categories and flags of a statement) can be one text shared by the transactions: then each
+// kept row costs no text of its own, and the row's cell, which nothing else holds, is
+// written over by the next row's instead of being replaced (see SetField).
 class TRoleColumns {
 public:
+    // Which repeating column a shared cell is of: each has its own table.
+    enum TShared { sDate, sCategory, sType, sSharedCount };
+
     explicit TRoleColumns(const rtl::TStringList &header) : FHeader(header) {}
 
     QString Cell(const QString &field, const QStringList &row)
@@ -2317,10 +2327,68 @@ public:
         if (field.isEmpty())
             return QString();
         const int i = Column(field);
-        return i >= 0 && i < row.size() ? rtl::Trim(row[i]) : QString();
+        if (i < 0 || i >= row.size())
+            return QString();
+        // The split trims its cells: such a cell is given as it is.
+        const QString &cell = row[i];
+        if (cell.isEmpty() || (cell.front().unicode() > 0x20 && cell.back().unicode() > 0x20))
+            return cell;
+        return rtl::Trim(cell);
+    }
+
+    // Cell(field, row), as the text of an earlier row when the column's table holds the same.
+    QString SharedCell(TShared which, const QString &field, const QStringList &row)
+    {
+        return FShared[which].Share(Cell(field, row));
     }
 
 private:
+    // The latest texts of one column in a small table by hash. A text found gives the one the
+    // table holds; one not found takes its place as a copy of its own (the row's cell stays
+    // the row's). A column whose texts seldom repeat (a date for each row) stops looking:
+    // after a trial in which it found fewer than a quarter, it gives its texts as they are.
+    class TSharedTexts {
+    public:
+        QString Share(const QString &text)
+        {
+            if (FOff || text.isEmpty())
+                return text;
+            if (!FSlots)
+                FSlots = std::make_unique<QString[]>(kSlots);
+            const qsizetype n = text.size();
+            const char16_t *t = reinterpret_cast<const char16_t *>(text.constData());
+            quint32 h = quint32(n);
+            for (qsizetype i = 0; i < n; ++i)
+                h = h * 31u + t[i];
+            // The top bits of a multiplicative mix: texts that differ in one place (dates)
+            // spread over the whole table.
+            QString &slot = FSlots[(h * 0x9E3779B1u) >> (32 - kSlotBits)];
+            ++FAsked;
+            if (slot.size() == n && std::memcmp(slot.constData(), t, size_t(n) * sizeof(char16_t)) == 0) {
+                ++FFound;
+                return slot;
+            }
+            if (FAsked >= kTrial && FFound * 4 < FAsked) {
+                FOff = true;
+                FSlots.reset();
+                return text;
+            }
+            slot = QString(text.constData(), text.size());
+            return slot;
+        }
+
+    private:
+        static constexpr int kSlotBits = 10;
+        static constexpr int kSlots = 1 << kSlotBits;
+        static constexpr int kTrial = 256;  // texts asked for before the table may stop
+        std::unique_ptr<QString[]> FSlots;
+        int FAsked = 0;
+        int FFound = 0;
+        bool FOff = false;
+    };
+
+    TSharedTexts FShared[sSharedCount];
+
     // The fields are those of one layout record, told apart by their address.
     int Column(const QString &field)
     {
@@ -2353,7 +2421,7 @@ bool RowToTransactionSigned(const rtl::TStringList &header, const QStringList &r
 
     // 1. Date.
     if (!config.DateField.isEmpty()) {
-        T->SetRawDate(cell(config.DateField));
+        T->SetRawDate(columns.SharedCell(TRoleColumns::sDate, config.DateField, row));
         rtl::TDate d = 0;
         if (TDateHelper::ConvertDate(T->RawDate(), d, config.CDateFormat, 0, dateOrderIndex))
             T->SetDate(d);
@@ -2364,7 +2432,7 @@ bool RowToTransactionSigned(const rtl::TStringList &header, const QStringList &r
     // 2. Transaction type.
     bool typeUndecided = false;
     if (!config.ColumnTypeField.isEmpty()) {
-        const QString typeCell = cell(config.ColumnTypeField);
+        const QString typeCell = columns.SharedCell(TRoleColumns::sType, config.ColumnTypeField, row);
         if (!typeCell.isEmpty()) {
             T->SetTransType(typeCell);
             const int type = FlagCellType(typeCell);
@@ -2453,10 +2521,8 @@ bool RowToTransactionSigned(const rtl::TStringList &header, const QStringList &r
     // 7. Memo, with its continuation columns (Memo1, Memo2, Memo3 ...).
     if (!config.MemoField.isEmpty()) {
         const QString memo = cell(config.MemoField);
-        if (!memo.isEmpty()) {
-            T->SetMemo(memo);
-            T->SetRawMemo(memo);
-        }
+        if (!memo.isEmpty())
+            T->SetMemoAndRawMemo(memo);
         const QString &memoName = config.MemoField;
         if (memoName.endsWith(u'1') && !memoName.startsWith(QStringLiteral("Field"))) {
             const QString base = memoName.left(memoName.size() - 1);
@@ -2477,17 +2543,19 @@ bool RowToTransactionSigned(const rtl::TStringList &header, const QStringList &r
     }
 
     // 8. Text fields.
-    auto text = [&](const QString &field, auto setter) {
-        if (field.isEmpty())
-            return false;
+    // Most of these columns are absent: the test of the field is the caller's, inline.
+    auto textOf = [&](const QString &field, void (TParsedTransaction::*setter)(const QString &)) {
         const QString v = cell(field);
         if (v.isEmpty())
             return false;
         (T->*setter)(v);
         return true;
     };
+    auto text = [&](const QString &field, void (TParsedTransaction::*setter)(const QString &)) {
+        return !field.isEmpty() && textOf(field, setter);
+    };
     if (!config.CategoryField.isEmpty()) {
-        const QString v = cell(config.CategoryField);
+        const QString v = columns.SharedCell(TRoleColumns::sCategory, config.CategoryField, row);
         if (!v.isEmpty())
             T->SetRawCategory(v);
     }
@@ -2519,35 +2587,40 @@ bool RowToTransactionSigned(const rtl::TStringList &header, const QStringList &r
     if (!config.BalanceField.isEmpty())
         T->SetBalance(TAmountHelper::ConvertAmount(cell(config.BalanceField)));
 
-    // 10. Account.
-    const QString bankID = cell(config.BankIDField);
-    const QString accountName = rtl::Trim(cell(config.AccountField));
-    const QString accountID = cell(config.AccountIDField);
-    QString currency;
-    {
-        const QString c = cell(config.CurrencyField);
-        int dummy = 0;
-        if (c.size() == 3 && !rtl::TryStrToInt(c, dummy))
-            currency = c;
-    }
-    const QString rawType = rtl::Trim(cell(config.AccountTypeField));
-    if (!bankID.isEmpty() || !accountName.isEmpty() || !accountID.isEmpty() || !currency.isEmpty()
-        || !rawType.isEmpty()) {
-        const QString label = TParsedAccount::GetAccountLabel(accountName, accountID, rawType);
-        TParsedAccount *account = T->AssignAccount(label, fileName);
-        if (account) {
-            account->SetAccountName(accountName);
-            account->SetAccountRawType(rawType);
-            if (!rawType.isEmpty())
-                account->SetAccountType(TParsedAccount::GetAccountType(rawType));
-            if (account->AccountType() == 0)
-                account->SetAccountType(TParsedAccount::GetAccountType(accountName));
-            account->SetBankID(bankID);
-            account->SetAccountID(accountID);
-            account->SetCurrency(currency);
-        }
-    } else {
+    // 10. Account: a layout without account columns gives every row the default account.
+    if (config.BankIDField.isEmpty() && config.AccountField.isEmpty() && config.AccountIDField.isEmpty()
+        && config.CurrencyField.isEmpty() && config.AccountTypeField.isEmpty()) {
         T->AssignAccount(TParsedAccount::GetAccountLabel(QString(), QString(), QString()), fileName);
+    } else {
+        const QString bankID = cell(config.BankIDField);
+        const QString accountName = rtl::Trim(cell(config.AccountField));
+        const QString accountID = cell(config.AccountIDField);
+        QString currency;
+        {
+            const QString c = cell(config.CurrencyField);
+            int dummy = 0;
+            if (c.size() == 3 && !rtl::TryStrToInt(c, dummy))
+                currency = c;
+        }
+        const QString rawType = rtl::Trim(cell(config.AccountTypeField));
+        if (!bankID.isEmpty() || !accountName.isEmpty() || !accountID.isEmpty() || !currency.isEmpty()
+            || !rawType.isEmpty()) {
+            const QString label = TParsedAccount::GetAccountLabel(accountName, accountID, rawType);
+            TParsedAccount *account = T->AssignAccount(label, fileName);
+            if (account) {
+                account->SetAccountName(accountName);
+                account->SetAccountRawType(rawType);
+                if (!rawType.isEmpty())
+                    account->SetAccountType(TParsedAccount::GetAccountType(rawType));
+                if (account->AccountType() == 0)
+                    account->SetAccountType(TParsedAccount::GetAccountType(accountName));
+                account->SetBankID(bankID);
+                account->SetAccountID(accountID);
+                account->SetCurrency(currency);
+            }
+        } else {
+            T->AssignAccount(TParsedAccount::GetAccountLabel(QString(), QString(), QString()), fileName);
+        }
     }
 
     // 11. Splits.
@@ -2663,27 +2736,50 @@ int DrCrMark(const QString &cell)
     return v.at(n - 2) == u'D' ? 1 : 2;
 }
 
-// Whether the single amount column writes both "...Dr" and "...Cr". Then a Cr amount is
-// money in and a Dr amount money out; a column with Cr alone keeps the card reading (Cr, a
-// payment to the card, taken as written by the amount conversion). One pass over the rows.
-// Whether a line can hold a cell ending in a debit or credit mark: a "D" or "C" followed by
-// an "R" (any letter case), with nothing but quotes between them, which the split drops.
+} // namespace
+
 bool MayHoldDrCrMark(const QString &line)
 {
-    // Each letter case of the "R" sought on its own: a search for one character is quick.
-    for (const QChar r : {QChar(u'R'), QChar(u'r')}) {
-        for (qsizetype j = line.indexOf(r, 1); j >= 0; j = line.indexOf(r, j + 1)) {
-            qsizetype k = j - 1;
-            while (k > 0 && line.at(k) == kQuote)
-                --k;
-            const QChar m = line.at(k);
-            if (m == u'D' || m == u'd' || m == u'C' || m == u'c')
+    const char16_t *p = reinterpret_cast<const char16_t *>(line.constData());
+    const qsizetype n = line.size();
+    // Whether the "R" at j (j >= 1) follows a "D" or "C". Setting the bit 0x20 makes an
+    // ASCII capital small and leaves the small letter as it is; no other character becomes
+    // "d", "c" or "r" by it.
+    auto marked = [p](qsizetype j) {
+        qsizetype k = j - 1;
+        while (k > 0 && p[k] == u'"')
+            --k;
+        const char16_t m = p[k] | 0x20;
+        return m == u'd' || m == u'c';
+    };
+    // Every "R" of the line is looked at, and a statement's lines hold many: the letters are
+    // sought eight characters at a time where the processor allows it.
+    qsizetype j = 1;
+#ifdef __SSE2__
+    const __m128i bit = _mm_set1_epi16(0x20);
+    const __m128i r = _mm_set1_epi16(short(u'r'));
+    for (; j + 8 <= n; j += 8) {
+        const __m128i a = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p + j)), bit);
+        // Two bits of the mask for each character.
+        for (quint32 mask = quint32(_mm_movemask_epi8(_mm_cmpeq_epi16(a, r))); mask != 0; mask &= mask - 1) {
+            const qsizetype at = j + qCountTrailingZeroBits(mask) / 2;
+            mask &= mask - 1;  // the second bit of the character
+            if (marked(at))
                 return true;
         }
     }
+#endif
+    for (; j < n; ++j)
+        if ((p[j] | 0x20) == u'r' && marked(j))
+            return true;
     return false;
 }
 
+namespace {
+
+// Whether the single amount column writes both "...Dr" and "...Cr". Then a Cr amount is
+// money in and a Dr amount money out; a column with Cr alone keeps the card reading (Cr, a
+// payment to the card, taken as written by the amount conversion). One pass over the rows.
 bool WritesDrAndCr(const QStringList &lines, const TCSVConfig &config)
 {
     const QString amountField = SingleAmountField(config);
@@ -2782,8 +2878,99 @@ bool RowToTransaction(const rtl::TStringList &header, const QStringList &row, co
     return RowToTransactionSigned(header, row, config, fileName, T, dateOrderIndex, false, columns);
 }
 
+namespace {
+
+// Whether the memo's tested form (see TMatchHelper::NormalizeValue) may begin with a balance
+// or total word; false only when it surely cannot. Both tests of a balance or total line ask
+// for a word at the start of the tested form (the whole form is a word only if a word begins
+// it), and most memos are told apart by their first four characters that the normalisation
+// keeps: when these (or those before the first character beyond ASCII) are ASCII,
+// upper-cased a to z, and no word begins as they do (as far as the shorter of the two goes),
+// no word begins the tested form. A memo that begins beyond ASCII is left to the full test. The words' first characters are taken as far as they are ASCII, in
+// the same upper case; a word's "i", which a Turkish upper-casing dots, is then an "I" on both
+// sides, which can only let more memos through to the full test.
+bool MayBeginBalanceWord(const QString &rawMemo)
+{
+    // Up to four characters in the 16-bit lanes of a number, the first in the lowest.
+    constexpr int kLanes = 4;
+    struct TPrefix {
+        quint64 Text;
+        int Length;
+    };
+    struct TPrefixes {
+        std::array<std::vector<TPrefix>, 128> ByFirst;  // by the first character
+        bool Off = false;  // a word that is empty or begins beyond ASCII: no quick answer
+    };
+    static const TPrefixes kWords = [] {
+        TPrefixes words;
+        for (const QString *list : {&kBalanceTotalWords, &kBalanceLineWords})
+            for (QString word : rtl::SplitCommaText(*list)) {
+                word.remove(u' ');
+                word.remove(u'.');
+                TPrefix prefix{0, 0};
+                for (; prefix.Length < kLanes && prefix.Length < word.size(); ++prefix.Length) {
+                    const char16_t c = word.at(prefix.Length).unicode();
+                    if (c >= 0x80)
+                        break;
+                    const char16_t upper = c >= u'a' && c <= u'z' ? char16_t(c - 32) : c;
+                    prefix.Text |= quint64(upper) << (16 * prefix.Length);
+                }
+                if (prefix.Length == 0) {
+                    words.Off = true;
+                    return words;
+                }
+                std::vector<TPrefix> &bucket = words.ByFirst[prefix.Text & 0xFFFF];
+                if (std::none_of(bucket.begin(), bucket.end(), [&](const TPrefix &p) {
+                        return p.Text == prefix.Text && p.Length == prefix.Length;
+                    }))
+                    bucket.push_back(prefix);
+            }
+        return words;
+    }();
+    if (kWords.Off)
+        return true;
+    quint64 text = 0;
+    int length = 0;
+    for (const QChar ch : rawMemo) {
+        const char16_t c = ch.unicode();
+        if (c >= 0x80) {
+            // Whatever the normalisation makes of it, it comes after the characters seen.
+            if (length == 0)
+                return true;
+            break;
+        }
+        switch (c) {
+        case u' ': case u'(': case u')': case u':': case u'/': case u'$': case u'*': case u'&': case u'\\':
+        case u'|': case u'.': case u'=': case u'-': case u'#': case u'\'': case u'`':
+            continue;  // left out of the tested form
+        default:
+            break;
+        }
+        const char16_t upper = c >= u'a' && c <= u'z' ? char16_t(c - 32) : c;
+        text |= quint64(upper) << (16 * length);
+        if (++length == kLanes)
+            break;
+    }
+    if (length == 0)
+        return false;  // an empty tested form: no word is empty
+    for (const TPrefix &word : kWords.ByFirst[text & 0xFFFF]) {
+        const int shared = std::min(length, word.Length);
+        const quint64 mask = shared == kLanes ? ~quint64(0) : (quint64(1) << (16 * shared)) - 1;
+        if (((text ^ word.Text) & mask) == 0)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+const QString &BalanceTotalWords() { return kBalanceTotalWords; }
+const QString &BalanceLineWords() { return kBalanceLineWords; }
+
 bool IsBalanceOrTotalLine(const QString &rawMemo, bool hasDateOrAmount)
 {
+    if (!MayBeginBalanceWord(rawMemo))
+        return false;
     // Every kept row's memo is tested: it is normalised without a text of its own.
     const TNormalizedValue memo(rawMemo);
     if (!hasDateOrAmount && memo.Matches(kBalanceTotalWords, false, true))
@@ -2793,7 +2980,7 @@ bool IsBalanceOrTotalLine(const QString &rawMemo, bool hasDateOrAmount)
 
 int ScanCSV(QStringList &lines, const TCSVConfig &config, rtl::TStringList *header,
             TParsedTransactionList *transactions, const TCSVHeaderCallback &headerCallback,
-            const TCSVRowCallback &rowCallback, const QString &fileName, int *undatedLeftOut)
+            const TCSVRowCallback &rowCallback, const QString &fileName, int *undatedLeftOut, bool releaseLines)
 {
     if (undatedLeftOut)
         *undatedLeftOut = 0;
@@ -2843,8 +3030,11 @@ int ScanCSV(QStringList &lines, const TCSVConfig &config, rtl::TStringList *head
     TRoleColumns columns(hdr);
     for (int i = first; i < n; ++i) {
         const QString &line = lines[i];
-        if (!line.contains(separator))
+        if (!line.contains(separator)) {
+            if (releaseLines)
+                lines[i] = QString();
             continue;
+        }
         ParseCSVLine(line, row, separator);
         // A quote inside a field (`;Bakery";`) makes the quoted splitting run over the
         // separators: split the common CSV way, the row is taken when it fits the header.
@@ -2853,6 +3043,9 @@ int ScanCSV(QStringList &lines, const TCSVConfig &config, rtl::TStringList *head
             if (resplit.size() == hdr.size())
                 row.swap(resplit);
         }
+        // The line is split: nothing reads it again (a cell may go on sharing its text).
+        if (releaseLines)
+            lines[i] = QString();
         if (amountColumn >= 0)
             AlignShortRow(row, hdr.size(), amountColumn);
         ExtendRow(row, hdr.size());

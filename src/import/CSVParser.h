@@ -212,13 +212,20 @@ bool RowToTransaction(const rtl::TStringList &header, const QStringList &row, co
 // balance and total words and the row has neither a date nor an amount, or its whole memo
 // is one of the words, whatever the row holds.
 bool IsBalanceOrTotalLine(const QString &rawMemo, bool hasDateOrAmount);
+// The words of that test (comma texts of quoted keywords for TMatchHelper): those a memo may
+// begin with, and those a whole memo may be.
+const QString &BalanceTotalWords();
+const QString &BalanceLineWords();
 // Scans the data rows of `lines` into `transactions` (appended; may be null) and returns the
 // number appended. `header` receives the header names (a private list when null). A row
 // whose date cell cannot be read is left out; `undatedLeftOut`, when given, receives how
-// many such rows there were.
+// many such rows there were. With `releaseLines`, each line from the first data row on is
+// let go of (made a null text; the list keeps its size) once the scan has passed it, so that
+// the rows reuse the lines' memory: for a caller that never reads the lines again.
 int ScanCSV(QStringList &lines, const TCSVConfig &config, rtl::TStringList *header,
             TParsedTransactionList *transactions, const TCSVHeaderCallback &headerCallback,
-            const TCSVRowCallback &rowCallback, const QString &fileName, int *undatedLeftOut = nullptr);
+            const TCSVRowCallback &rowCallback, const QString &fileName, int *undatedLeftOut = nullptr,
+            bool releaseLines = false);
 
 // ---- pieces of the row conversion that the reading check shares ------------------------
 // Whether every cell of a row is empty (a row the scan skips).
@@ -228,6 +235,10 @@ bool AllEmpty(const QStringList &cells);
 bool TryConvertRowAmount(const QString &cell, double &value);
 // What a flag cell says: 1 debit, 2 credit, 0 neither (decided from the amount's sign).
 int FlagCellType(const QString &typeCell);
+// Whether a line can hold a cell ending in a debit or credit mark ("12.50 DR", "3.00cr"): a
+// "D" or "C" followed by an "R" (any letter case), with nothing but quotes between them,
+// which the split drops. Only such lines are split to learn whether a statement writes both.
+bool MayHoldDrCrMark(const QString &line);
 // Whether the sign written in the single amount column wins over the flag column (the
 // column writes both signs and they agree with the flags on most rows). One pass.
 bool WrittenSignWins(const QStringList &lines, const TCSVConfig &config);

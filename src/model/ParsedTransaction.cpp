@@ -874,6 +874,16 @@ void TParsedTransaction::SetMemo(const QString &value)
 }
 
 void TParsedTransaction::SetRawMemo(const QString &value) { StoreFollower(kSideRawMemo, CleanupText(value), FMemo); Touch(); }
+
+void TParsedTransaction::SetMemoAndRawMemo(const QString &value)
+{
+    // Whatever the raw memo was, it is now the memo: it follows it, and keeps no text.
+    FMemo = CleanupText(value);
+    FHasMemo = true;
+    SetSideText(kSideRawMemo, QString());
+    FRawMemoIsMemo = true;
+    Touch();
+}
 void TParsedTransaction::SetReference(const QString &value) { SetSideText(kSideReference, CleanupText(value)); Touch(); }
 void TParsedTransaction::SetReference2(const QString &value) { StoreRare(&TRareFields::FReference2, CleanupText(value)); Touch(); }
 void TParsedTransaction::SetAlreadyAdded(int value) { StoreRare(&TRareFields::FAlreadyAdded, value); Touch(); }

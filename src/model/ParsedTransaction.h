@@ -226,6 +226,9 @@ public:
     void SetMemo(const QString &value);  // sets HasMemo
     QString RawMemo() const { return FRawMemoIsMemo ? FMemo : SideText(kSideRawMemo); }
     void SetRawMemo(const QString &value);
+    // SetMemo(value) and SetRawMemo(value) in one step: the text is cleaned once, and the raw
+    // memo is the memo.
+    void SetMemoAndRawMemo(const QString &value);
 
     // The memo, mapped payee and category as stored, read in place by passes that only look
     // at them (the writers, the check for characters a code page cannot hold): no copy is

@@ -266,7 +266,8 @@ int TConversionSession::ScanLoadedLines(const TCSVRowCallback &rowCallback, cons
 {
     const int before = transactions.Count();
     int undated = 0;
-    const int n = ScanCSV(lines, conf, &FCSVHeader, &transactions, TCSVHeaderCallback(), rowCallback, label, &undated);
+    const int n = ScanCSV(lines, conf, &FCSVHeader, &transactions, TCSVHeaderCallback(), rowCallback, label, &undated,
+                          FScanReleasesLines);
     FUndatedRowsLeftOut += undated;
     ApplyReadingSign(before);
     return n;

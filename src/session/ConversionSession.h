@@ -186,6 +186,12 @@ public:
     // what it loaded and ends): the conversion then reuses their memory. A re-scan after
     // this finds no lines.
     void ReleaseLines() { lines = QStringList(); }
+    // Whether the scan of a load lets go of each line once it has split it, so that the rows
+    // reuse the lines' memory: for a run that converts what it loaded and ends, and never
+    // scans the lines again. Off by default (a re-scan reads the lines). The list keeps its
+    // size: Lines() tells, as before, whether the last load was of lines; a re-scan of
+    // released lines finds no rows.
+    void SetScanReleasesLines(bool release) { FScanReleasesLines = release; }
 
     // ---- loading ----
     static TStatementKind StatementKind(const QString &fileName);
@@ -356,6 +362,7 @@ private:
     bool FHoldsText = false;
     int FTextCodePage = 0;
     bool FKeepsText = false;
+    bool FScanReleasesLines = false;
     TCSVConfig conf;
     rtl::TStringList FCSVHeader;
     TParsedTransactionList transactions;

@@ -1,7 +1,11 @@
 // Conversion of one row into a transaction.
 #include "ImportTestSupport.h"
 
+#include <functional>
 #include <memory>
+#include <random>
+
+#include "model/MatchHelper.h"
 
 using namespace moxtest;
 
@@ -185,4 +189,85 @@ TEST_F(RowConversion, SplitsAndInvestments)
     inv.ColumnTypeField.clear();
     T = Convert({"Amount", "Qty", "Memo", "Action"}, {"1000.00", "10", "X", "Sold"}, inv);
     EXPECT_EQ(T->InvestmentAction(), QStringLiteral("SELL"));
+}
+
+// The balance and total line test turns most memos away by their first kept character before
+// it normalises them: held against the plain rule (the memo normalised, then matched) on the
+// words themselves, dressed in the characters the normalisation drops or keeps, and on
+// generated memos.
+TEST_F(RowConversion, BalanceOrTotalLineAgreesWithPlainMatch)
+{
+    auto plain = [](const QString &memo, bool hasDateOrAmount) {
+        const QString n = TMatchHelper::NormalizeValue(memo);
+        return (!hasDateOrAmount && TMatchHelper::MatchNormalized(n, BalanceTotalWords(), false, true))
+            || TMatchHelper::MatchNormalized(n, BalanceLineWords(), true, false);
+    };
+    QStringList memos{QString(), QStringLiteral(" "), QStringLiteral("-#."), QStringLiteral("\tTOTAL"),
+                      QStringLiteral("ÄTOTAL"), QStringLiteral("ıTOTAL"), QStringLiteral("iTOTAL")};
+    for (const QString &word : rtl::SplitCommaText(BalanceLineWords()))
+        for (const QString &before : {QString(), QStringLiteral("  - "), QStringLiteral("#("), QStringLiteral("'`"),
+                                      QStringLiteral("x"), QStringLiteral("1")})
+            for (const QString &after : {QString(), QStringLiteral(" 12.50"), QStringLiteral(":")}) {
+                memos << before + word + after << (before + word + after).toLower();
+            }
+    // A word's beginning, which the quick test must tell from the word.
+    for (const QString &word : rtl::SplitCommaText(BalanceLineWords()))
+        for (int k = 1; k <= 6; ++k)
+            memos << word.left(k) << word.left(k) + QStringLiteral("X") << QStringLiteral(" ") + word.left(k) + QStringLiteral("é");
+    std::mt19937 random(25);
+    const QString alphabet = QStringLiteral(" -#.:/($abcinostlTOABSCNZé0");
+    for (int k = 0; k < 4000; ++k) {
+        QString memo;
+        for (int n = int(random() % 10); n > 0; --n)
+            memo += alphabet.at(qsizetype(random() % alphabet.size()));
+        memos << memo;
+    }
+    int lines = 0;
+    for (const QString &memo : std::as_const(memos))
+        for (const bool has : {false, true}) {
+            const bool expected = plain(memo, has);
+            lines += expected;
+            EXPECT_EQ(IsBalanceOrTotalLine(memo, has), expected) << memo.toStdString() << " " << has;
+        }
+    EXPECT_GT(lines, 500);  // the words are found as well as turned away
+}
+
+// The row's memo is set as memo and raw memo in one step: the same as the two setters one
+// after the other, from any earlier state of the two.
+TEST_F(RowConversion, MemoAndRawMemoInOneStepAsTwoSetters)
+{
+    using TStep = std::function<void(TParsedTransaction &)>;
+    const QList<TStep> before = {
+        [](TParsedTransaction &) {},
+        [](TParsedTransaction &t) { t.SetRawMemo(QStringLiteral("raw")); },
+        [](TParsedTransaction &t) { t.SetMemo(QStringLiteral("old")); },
+        [](TParsedTransaction &t) {
+            t.SetMemo(QStringLiteral("old"));
+            t.SetRawMemo(QStringLiteral("other"));
+        },
+        [](TParsedTransaction &t) {
+            t.SetMemo(QStringLiteral("Shop"));
+            t.SetRawMemo(QStringLiteral("Shop"));
+        },
+    };
+    for (int b = 0; b < before.size(); ++b)
+        for (const QString &value : {QStringLiteral("Shop"), QStringLiteral("a\u00B7b \u2018x"), QStringLiteral("")}) {
+            TParsedTransaction two, one;
+            before[b](two);
+            before[b](one);
+            two.SetMemo(value);
+            two.SetRawMemo(value);
+            one.SetMemoAndRawMemo(value);
+            const std::string what = std::to_string(b) + " " + value.toStdString();
+            EXPECT_EQ(one.Memo(), two.Memo()) << what;
+            EXPECT_EQ(one.Memo().isNull(), two.Memo().isNull()) << what;
+            EXPECT_EQ(one.RawMemo(), two.RawMemo()) << what;
+            EXPECT_EQ(one.RawMemo().isNull(), two.RawMemo().isNull()) << what;
+            EXPECT_EQ(one.HasMemo(), two.HasMemo()) << what;
+            EXPECT_EQ(one.isTouched(), two.isTouched()) << what;
+            // A later memo leaves the raw memo as it leaves the two setters' one.
+            one.SetMemo(QStringLiteral("later"));
+            two.SetMemo(QStringLiteral("later"));
+            EXPECT_EQ(one.RawMemo(), two.RawMemo()) << what;
+        }
 }

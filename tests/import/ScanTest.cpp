@@ -1,6 +1,8 @@
 // End-to-end: statement text -> layout -> transactions.
 #include "ImportTestSupport.h"
 
+#include <random>
+
 using namespace moxtest;
 
 namespace {
@@ -329,4 +331,81 @@ TEST_F(Scan, SlashDateInMemoKeepsDottedDateColumnReadable)
     const TImported r = ImportLines(Fixture(QStringLiteral("dotted_dates_iso_memo.csv")), list);
     EXPECT_EQ(r.config.DateField, QStringLiteral("Buchungsdatum"));
     EXPECT_EQ(Dates(list), (QStringList{"2018-03-30", "2018-04-03", "2018-03-28"}));
+}
+
+// The texts of columns that repeat from row to row are one text shared by the transactions;
+// a column whose texts do not repeat keeps every row's own text just the same.
+TEST_F(Scan, RepeatedCellTextsAreShared)
+{
+    TCSVConfig config = GetNewCSVConfig();
+    config.CFieldSeparator = u',';
+    config.CDateFormat = QStringLiteral("m/d/y");
+    config.DateField = QStringLiteral("Date");
+    config.MemoField = QStringLiteral("Memo");
+    config.AmountField = QStringLiteral("Amount");
+    config.CategoryField = QStringLiteral("Category");
+    config.ColumnTypeField = QStringLiteral("Type");
+    const int rows = 600;
+    for (const bool repeating : {true, false}) {
+        SCOPED_TRACE(repeating);
+        QStringList lines{QStringLiteral("Date,Memo,Amount,Category,Type")};
+        QStringList dates;
+        for (int k = 0; k < rows; ++k) {
+            const QDate day = QDate(2020, 1, 1).addDays(repeating ? k % 5 : k);
+            dates << day.toString(QStringLiteral("MM/dd/yyyy"));
+            lines << dates.back() + QStringLiteral(",Shop %1,%2.25,Cat%3,%4")
+                                        .arg(k)
+                                        .arg(k + 1)
+                                        .arg(k % 3)
+                                        .arg(k % 2 ? QStringLiteral("DR") : QStringLiteral("CR"));
+        }
+        TParsedTransactionList list;
+        rtl::TStringList header;
+        ASSERT_EQ(ScanCSV(lines, config, &header, &list, {}, {}, QStringLiteral("s.csv")), rows);
+        for (int k = 0; k < rows; ++k) {
+            const TParsedTransaction *t = list.Items(k);
+            ASSERT_EQ(t->RawDate(), dates[k]) << k;
+            ASSERT_EQ(t->RawCategory(), QStringLiteral("Cat%1").arg(k % 3)) << k;
+            ASSERT_EQ(t->TransType(), k % 2 ? QStringLiteral("DR") : QStringLiteral("CR")) << k;
+            ASSERT_EQ(t->Amount(), (k % 2 ? -1 : 1) * (k + 1.25)) << k;
+        }
+        const TParsedTransaction *a = list.Items(rows - 60);
+        const TParsedTransaction *b = list.Items(rows - 30);  // same date, category, type
+        EXPECT_TRUE(a->RawJustCategory().isSharedWith(b->RawJustCategory()));
+        EXPECT_TRUE(a->TransType().isSharedWith(b->TransType()));
+        if (repeating)
+            EXPECT_TRUE(a->RawDate().isSharedWith(b->RawDate()));
+    }
+}
+
+// The search for lines that may hold a debit or credit mark, held against the plain search
+// (each "R" of either case found in turn, and the character before it, past quotes) on
+// generated lines of every length around the width of the quick search.
+TEST_F(Scan, DrCrMarkLinesAgreeWithPlainSearch)
+{
+    auto plain = [](const QString &line) {
+        for (qsizetype j = 1; j < line.size(); ++j) {
+            if (line.at(j) != u'R' && line.at(j) != u'r')
+                continue;
+            qsizetype k = j - 1;
+            while (k > 0 && line.at(k) == u'"')
+                --k;
+            if (QStringLiteral("DdCc").contains(line.at(k)))
+                return true;
+        }
+        return false;
+    };
+    std::mt19937 random(7);
+    const QString alphabet = QStringLiteral("DdCcRr\"\" ,1.xéŔ");
+    int marked = 0;
+    for (int k = 0; k < 6000; ++k) {
+        QString line;
+        for (int n = int(random() % 40); n > 0; --n)
+            line += random() % 4 ? alphabet.at(qsizetype(random() % alphabet.size())) : QChar(u'x');
+        const bool expected = plain(line);
+        marked += expected;
+        ASSERT_EQ(MayHoldDrCrMark(line), expected) << line.toStdString();
+    }
+    EXPECT_GT(marked, 600);
+    EXPECT_LT(marked, 5400);
 }

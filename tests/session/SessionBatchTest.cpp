@@ -105,3 +105,30 @@ TEST_F(SessionTest, WorkbookScanFailingAfterTheListWasEmptiedLeavesEverythingEmp
     }
     EXPECT_EQ(Cell(QStringLiteral("Name (Payee/r)"), 0), QStringLiteral("RENT"));
 }
+
+// A scan that lets go of the lines it has split (a run that converts and ends) reads the same
+// transactions and writes the same file; the lines list keeps its size and its header line.
+TEST_F(SessionTest, ScanThatReleasesLinesReadsTheSameRows)
+{
+    const QStringList batch{AppData("bank.csv"), AppData("sheet.xlsx"), AppData("second.csv")};
+    const QStringList titles{"Row #", "Date", "Amount", "Name (Payee/r)", "Memo"};
+    auto read = [&](bool release, QStringList &lines) {
+        session->SetScanReleasesLines(release);
+        EXPECT_TRUE(LoadBatch(batch).isEmpty()) << release;
+        lines = session->Lines();
+        QStringList cells;
+        for (const QString &title : titles)
+            cells << Cells(title);
+        return std::make_pair(cells, Convert());
+    };
+    QStringList kept, released;
+    const auto plain = read(false, kept);
+    const auto releasing = read(true, released);
+    EXPECT_EQ(releasing.first, plain.first);
+    EXPECT_EQ(releasing.second, plain.second);
+    ASSERT_EQ(kept.size(), 2);
+    ASSERT_EQ(released.size(), kept.size());
+    EXPECT_EQ(released.at(0), kept.at(0));
+    EXPECT_TRUE(released.at(1).isNull());
+    EXPECT_FALSE(kept.at(1).isNull());
+}
