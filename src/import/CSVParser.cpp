@@ -570,37 +570,79 @@ void CSVParserFinalize()
 
 // ---- line preparation -------------------------------------------------------------------
 
+int CountCSVFields(QStringView line, QChar separator)
+{
+    // The split's own steps, counted: the line's edges trimmed (never the separator itself),
+    // a line that is one quoted text holding a separator and no other quote unwrapped, a
+    // no-break space read as a blank; then a field ends at each separator outside quotes, a
+    // quote inside quotes followed by another is one literal quote, and the line's end closes
+    // the last field unless a separator was its last character. A line whose last character
+    // is a separator (seen as the split sees it) adds one empty field more.
+    const qsizetype L = line.size();
+    qsizetype first = 0;
+    qsizetype last = L;
+    while (first < last && line[first].unicode() <= 32 && line[first] != separator)
+        ++first;
+    while (last > first && line[last - 1].unicode() <= 32 && line[last - 1] != separator)
+        --last;
+    QStringView s = line.sliced(first, last - first);
+    if (s.size() >= 2 && s.front() == kQuote && s.back() == kQuote) {
+        const QStringView inner = s.sliced(1, s.size() - 2);
+        if (inner.contains(separator) && !inner.contains(kQuote))
+            s = inner;
+    }
+    const char16_t sep = separator.unicode();
+    auto seen = [](char16_t u) { return u == 0x00A0 ? char16_t(u' ') : u; };
+    const qsizetype len = s.size();
+    const char16_t *text = s.utf16();
+    int count = 0;
+    bool inQuotes = false;
+    bool endedBySeparator = false;
+    for (qsizetype i = 0; i < len; ++i) {
+        const char16_t u = seen(text[i]);
+        if (u == u'"') {
+            if (inQuotes && i + 1 < len && text[i + 1] == u'"')
+                ++i;
+            else
+                inQuotes = !inQuotes;
+        } else if (u == sep && !inQuotes) {
+            ++count;
+            endedBySeparator = i == len - 1;
+        }
+    }
+    if (L > 0 && (len < L || !endedBySeparator))
+        ++count;
+    if (L >= 1 && L <= len && seen(text[L - 1]) == sep)
+        ++count;
+    return count;
+}
+
 QChar GuessSeparator(const QStringList &lines, QChar current)
 {
     if (lines.isEmpty())
         return current;
-    // A line split under a wrong candidate can be one field that looks like a date written
-    // with "-" or "/" ("27.09.2024 10:00;Shop;-12.50" under ","): the guess must not switch
-    // dotted dates off for the statement.
-    const bool dotDates = TDateHelper::IsDotConsideredAsSeparator();
+    // Only the number of fields counts here: the lines are not split, so no field is made
+    // and no field is tried as a date (a line split under a wrong candidate can be one field
+    // that looks like a date written with "-" or "/", "27.09.2024 10:00;Shop;-12.50" under
+    // ",", which must not switch dotted dates off for the statement).
     const QStringList candidates = SeparatorsWithCurrent(current);
     const int count = int(qMin<qsizetype>(20, lines.size()));
     QChar best = current;
     int bestTotal = 0;
     bool haveBest = false;
-    QStringList fields;
     for (const QString &candidate : candidates) {
         if (candidate.isEmpty())
             continue;
         const QChar sep = candidate[0];
         int total = 0;
-        for (int i = 0; i < count; ++i) {
-            ParseCSVLine(rtl::ReplaceAll(lines[i], QStringLiteral("; ; ; ; ,"), QString()), fields, sep);
-            total += int(fields.size());
-        }
+        for (int i = 0; i < count; ++i)
+            total += CountCSVFields(rtl::ReplaceAll(lines[i], QStringLiteral("; ; ; ; ,"), QString()), sep);
         if (!haveBest || total > bestTotal) {
             haveBest = true;
             best = sep;
             bestTotal = total;
         }
     }
-    if (TDateHelper::IsDotConsideredAsSeparator() != dotDates)
-        TDateHelper::ConsiderDotAsSeparator(dotDates);
     return best;
 }
 

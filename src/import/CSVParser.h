@@ -146,6 +146,9 @@ rtl::TStringList &SeparatorsWithCurrent(QChar current);
 void CSVParserFinalize();
 
 // ---- line preparation -------------------------------------------------------------------
+// The number of fields ParseCSVLine splits the line into, found without making them and
+// without trying any as a date (the date setting stays as it is).
+int CountCSVFields(QStringView line, QChar separator);
 // The separator that splits the first 20 lines into the most fields; ties keep `current`.
 QChar GuessSeparator(const QStringList &lines, QChar current);
 // True when the line holds an odd number of double quotes.

@@ -258,6 +258,34 @@ TEST_F(Detection, PlainLineSplitGivesTheFullSplitsFields)
     EXPECT_GT(quick, total / 3);
 }
 
+TEST_F(Detection, FieldCountIsTheFullSplitsCount)
+{
+    // Generated lines of pieces that matter to the split (quotes, doubled quotes, a line that
+    // is one quoted text, blanks and controls at the edges, no-break spaces, dates that the
+    // split tries), under separators that are printable, blank or a no-break space: the count
+    // is the number of fields the split makes, and the date setting stays as it was.
+    const QString pieces[] = {",", ";", "\t", " ", "|", "a", "01/02/2024", "-3.50", "\"", "\"\"",
+                              QString(QChar(0x00A0)), "\r", "x y"};
+    const QChar separators[] = {u',', u';', u'\t', u'|', u' ', QChar(0x00A0)};
+    std::mt19937 random(2025);
+    for (int k = 0; k < 4000; ++k) {
+        QString line;
+        for (int n = int(random() % 9); n > 0; --n)
+            line += pieces[random() % std::size(pieces)];
+        for (const QChar separator : separators) {
+            for (const bool dots : {true, false}) {
+                TDateHelper::ConsiderDotAsSeparator(dots);
+                EXPECT_EQ(TDateHelper::IsDotConsideredAsSeparator(), dots);
+                const int counted = CountCSVFields(line, separator);
+                EXPECT_EQ(TDateHelper::IsDotConsideredAsSeparator(), dots) << qPrintable(line);
+                QStringList full;
+                ParseCSVLine(line, full, separator);
+                EXPECT_EQ(counted, full.size()) << qPrintable(line) << " separator " << int(separator.unicode());
+            }
+        }
+    }
+}
+
 TEST_F(Detection, RolesFromContentWithoutHeader)
 {
     TCSVConfig c = GetNewCSVConfig();
