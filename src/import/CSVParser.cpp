@@ -1158,6 +1158,37 @@ QString CSVFieldByName(const QString &name, const rtl::TStringList &header, cons
 
 // ---- layout detection -------------------------------------------------------------------
 
+bool NormalizedStartsWith(const QString &value, const QString &word)
+{
+    // The characters the normalisation leaves out of an ASCII text: blanks and these marks.
+    auto dropped = [](char16_t u) {
+        switch (u) {
+        case u' ': case u'(': case u')': case u':': case u'/': case u'$': case u'*': case u'&': case u'\\':
+        case u'|': case u'.': case u'=': case u'-': case u'#': case u'\'': case u'`':
+            return true;
+        default:
+            return false;
+        }
+    };
+    const qsizetype n = word.size();
+    qsizetype k = 0;
+    for (const QChar c : value) {
+        if (k == n)
+            return true;
+        const char16_t u = c.unicode();
+        // Beyond ASCII, what upper-casing and the normalisation make of a character is left
+        // to them.
+        if (u >= 0x80)
+            return TMatchHelper::Match(value, QLatin1Char('"') + word + QLatin1Char('"'), false, true);
+        if (dropped(u))
+            continue;
+        if (rtl::UpperCaseAscii(QChar(u)) != word[k])
+            return false;
+        ++k;
+    }
+    return k == n;
+}
+
 int DetectBody(const QStringList &lines, QChar separator)
 {
     if (gNoBodyDetection)
@@ -1167,15 +1198,14 @@ int DetectBody(const QStringList &lines, QChar separator)
     QString types;
     QStringList fields;
     QStringList previous;
-    const QString openingBalance = QStringLiteral("\"OPENING BALANCE\"");
-    const QString total = QStringLiteral("\"TOTAL\"");
+    // Only the start of a line decides these two tests: a line is not normalised whole.
+    const QString openingBalance = QStringLiteral("OPENINGBALANCE");
+    const QString total = QStringLiteral("TOTAL");
     for (int i = 0; i < lines.size(); ++i) {
         const QString &line = lines[i];
-        const QString normalized = TMatchHelper::NormalizeValue(line);
-        if (TMatchHelper::MatchNormalized(normalized, openingBalance, false, true))
+        if (NormalizedStartsWith(line, openingBalance))
             continue;
-        if (TMatchHelper::MatchNormalized(normalized, total, false, true) && line.size() > 5
-            && (line[5] == u' ' || line[5] == u':'))
+        if (NormalizedStartsWith(line, total) && line.size() > 5 && (line[5] == u' ' || line[5] == u':'))
             continue;
         ParseCSVLine(line, fields, separator);
         if (i > 0 && types.isEmpty()) {

@@ -196,6 +196,11 @@ bool CSVFieldByNameExists(const QString &name, const rtl::TStringList &header, c
 // ---- layout detection -------------------------------------------------------------------
 // Separator, start line, header flag and column roles of a freshly loaded statement.
 TCSVConfig DetectCSVConfig(const QStringList &lines, const QString &dateFormat);
+// TMatchHelper::Match(value, "\"" + word + "\"", false, true) for a word given as the
+// normalisation writes it (capitals, no blanks or marks): the value, normalised, starts with
+// the word. Only as much of the value is read as the answer needs. (Not for a word holding
+// "PAYMENT": the normalisation keeps a "PAYMENT S" apart.)
+bool NormalizedStartsWith(const QString &value, const QString &word);
 // 0-based index of the table's start line (0 when nothing qualifies or detection is off).
 int DetectBody(const QStringList &lines, QChar separator);
 // True when the 1-based start line is a header line.

@@ -1,6 +1,8 @@
 // Layout detection: table start, header line, roles from names and from cell content.
 #include "ImportTestSupport.h"
 
+#include "model/MatchHelper.h"
+
 #include <random>
 
 using namespace moxtest;
@@ -284,6 +286,30 @@ TEST_F(Detection, FieldCountIsTheFullSplitsCount)
             }
         }
     }
+}
+
+TEST_F(Detection, LineStartTestIsTheWordMatch)
+{
+    // Generated values of pieces of the words in both letter cases, with blanks, marks the
+    // normalisation leaves out, other characters and letters beyond ASCII: the start test
+    // answers as the word match on the value does.
+    const QString pieces[] = {"Opening", "OPEN", "ING", "Bal", "ance", "Total", "TOT", "al", " ", ":", "-", ".", "#",
+                              "/", "\t", ",", "1", "_", QString(QChar(0x00DF)), QString(QChar(0x00E9)),
+                              QString(QChar(0x00A0)), "PAYMENT S"};
+    const QString words[] = {QStringLiteral("OPENINGBALANCE"), QStringLiteral("TOTAL")};
+    std::mt19937 random(7);
+    int starts = 0;
+    for (int k = 0; k < 6000; ++k) {
+        QString value;
+        for (int n = int(random() % 7); n > 0; --n)
+            value += pieces[random() % std::size(pieces)];
+        for (const QString &word : words) {
+            const bool expected = TMatchHelper::Match(value, u'"' + word + u'"', false, true);
+            starts += expected;
+            EXPECT_EQ(NormalizedStartsWith(value, word), expected) << qPrintable(value) << " " << qPrintable(word);
+        }
+    }
+    EXPECT_GT(starts, 200);
 }
 
 TEST_F(Detection, RolesFromContentWithoutHeader)
