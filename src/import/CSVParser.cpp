@@ -1345,7 +1345,7 @@ const QString &RoleWords(int role, int pass)
 
 } // namespace
 
-bool SplitPlainCSVLine(const QString &line, QChar separator, std::vector<QStringView> &cells)
+bool SplitPlainCSVLine(const QString &line, QChar separator, std::vector<QStringView> &cells, bool tryDates)
 {
     cells.clear();
     // A quote, a no-break space (made a blank) and a blank or control separator (kept at
@@ -1380,7 +1380,7 @@ bool SplitPlainCSVLine(const QString &line, QChar separator, std::vector<QString
     const QStringView text = trimmed(line);
     const char16_t *end = reinterpret_cast<const char16_t *>(text.data()) + text.size();
     cells.emplace_back(end, qsizetype(0));  // the last field ends with the trimmed line
-    bool dots = TDateHelper::IsDotConsideredAsSeparator();
+    bool dots = tryDates && TDateHelper::IsDotConsideredAsSeparator();
     const char16_t *start = reinterpret_cast<const char16_t *>(text.data());
     for (QStringView &cell : cells) {
         const char16_t *stop = cell.utf16();
@@ -1608,10 +1608,15 @@ bool GatherColumnFacts(const QStringList &lines, const TCSVConfig &config, const
     QStringList row;
     std::vector<QStringView> cells;
     bool any = false;
+    // Whether every column's facts that `want` asks for are final: from then on a row adds
+    // only to whether a column is filled, on how many rows and whether it varies, and no cell
+    // is tried as a date any more, so the split of a plain line need not try its cells either
+    // (the date setting it would turn goes back when the pass ends).
+    bool settled = false;
     for (int li = FirstDataRow(config); li < lines.size(); ++li) {
         // The data rows as ForEachDataRow gives them, a plain line's cells as views of it.
         const QString &line = lines[li];
-        if (SplitPlainCSVLine(line, separator, cells)) {
+        if (SplitPlainCSVLine(line, separator, cells, !settled)) {
             if (cells.size() < 2)
                 continue;  // no separator in the line
         } else {
@@ -1638,7 +1643,7 @@ bool GatherColumnFacts(const QStringList &lines, const TCSVConfig &config, const
                 f.varies = true;
             f.filled = true;
             ++f.filledRows;
-            if (!want[c] || !f.WantsMore(want[c], rowsLeft))
+            if (settled || !want[c] || !f.WantsMore(want[c], rowsLeft))
                 continue;
             const QString cell = view.toString();
             double value = 0;
@@ -1652,6 +1657,12 @@ bool GatherColumnFacts(const QStringList &lines, const TCSVConfig &config, const
             }
             if ((want[c] & kFactKinds) && !(f.kinds & kCellText))
                 f.kinds |= kinds.Of(cell);
+        }
+        // A fact once final stays final: fewer rows are left after this one.
+        if (!settled) {
+            settled = true;
+            for (size_t c = 0; c < n && settled; ++c)
+                settled = !want[c] || !facts[c].WantsMore(want[c], rowsLeft);
         }
     }
     if (rowCount)

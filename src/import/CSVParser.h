@@ -181,7 +181,8 @@ bool ParseCSVLine(const QString &line, QStringList &fields, QChar separator);
 // ParseCSVLine for a plain line, with the fields as views of the line: the same fields and
 // the same turn of the date setting. False, with no fields, for a line that needs the full
 // split (a quote, a no-break space, a separator that is a blank or a control character).
-bool SplitPlainCSVLine(const QString &line, QChar separator, std::vector<QStringView> &cells);
+// Without `tryDates` the same fields, and the date setting is left alone.
+bool SplitPlainCSVLine(const QString &line, QChar separator, std::vector<QStringView> &cells, bool tryDates = true);
 // One type code per cell: D date, N whole number, F number with decimals, S text,
 // `emptyCode` for an empty cell.
 QString ParseTypes(const QStringList &cells, const QString &emptyCode);

@@ -254,6 +254,12 @@ TEST_F(Detection, PlainLineSplitGivesTheFullSplitsFields)
                     viewed << cell.toString();
                 EXPECT_EQ(viewed, full) << qPrintable(line) << " separator " << char(separator.unicode());
                 EXPECT_EQ(TDateHelper::IsDotConsideredAsSeparator(), dotsAfterFull) << qPrintable(line);
+                // Without the date test: the same fields, the date setting as it was.
+                TDateHelper::ConsiderDotAsSeparator(dots);
+                std::vector<QStringView> untried;
+                EXPECT_TRUE(SplitPlainCSVLine(line, separator, untried, false));
+                EXPECT_EQ(untried, cells) << qPrintable(line);
+                EXPECT_EQ(TDateHelper::IsDotConsideredAsSeparator(), dots) << qPrintable(line);
             }
         }
     }
