@@ -1345,6 +1345,59 @@ const QString &RoleWords(int role, int pass)
 
 } // namespace
 
+namespace {
+
+// The positions of the separators of a line, in order: false, at once, when the line holds a
+// quote or a no-break space. Sixteen characters are compared at a time where the processor
+// allows it, the last few of the line among them (copied out, so that nothing past its end is
+// read).
+bool FindPlainSeparators(QStringView line, char16_t separator, QVarLengthArray<int, 64> &stops)
+{
+    const char16_t *p = line.utf16();
+    const qsizetype len = line.size();
+    qsizetype i = 0;
+#ifdef __SSE2__
+    const __m128i quote = _mm_set1_epi16(short(u'"'));
+    const __m128i sep = _mm_set1_epi16(short(separator));
+    const __m128i nbsp = _mm_set1_epi16(short(0x00A0));
+    auto block = [&](const char16_t *q, qsizetype at) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(q));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(q + 8));
+        const __m128i declined = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(a, quote), _mm_cmpeq_epi16(a, nbsp)),
+                                              _mm_or_si128(_mm_cmpeq_epi16(b, quote), _mm_cmpeq_epi16(b, nbsp)));
+        if (_mm_movemask_epi8(declined) != 0)
+            return false;
+        // One bit per character: the 16-bit results packed into bytes.
+        for (quint32 mask = quint32(_mm_movemask_epi8(_mm_packs_epi16(_mm_cmpeq_epi16(a, sep), _mm_cmpeq_epi16(b, sep))));
+             mask != 0; mask &= mask - 1)
+            stops.append(int(at + qCountTrailingZeroBits(mask)));
+        return true;
+    };
+    for (; i + 16 <= len; i += 16)
+        if (!block(p + i, i))
+            return false;
+    if (i < len) {
+        // The rest padded with NUL, which is neither a quote, a no-break space nor a separator
+        // here (a separator is printable).
+        char16_t rest[16] = {};
+        std::copy(p + i, p + len, rest);
+        return block(rest, i);
+    }
+    return true;
+#else
+    for (; i < len; ++i) {
+        const char16_t u = p[i];
+        if (u == u'"' || u == 0x00A0)
+            return false;
+        if (u == separator)
+            stops.append(int(i));
+    }
+    return true;
+#endif
+}
+
+} // namespace
+
 bool SplitPlainCSVLine(const QString &line, QChar separator, std::vector<QStringView> &cells, bool tryDates)
 {
     cells.clear();
@@ -1353,19 +1406,14 @@ bool SplitPlainCSVLine(const QString &line, QChar separator, std::vector<QString
     const char16_t sep = separator.unicode();
     if (sep <= 32)
         return false;
-    // One pass, the full split's own: the line declined, or the ends of its fields (before
-    // blanks are trimmed from the line's edges, which hold no separator).
+    // The line declined, or the ends of its fields (before blanks are trimmed from the line's
+    // edges, which hold no separator).
     QVarLengthArray<int, 64> stops;
-    if (!FindStops(line.constData(), line.size(), sep, stops))
+    if (!FindPlainSeparators(line, sep, stops))
         return false;
     const char16_t *chars = reinterpret_cast<const char16_t *>(line.constData());
-    for (const int at : stops) {
-        if (chars[at] == u'"') {
-            cells.clear();
-            return false;
-        }
+    for (const int at : stops)
         cells.emplace_back(chars + at, qsizetype(0));
-    }
     if (line.isEmpty())
         return true;
     auto trimmed = [](QStringView v) {
