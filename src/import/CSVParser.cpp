@@ -684,7 +684,7 @@ void NormalizeLines(QStringList &lines, QChar separator)
     int i = 0;
     while (i < n) {
         const QString &line = std::as_const(lines)[i];
-        if (!line.contains(kQuote)) {
+        if (!rtl::ContainsChar(line, kQuote.unicode())) {
             if (kept != i)
                 lines[kept] = line;
             ++kept;
