@@ -367,14 +367,6 @@ bool AllEmpty(const QStringList &cells)
 
 namespace {
 
-bool AllBlank(const QStringList &cells)
-{
-    for (const QString &c : cells)
-        if (!rtl::Trim(c).isEmpty())
-            return false;
-    return true;
-}
-
 bool IsFlagWord(const QString &v) { return !v.isEmpty() && kFlagWordText.contains(v + u','); }
 
 
@@ -1198,6 +1190,7 @@ int DetectBody(const QStringList &lines, QChar separator)
     QString types;
     QStringList fields;
     QStringList previous;
+    std::vector<QStringView> cells;
     // Only the start of a line decides these two tests: a line is not normalised whole.
     const QString openingBalance = QStringLiteral("OPENINGBALANCE");
     const QString total = QStringLiteral("TOTAL");
@@ -1207,23 +1200,34 @@ int DetectBody(const QStringList &lines, QChar separator)
             continue;
         if (NormalizedStartsWith(line, total) && line.size() > 5 && (line[5] == u' ' || line[5] == u':'))
             continue;
-        ParseCSVLine(line, fields, separator);
+        // The fields as views: of the line itself where the plain split takes it, else of the
+        // full split's fields.
+        if (!SplitPlainCSVLine(line, separator, cells)) {
+            ParseCSVLine(line, fields, separator);
+            cells.assign(fields.cbegin(), fields.cend());
+        }
         if (i > 0 && types.isEmpty()) {
             ParseCSVLine(lines[i - 1], previous, separator);
             const QString previousTypes = ParseTypes(previous, QStringLiteral("E"));
-            types = ParseTypes(fields, QStringLiteral("E"));
+            QStringList current;
+            for (const QStringView cell : cells)
+                current << cell.toString();
+            types = ParseTypes(current, QStringLiteral("E"));
             if ((previousTypes.startsWith(QStringLiteral("ND")) || previousTypes.startsWith(QStringLiteral("SD")))
                 && types.startsWith(u'D')) {
                 best = i;
                 continue;
             }
         }
-        if (AllBlank(fields))
+        if (std::all_of(cells.cbegin(), cells.cend(), [](QStringView cell) {
+                return std::all_of(cell.cbegin(), cell.cend(), [](QChar c) { return c.unicode() <= 32; });
+            }))
             continue;
         int score = 0;
-        for (const QString &f : fields) {
-            if (f.isEmpty())
+        for (const QStringView cell : cells) {
+            if (cell.isEmpty())
                 continue;
+            const QString f = cell.toString();
             if (TDateHelper::IsDate(f, false) || TAmountHelper::isThisAmount(f)) {
                 score = -1000;
                 break;
