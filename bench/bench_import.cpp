@@ -104,3 +104,74 @@ int main(int argc, char **argv)
     ::benchmark::Shutdown();
     return 0;
 }
+
+// ---- layout detection and reading lines ---------------------------------------------------
+
+#include <QByteArray>
+
+#include "platform/Encoding.h"
+
+namespace {
+
+// A German statement's lines as written in Windows-1252 (";", dotted dates, decimal commas, a
+// letter beyond ASCII in every memo, every other amount negative), and the same rows in US form.
+QByteArray MakeStatementBytes(bool german, int rows)
+{
+    QByteArray bytes = german ? QByteArray("Buchungstag;Verwendungszweck;Betrag;Kategorie\r\n")
+                              : QByteArray("Date,Description,Amount,Category\r\n");
+    for (int i = 0; i < rows; ++i) {
+        const QByteArray cents = QByteArray::number(100 + 37 * i % 90000);
+        const QByteArray amount = (i % 2 ? "" : "-") + cents.left(cents.size() - 2) + (german ? "," : ".") + cents.right(2);
+        const QByteArray day = QByteArray::number(1 + i % 28).rightJustified(2, '0');
+        const QByteArray month = QByteArray::number(1 + i % 12).rightJustified(2, '0');
+        const QByteArray n = QByteArray::number(i);
+        bytes += german ? day + '.' + month + ".2023;H\xC4NDLER " + n + " KAUF #" + n + ';' + amount + ";Kat" + n.right(1)
+                        : month + '/' + day + "/2023,MERCHANT " + n + " PURCHASE #" + n + ',' + amount + ",Cat" + n.right(1);
+        bytes += "\r\n";
+    }
+    return bytes;
+}
+
+// The lines of a statement's bytes, decoded and split as a file read does. Lines per second.
+void BM_DecodeLines(benchmark::State &state)
+{
+    const bool german = state.range(0) == 1;
+    const QByteArray bytes = MakeStatementBytes(german, 10000);
+    QStringList lines;
+    for (auto _ : state) {
+        lines.clear();
+        if (rtl::DecodeTextLines(bytes, 1252, lines) != rtl::TextFileResult::Ok)
+            state.SkipWithError("the bytes were not read");
+        benchmark::DoNotOptimize(lines.size());
+    }
+    state.SetItemsProcessed(state.iterations() * lines.size());
+}
+
+// The preparation and layout detection of a statement of 10,000 rows, each statement under its
+// own locale's settings. Lines per second.
+void BM_DetectLayout(benchmark::State &state)
+{
+    const bool german = state.range(0) == 1;
+    SetUpImportState();
+    if (german)
+        rtl::FormatSettings() = rtl::TFormatSettings::FromLocale(QLocale(QLocale::German, QLocale::Germany));
+    QStringList read;
+    rtl::DecodeTextLines(MakeStatementBytes(german, 10000), 1252, read);
+    QString dateField;
+    for (auto _ : state) {
+        QStringList lines = read;
+        PrepareLines(lines);
+        const TCSVConfig config = DetectCSVConfig(lines, TDateHelper::GetDateFormatByIndex(german ? 1 : 0));
+        dateField = config.DateField;
+        benchmark::DoNotOptimize(config.StartLine);
+    }
+    if (dateField.isEmpty())
+        state.SkipWithError("no date column was found");
+    state.SetItemsProcessed(state.iterations() * read.size());
+    ModelShutdown();
+}
+
+} // namespace
+
+BENCHMARK(BM_DecodeLines)->ArgName("german")->Arg(0)->Arg(1);
+BENCHMARK(BM_DetectLayout)->ArgName("german")->Arg(0)->Arg(1);

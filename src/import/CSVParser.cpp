@@ -369,14 +369,6 @@ bool AllEmpty(const QStringList &cells)
 
 namespace {
 
-bool AllBlank(const QStringList &cells)
-{
-    for (const QString &c : cells)
-        if (!rtl::Trim(c).isEmpty())
-            return false;
-    return true;
-}
-
 bool IsFlagWord(const QString &v) { return !v.isEmpty() && kFlagWordText.contains(v + u','); }
 
 
@@ -572,37 +564,79 @@ void CSVParserFinalize()
 
 // ---- line preparation -------------------------------------------------------------------
 
+int CountCSVFields(QStringView line, QChar separator)
+{
+    // The split's own steps, counted: the line's edges trimmed (never the separator itself),
+    // a line that is one quoted text holding a separator and no other quote unwrapped, a
+    // no-break space read as a blank; then a field ends at each separator outside quotes, a
+    // quote inside quotes followed by another is one literal quote, and the line's end closes
+    // the last field unless a separator was its last character. A line whose last character
+    // is a separator (seen as the split sees it) adds one empty field more.
+    const qsizetype L = line.size();
+    qsizetype first = 0;
+    qsizetype last = L;
+    while (first < last && line[first].unicode() <= 32 && line[first] != separator)
+        ++first;
+    while (last > first && line[last - 1].unicode() <= 32 && line[last - 1] != separator)
+        --last;
+    QStringView s = line.sliced(first, last - first);
+    if (s.size() >= 2 && s.front() == kQuote && s.back() == kQuote) {
+        const QStringView inner = s.sliced(1, s.size() - 2);
+        if (inner.contains(separator) && !inner.contains(kQuote))
+            s = inner;
+    }
+    const char16_t sep = separator.unicode();
+    auto seen = [](char16_t u) { return u == 0x00A0 ? char16_t(u' ') : u; };
+    const qsizetype len = s.size();
+    const char16_t *text = s.utf16();
+    int count = 0;
+    bool inQuotes = false;
+    bool endedBySeparator = false;
+    for (qsizetype i = 0; i < len; ++i) {
+        const char16_t u = seen(text[i]);
+        if (u == u'"') {
+            if (inQuotes && i + 1 < len && text[i + 1] == u'"')
+                ++i;
+            else
+                inQuotes = !inQuotes;
+        } else if (u == sep && !inQuotes) {
+            ++count;
+            endedBySeparator = i == len - 1;
+        }
+    }
+    if (L > 0 && (len < L || !endedBySeparator))
+        ++count;
+    if (L >= 1 && L <= len && seen(text[L - 1]) == sep)
+        ++count;
+    return count;
+}
+
 QChar GuessSeparator(const QStringList &lines, QChar current)
 {
     if (lines.isEmpty())
         return current;
-    // A line split under a wrong candidate can be one field that looks like a date written
-    // with "-" or "/" ("27.09.2024 10:00;Shop;-12.50" under ","): the guess must not switch
-    // dotted dates off for the statement.
-    const bool dotDates = TDateHelper::IsDotConsideredAsSeparator();
+    // Only the number of fields counts here: the lines are not split, so no field is made
+    // and no field is tried as a date (a line split under a wrong candidate can be one field
+    // that looks like a date written with "-" or "/", "27.09.2024 10:00;Shop;-12.50" under
+    // ",", which must not switch dotted dates off for the statement).
     const QStringList candidates = SeparatorsWithCurrent(current);
     const int count = int(qMin<qsizetype>(20, lines.size()));
     QChar best = current;
     int bestTotal = 0;
     bool haveBest = false;
-    QStringList fields;
     for (const QString &candidate : candidates) {
         if (candidate.isEmpty())
             continue;
         const QChar sep = candidate[0];
         int total = 0;
-        for (int i = 0; i < count; ++i) {
-            ParseCSVLine(rtl::ReplaceAll(lines[i], QStringLiteral("; ; ; ; ,"), QString()), fields, sep);
-            total += int(fields.size());
-        }
+        for (int i = 0; i < count; ++i)
+            total += CountCSVFields(rtl::ReplaceAll(lines[i], QStringLiteral("; ; ; ; ,"), QString()), sep);
         if (!haveBest || total > bestTotal) {
             haveBest = true;
             best = sep;
             bestTotal = total;
         }
     }
-    if (TDateHelper::IsDotConsideredAsSeparator() != dotDates)
-        TDateHelper::ConsiderDotAsSeparator(dotDates);
     return best;
 }
 
@@ -644,7 +678,7 @@ void NormalizeLines(QStringList &lines, QChar separator)
     int i = 0;
     while (i < n) {
         const QString &line = std::as_const(lines)[i];
-        if (!line.contains(kQuote)) {
+        if (!rtl::ContainsChar(line, kQuote.unicode())) {
             if (kept != i)
                 lines[kept] = line;
             ++kept;
@@ -1118,6 +1152,37 @@ QString CSVFieldByName(const QString &name, const rtl::TStringList &header, cons
 
 // ---- layout detection -------------------------------------------------------------------
 
+bool NormalizedStartsWith(const QString &value, const QString &word)
+{
+    // The characters the normalisation leaves out of an ASCII text: blanks and these marks.
+    auto dropped = [](char16_t u) {
+        switch (u) {
+        case u' ': case u'(': case u')': case u':': case u'/': case u'$': case u'*': case u'&': case u'\\':
+        case u'|': case u'.': case u'=': case u'-': case u'#': case u'\'': case u'`':
+            return true;
+        default:
+            return false;
+        }
+    };
+    const qsizetype n = word.size();
+    qsizetype k = 0;
+    for (const QChar c : value) {
+        if (k == n)
+            return true;
+        const char16_t u = c.unicode();
+        // Beyond ASCII, what upper-casing and the normalisation make of a character is left
+        // to them.
+        if (u >= 0x80)
+            return TMatchHelper::Match(value, QLatin1Char('"') + word + QLatin1Char('"'), false, true);
+        if (dropped(u))
+            continue;
+        if (rtl::UpperCaseAscii(QChar(u)) != word[k])
+            return false;
+        ++k;
+    }
+    return k == n;
+}
+
 int DetectBody(const QStringList &lines, QChar separator)
 {
     if (gNoBodyDetection)
@@ -1127,33 +1192,44 @@ int DetectBody(const QStringList &lines, QChar separator)
     QString types;
     QStringList fields;
     QStringList previous;
-    const QString openingBalance = QStringLiteral("\"OPENING BALANCE\"");
-    const QString total = QStringLiteral("\"TOTAL\"");
+    std::vector<QStringView> cells;
+    // Only the start of a line decides these two tests: a line is not normalised whole.
+    const QString openingBalance = QStringLiteral("OPENINGBALANCE");
+    const QString total = QStringLiteral("TOTAL");
     for (int i = 0; i < lines.size(); ++i) {
         const QString &line = lines[i];
-        const QString normalized = TMatchHelper::NormalizeValue(line);
-        if (TMatchHelper::MatchNormalized(normalized, openingBalance, false, true))
+        if (NormalizedStartsWith(line, openingBalance))
             continue;
-        if (TMatchHelper::MatchNormalized(normalized, total, false, true) && line.size() > 5
-            && (line[5] == u' ' || line[5] == u':'))
+        if (NormalizedStartsWith(line, total) && line.size() > 5 && (line[5] == u' ' || line[5] == u':'))
             continue;
-        ParseCSVLine(line, fields, separator);
+        // The fields as views: of the line itself where the plain split takes it, else of the
+        // full split's fields.
+        if (!SplitPlainCSVLine(line, separator, cells)) {
+            ParseCSVLine(line, fields, separator);
+            cells.assign(fields.cbegin(), fields.cend());
+        }
         if (i > 0 && types.isEmpty()) {
             ParseCSVLine(lines[i - 1], previous, separator);
             const QString previousTypes = ParseTypes(previous, QStringLiteral("E"));
-            types = ParseTypes(fields, QStringLiteral("E"));
+            QStringList current;
+            for (const QStringView cell : cells)
+                current << cell.toString();
+            types = ParseTypes(current, QStringLiteral("E"));
             if ((previousTypes.startsWith(QStringLiteral("ND")) || previousTypes.startsWith(QStringLiteral("SD")))
                 && types.startsWith(u'D')) {
                 best = i;
                 continue;
             }
         }
-        if (AllBlank(fields))
+        if (std::all_of(cells.cbegin(), cells.cend(), [](QStringView cell) {
+                return std::all_of(cell.cbegin(), cell.cend(), [](QChar c) { return c.unicode() <= 32; });
+            }))
             continue;
         int score = 0;
-        for (const QString &f : fields) {
-            if (f.isEmpty())
+        for (const QStringView cell : cells) {
+            if (cell.isEmpty())
                 continue;
+            const QString f = cell.toString();
             if (TDateHelper::IsDate(f, false) || TAmountHelper::isThisAmount(f)) {
                 score = -1000;
                 break;
@@ -1275,7 +1351,60 @@ const QString &RoleWords(int role, int pass)
 
 } // namespace
 
-bool SplitPlainCSVLine(const QString &line, QChar separator, std::vector<QStringView> &cells)
+namespace {
+
+// The positions of the separators of a line, in order: false, at once, when the line holds a
+// quote or a no-break space. Sixteen characters are compared at a time where the processor
+// allows it, the last few of the line among them (copied out, so that nothing past its end is
+// read).
+bool FindPlainSeparators(QStringView line, char16_t separator, QVarLengthArray<int, 64> &stops)
+{
+    const char16_t *p = line.utf16();
+    const qsizetype len = line.size();
+    qsizetype i = 0;
+#ifdef __SSE2__
+    const __m128i quote = _mm_set1_epi16(short(u'"'));
+    const __m128i sep = _mm_set1_epi16(short(separator));
+    const __m128i nbsp = _mm_set1_epi16(short(0x00A0));
+    auto block = [&](const char16_t *q, qsizetype at) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(q));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(q + 8));
+        const __m128i declined = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(a, quote), _mm_cmpeq_epi16(a, nbsp)),
+                                              _mm_or_si128(_mm_cmpeq_epi16(b, quote), _mm_cmpeq_epi16(b, nbsp)));
+        if (_mm_movemask_epi8(declined) != 0)
+            return false;
+        // One bit per character: the 16-bit results packed into bytes.
+        for (quint32 mask = quint32(_mm_movemask_epi8(_mm_packs_epi16(_mm_cmpeq_epi16(a, sep), _mm_cmpeq_epi16(b, sep))));
+             mask != 0; mask &= mask - 1)
+            stops.append(int(at + qCountTrailingZeroBits(mask)));
+        return true;
+    };
+    for (; i + 16 <= len; i += 16)
+        if (!block(p + i, i))
+            return false;
+    if (i < len) {
+        // The rest padded with NUL, which is neither a quote, a no-break space nor a separator
+        // here (a separator is printable).
+        char16_t rest[16] = {};
+        std::copy(p + i, p + len, rest);
+        return block(rest, i);
+    }
+    return true;
+#else
+    for (; i < len; ++i) {
+        const char16_t u = p[i];
+        if (u == u'"' || u == 0x00A0)
+            return false;
+        if (u == separator)
+            stops.append(int(i));
+    }
+    return true;
+#endif
+}
+
+} // namespace
+
+bool SplitPlainCSVLine(const QString &line, QChar separator, std::vector<QStringView> &cells, bool tryDates)
 {
     cells.clear();
     // A quote, a no-break space (made a blank) and a blank or control separator (kept at
@@ -1283,19 +1412,14 @@ bool SplitPlainCSVLine(const QString &line, QChar separator, std::vector<QString
     const char16_t sep = separator.unicode();
     if (sep <= 32)
         return false;
-    // One pass, the full split's own: the line declined, or the ends of its fields (before
-    // blanks are trimmed from the line's edges, which hold no separator).
+    // The line declined, or the ends of its fields (before blanks are trimmed from the line's
+    // edges, which hold no separator).
     QVarLengthArray<int, 64> stops;
-    if (!FindStops(line.constData(), line.size(), sep, stops))
+    if (!FindPlainSeparators(line, sep, stops))
         return false;
     const char16_t *chars = reinterpret_cast<const char16_t *>(line.constData());
-    for (const int at : stops) {
-        if (chars[at] == u'"') {
-            cells.clear();
-            return false;
-        }
+    for (const int at : stops)
         cells.emplace_back(chars + at, qsizetype(0));
-    }
     if (line.isEmpty())
         return true;
     auto trimmed = [](QStringView v) {
@@ -1310,7 +1434,7 @@ bool SplitPlainCSVLine(const QString &line, QChar separator, std::vector<QString
     const QStringView text = trimmed(line);
     const char16_t *end = reinterpret_cast<const char16_t *>(text.data()) + text.size();
     cells.emplace_back(end, qsizetype(0));  // the last field ends with the trimmed line
-    bool dots = TDateHelper::IsDotConsideredAsSeparator();
+    bool dots = tryDates && TDateHelper::IsDotConsideredAsSeparator();
     const char16_t *start = reinterpret_cast<const char16_t *>(text.data());
     for (QStringView &cell : cells) {
         const char16_t *stop = cell.utf16();
@@ -1538,10 +1662,15 @@ bool GatherColumnFacts(const QStringList &lines, const TCSVConfig &config, const
     QStringList row;
     std::vector<QStringView> cells;
     bool any = false;
+    // Whether every column's facts that `want` asks for are final: from then on a row adds
+    // only to whether a column is filled, on how many rows and whether it varies, and no cell
+    // is tried as a date any more, so the split of a plain line need not try its cells either
+    // (the date setting it would turn goes back when the pass ends).
+    bool settled = false;
     for (int li = FirstDataRow(config); li < lines.size(); ++li) {
         // The data rows as ForEachDataRow gives them, a plain line's cells as views of it.
         const QString &line = lines[li];
-        if (SplitPlainCSVLine(line, separator, cells)) {
+        if (SplitPlainCSVLine(line, separator, cells, !settled)) {
             if (cells.size() < 2)
                 continue;  // no separator in the line
         } else {
@@ -1568,7 +1697,7 @@ bool GatherColumnFacts(const QStringList &lines, const TCSVConfig &config, const
                 f.varies = true;
             f.filled = true;
             ++f.filledRows;
-            if (!want[c] || !f.WantsMore(want[c], rowsLeft))
+            if (settled || !want[c] || !f.WantsMore(want[c], rowsLeft))
                 continue;
             const QString cell = view.toString();
             double value = 0;
@@ -1582,6 +1711,12 @@ bool GatherColumnFacts(const QStringList &lines, const TCSVConfig &config, const
             }
             if ((want[c] & kFactKinds) && !(f.kinds & kCellText))
                 f.kinds |= kinds.Of(cell);
+        }
+        // A fact once final stays final: fewer rows are left after this one.
+        if (!settled) {
+            settled = true;
+            for (size_t c = 0; c < n && settled; ++c)
+                settled = !want[c] || !facts[c].WantsMore(want[c], rowsLeft);
         }
     }
     if (rowCount)

@@ -146,6 +146,9 @@ rtl::TStringList &SeparatorsWithCurrent(QChar current);
 void CSVParserFinalize();
 
 // ---- line preparation -------------------------------------------------------------------
+// The number of fields ParseCSVLine splits the line into, found without making them and
+// without trying any as a date (the date setting stays as it is).
+int CountCSVFields(QStringView line, QChar separator);
 // The separator that splits the first 20 lines into the most fields; ties keep `current`.
 QChar GuessSeparator(const QStringList &lines, QChar current);
 // True when the line holds an odd number of double quotes.
@@ -178,7 +181,8 @@ bool ParseCSVLine(const QString &line, QStringList &fields, QChar separator);
 // ParseCSVLine for a plain line, with the fields as views of the line: the same fields and
 // the same turn of the date setting. False, with no fields, for a line that needs the full
 // split (a quote, a no-break space, a separator that is a blank or a control character).
-bool SplitPlainCSVLine(const QString &line, QChar separator, std::vector<QStringView> &cells);
+// Without `tryDates` the same fields, and the date setting is left alone.
+bool SplitPlainCSVLine(const QString &line, QChar separator, std::vector<QStringView> &cells, bool tryDates = true);
 // One type code per cell: D date, N whole number, F number with decimals, S text,
 // `emptyCode` for an empty cell.
 QString ParseTypes(const QStringList &cells, const QString &emptyCode);
@@ -193,6 +197,11 @@ bool CSVFieldByNameExists(const QString &name, const rtl::TStringList &header, c
 // ---- layout detection -------------------------------------------------------------------
 // Separator, start line, header flag and column roles of a freshly loaded statement.
 TCSVConfig DetectCSVConfig(const QStringList &lines, const QString &dateFormat);
+// TMatchHelper::Match(value, "\"" + word + "\"", false, true) for a word given as the
+// normalisation writes it (capitals, no blanks or marks): the value, normalised, starts with
+// the word. Only as much of the value is read as the answer needs. (Not for a word holding
+// "PAYMENT": the normalisation keeps a "PAYMENT S" apart.)
+bool NormalizedStartsWith(const QString &value, const QString &word);
 // 0-based index of the table's start line (0 when nothing qualifies or detection is off).
 int DetectBody(const QStringList &lines, QChar separator);
 // True when the 1-based start line is a header line.

@@ -13,6 +13,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace rtl {
 
 namespace {
@@ -379,8 +383,31 @@ public:
         while (p < end) {
             // The bytes before scanned_ are known to hold no line break.
             const char *q = p + scanned_;
+            bool found = false;
+#ifdef __SSE2__
+            // Sixteen bytes at a time while as many are left: the first line break among
+            // them, and whether a byte before it is beyond ASCII.
+            const __m128i lf = _mm_set1_epi8('\n');
+            const __m128i cr = _mm_set1_epi8('\r');
+            while (end - q >= 16) {
+                const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(q));
+                const quint32 breaks = quint32(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr))));
+                const quint32 high = quint32(_mm_movemask_epi8(v));
+                if (breaks != 0) {
+                    const int at = qCountTrailingZeroBits(breaks);
+                    if (high & ((1u << at) - 1))
+                        high_ |= 0x80;
+                    q += at;
+                    found = true;
+                    break;
+                }
+                if (high != 0)
+                    high_ |= 0x80;
+                q += 16;
+            }
+#endif
             const char *wordsEnd = end - 8;
-            while (q <= wordsEnd) {
+            while (!found && q <= wordsEnd) {
                 quint64 word;
                 std::memcpy(&word, q, 8);
                 if (HasLineBreakByte(word))
@@ -388,7 +415,7 @@ public:
                 high_ |= word;
                 q += 8;
             }
-            while (q < end && *q != '\n' && *q != '\r') {
+            while (!found && q < end && *q != '\n' && *q != '\r') {
                 high_ |= uchar(*q);
                 ++q;
             }
@@ -427,7 +454,23 @@ private:
         if (!utf8_) {
             QString line(size, Qt::Uninitialized);
             char16_t *out = reinterpret_cast<char16_t *>(line.data());
-            for (qsizetype i = 0; i < size; ++i)
+            qsizetype i = 0;
+#ifdef __SSE2__
+            // Sixteen bytes of ASCII at a time are widened as they are (each is its own unit);
+            // sixteen holding a byte beyond it go through the table.
+            const __m128i zero = _mm_setzero_si128();
+            for (; i + 16 <= size; i += 16) {
+                const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
+                if (_mm_movemask_epi8(v) == 0) {
+                    _mm_storeu_si128(reinterpret_cast<__m128i *>(out + i), _mm_unpacklo_epi8(v, zero));
+                    _mm_storeu_si128(reinterpret_cast<__m128i *>(out + i + 8), _mm_unpackhi_epi8(v, zero));
+                } else {
+                    for (qsizetype k = i; k < i + 16; ++k)
+                        out[k] = k1252Units.unit[uchar(p[k])];
+                }
+            }
+#endif
+            for (; i < size; ++i)
                 out[i] = k1252Units.unit[uchar(p[i])];
             lines_.append(std::move(line));
             return;

@@ -2,6 +2,10 @@
 
 #include <algorithm>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace rtl {
 
 namespace {
@@ -37,6 +41,25 @@ qsizetype IndexOf(QStringView s, QStringView needle, qsizetype from)
         if (text[i] == first && std::equal(rest, rest + n - 1, text + i + 1))
             return i;
     return -1;
+}
+
+bool ContainsChar(QStringView s, char16_t c)
+{
+    const char16_t *p = s.utf16();
+    const qsizetype n = s.size();
+    qsizetype i = 0;
+#ifdef __SSE2__
+    const __m128i wanted = _mm_set1_epi16(short(c));
+    for (; i + 8 <= n; i += 8) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi16(v, wanted)) != 0)
+            return true;
+    }
+#endif
+    for (; i < n; ++i)
+        if (p[i] == c)
+            return true;
+    return false;
 }
 
 namespace {

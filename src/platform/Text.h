@@ -55,6 +55,10 @@ bool ContainsText(const QString &s, const QString &sub);    // false for an empt
 // where that beats the general search.
 qsizetype IndexOf(QStringView s, QStringView needle, qsizetype from = 0);
 inline bool Contains(QStringView s, QStringView needle) { return IndexOf(s, needle) >= 0; }
+// Whether the text holds the character: QStringView::contains(c), eight characters compared at
+// a time where the processor allows it, without the call into the general search that costs
+// more than a short line's whole walk.
+bool ContainsChar(QStringView s, char16_t c);
 
 // A text that reads the characters of `v` where they are, without a copy: valid only while
 // they stay unchanged.

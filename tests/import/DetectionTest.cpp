@@ -1,6 +1,8 @@
 // Layout detection: table start, header line, roles from names and from cell content.
 #include "ImportTestSupport.h"
 
+#include "model/MatchHelper.h"
+
 #include <random>
 
 using namespace moxtest;
@@ -252,10 +254,68 @@ TEST_F(Detection, PlainLineSplitGivesTheFullSplitsFields)
                     viewed << cell.toString();
                 EXPECT_EQ(viewed, full) << qPrintable(line) << " separator " << char(separator.unicode());
                 EXPECT_EQ(TDateHelper::IsDotConsideredAsSeparator(), dotsAfterFull) << qPrintable(line);
+                // Without the date test: the same fields, the date setting as it was.
+                TDateHelper::ConsiderDotAsSeparator(dots);
+                std::vector<QStringView> untried;
+                EXPECT_TRUE(SplitPlainCSVLine(line, separator, untried, false));
+                EXPECT_EQ(untried, cells) << qPrintable(line);
+                EXPECT_EQ(TDateHelper::IsDotConsideredAsSeparator(), dots) << qPrintable(line);
             }
         }
     }
     EXPECT_GT(quick, total / 3);
+}
+
+TEST_F(Detection, FieldCountIsTheFullSplitsCount)
+{
+    // Generated lines of pieces that matter to the split (quotes, doubled quotes, a line that
+    // is one quoted text, blanks and controls at the edges, no-break spaces, dates that the
+    // split tries), under separators that are printable, blank or a no-break space: the count
+    // is the number of fields the split makes, and the date setting stays as it was.
+    const QString pieces[] = {",", ";", "\t", " ", "|", "a", "01/02/2024", "-3.50", "\"", "\"\"",
+                              QString(QChar(0x00A0)), "\r", "x y"};
+    const QChar separators[] = {u',', u';', u'\t', u'|', u' ', QChar(0x00A0)};
+    std::mt19937 random(2025);
+    for (int k = 0; k < 4000; ++k) {
+        QString line;
+        for (int n = int(random() % 9); n > 0; --n)
+            line += pieces[random() % std::size(pieces)];
+        for (const QChar separator : separators) {
+            for (const bool dots : {true, false}) {
+                TDateHelper::ConsiderDotAsSeparator(dots);
+                EXPECT_EQ(TDateHelper::IsDotConsideredAsSeparator(), dots);
+                const int counted = CountCSVFields(line, separator);
+                EXPECT_EQ(TDateHelper::IsDotConsideredAsSeparator(), dots) << qPrintable(line);
+                QStringList full;
+                ParseCSVLine(line, full, separator);
+                EXPECT_EQ(counted, full.size()) << qPrintable(line) << " separator " << int(separator.unicode());
+            }
+        }
+    }
+}
+
+TEST_F(Detection, LineStartTestIsTheWordMatch)
+{
+    // Generated values of pieces of the words in both letter cases, with blanks, marks the
+    // normalisation leaves out, other characters and letters beyond ASCII: the start test
+    // answers as the word match on the value does.
+    const QString pieces[] = {"Opening", "OPEN", "ING", "Bal", "ance", "Total", "TOT", "al", " ", ":", "-", ".", "#",
+                              "/", "\t", ",", "1", "_", QString(QChar(0x00DF)), QString(QChar(0x00E9)),
+                              QString(QChar(0x00A0)), "PAYMENT S"};
+    const QString words[] = {QStringLiteral("OPENINGBALANCE"), QStringLiteral("TOTAL")};
+    std::mt19937 random(7);
+    int starts = 0;
+    for (int k = 0; k < 6000; ++k) {
+        QString value;
+        for (int n = int(random() % 7); n > 0; --n)
+            value += pieces[random() % std::size(pieces)];
+        for (const QString &word : words) {
+            const bool expected = TMatchHelper::Match(value, u'"' + word + u'"', false, true);
+            starts += expected;
+            EXPECT_EQ(NormalizedStartsWith(value, word), expected) << qPrintable(value) << " " << qPrintable(word);
+        }
+    }
+    EXPECT_GT(starts, 200);
 }
 
 TEST_F(Detection, RolesFromContentWithoutHeader)

@@ -226,3 +226,22 @@ TEST(TextSearch, IndexOfFindsWhatTheGeneralSearchFinds)
     EXPECT_TRUE(rtl::Contains(QStringLiteral("abc"), u"bc"));
     EXPECT_FALSE(rtl::Contains(QStringLiteral("abc"), u"cb"));
 }
+
+// ContainsChar answers as QStringView::contains for texts of every length up to a few blocks
+// of eight, the character anywhere or nowhere, and a neighbouring character beside it.
+TEST(TextSearch, ContainsCharFindsWhatTheGeneralSearchFinds)
+{
+    const char16_t sought = u'"';
+    for (qsizetype n = 0; n <= 40; ++n) {
+        for (qsizetype at = -1; at < n; ++at) {
+            QString s(n, u'a');
+            if (n > 0)
+                s[n - 1] = QChar(u'"' + 1);
+            if (at >= 0)
+                s[at] = QChar(sought);
+            EXPECT_EQ(rtl::ContainsChar(s, sought), s.contains(QChar(sought))) << n << " " << at;
+            EXPECT_EQ(rtl::ContainsChar(QStringView(s).sliced(n / 2), sought), QStringView(s).sliced(n / 2).contains(QChar(sought)))
+                << n << " " << at;
+        }
+    }
+}
