@@ -373,8 +373,9 @@ TEST_F(Scan, RepeatedCellTextsAreShared)
         const TParsedTransaction *b = list.Items(rows - 30);  // same date, category, type
         EXPECT_TRUE(a->RawJustCategory().isSharedWith(b->RawJustCategory()));
         EXPECT_TRUE(a->TransType().isSharedWith(b->TransType()));
-        if (repeating)
+        if (repeating) {
             EXPECT_TRUE(a->RawDate().isSharedWith(b->RawDate()));
+        }
     }
 }
 
