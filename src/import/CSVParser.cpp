@@ -1422,23 +1422,14 @@ bool SplitPlainCSVLine(const QString &line, QChar separator, std::vector<QString
         cells.emplace_back(chars + at, qsizetype(0));
     if (line.isEmpty())
         return true;
-    auto trimmed = [](QStringView v) {
-        qsizetype b = 0;
-        qsizetype e = v.size();
-        while (b < e && v[b].unicode() <= 32)
-            ++b;
-        while (e > b && v[e - 1].unicode() <= 32)
-            --e;
-        return v.sliced(b, e - b);
-    };
-    const QStringView text = trimmed(line);
+    const QStringView text = rtl::TrimmedView(line);
     const char16_t *end = reinterpret_cast<const char16_t *>(text.data()) + text.size();
     cells.emplace_back(end, qsizetype(0));  // the last field ends with the trimmed line
     bool dots = tryDates && TDateHelper::IsDotConsideredAsSeparator();
     const char16_t *start = reinterpret_cast<const char16_t *>(text.data());
     for (QStringView &cell : cells) {
         const char16_t *stop = cell.utf16();
-        cell = trimmed(QStringView(start, stop));
+        cell = rtl::TrimmedView(QStringView(start, stop));
         start = stop + 1;
         // As in the full split, a date written with "/" or "-" turns dots as date
         // separators off.

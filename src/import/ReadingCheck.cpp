@@ -48,24 +48,6 @@ void ViewsOf(const QStringList &row, qsizetype width, TCells &cells)
         cells.resize(size_t(width));
 }
 
-// A text over the characters of `view`, made without copying them: for the calls that keep
-// nothing of the text they are given.
-QString Borrowed(QStringView view)
-{
-    return QString::fromRawData(view.data(), view.size());
-}
-
-// rtl::Trim on a view.
-QStringView Trimmed(QStringView v)
-{
-    qsizetype b = 0;
-    qsizetype e = v.size();
-    while (b < e && v[b].unicode() <= 0x20)
-        ++b;
-    while (e > b && v[e - 1].unicode() <= 0x20)
-        --e;
-    return v.sliced(b, e - b);
-}
 
 // Whether the text holds a "/" or a "-" (a date of those marks may), in one pass.
 bool HasSlashOrDash(QStringView s)
@@ -474,7 +456,7 @@ TSurvey Survey(const QStringList &lines, const TCSVConfig &config, TScanRows &ro
     constexpr qsizetype kFlagMemoSize = 1024;
     QHash<QString, bool> flagMemo;
     const auto FlagCell = [&flagMemo](QStringView cell) {
-        if (const auto it = flagMemo.constFind(Borrowed(cell)); it != flagMemo.constEnd())
+        if (const auto it = flagMemo.constFind(rtl::RawText(cell)); it != flagMemo.constEnd())
             return it.value();
         const QString text = cell.toString();
         const bool flag = FlagCellType(text) != 0;
@@ -732,7 +714,7 @@ const std::vector<double> &TReader::Dates(const TCSVConfig &config, int dateColu
     QHash<QString, TConverted> memo;
     bool memoDots = dots;
     rows_.ForEach(config, [&](const TCells &row) {
-        const QStringView cell = size_t(dateColumn) < row.size() ? Trimmed(row[size_t(dateColumn)]) : QStringView();
+        const QStringView cell = size_t(dateColumn) < row.size() ? rtl::TrimmedView(row[size_t(dateColumn)]) : QStringView();
         if (dots && HasSlashOrDash(cell) && !IsSignedNumberText(cell)
             && TDateHelper::IsDate(cell.toString(), false))
             dots = false;
@@ -744,7 +726,7 @@ const std::vector<double> &TReader::Dates(const TCSVConfig &config, int dateColu
         }
         TDateHelper::SetConfirmedDateFormat(QString());
         TConverted x;
-        if (const auto it = gPassByPass ? memo.cend() : memo.constFind(Borrowed(cell)); it != memo.cend()) {
+        if (const auto it = gPassByPass ? memo.cend() : memo.constFind(rtl::RawText(cell)); it != memo.cend()) {
             x = it.value();
             if (!x.confirmed.isEmpty())
                 TDateHelper::SetConfirmedDateFormat(x.confirmed);
@@ -834,7 +816,7 @@ TFacts TReader::Read(const TReading &reading)
     // The cells are views of the lines: the amount, balance and memo tests read them
     // borrowed, as they keep nothing of them.
     auto cell = [](const TCells &row, int col) {
-        return col >= 0 && size_t(col) < row.size() ? Trimmed(row[size_t(col)]) : QStringView();
+        return col >= 0 && size_t(col) < row.size() ? rtl::TrimmedView(row[size_t(col)]) : QStringView();
     };
     // The rows of the survey, when the pass reads them again: a plain amount cell gives the
     // value that the survey read from it.
@@ -847,11 +829,11 @@ TFacts TReader::Read(const TReading &reading)
         const auto amount = [&](int col, double &v) {
             if (col >= 0 && replays && survey_.PlainAmount(at, col, v))
                 return true;
-            return TryConvertRowAmount(Borrowed(cell(row, col)), v);
+            return TryConvertRowAmount(rtl::RawText(cell(row, col)), v);
         };
         // The amount as the row conversion reads it.
         const QStringView typeCell = cell(row, k.flag);
-        int type = typeCell.isEmpty() ? 0 : FlagCellType(Borrowed(typeCell));
+        int type = typeCell.isEmpty() ? 0 : FlagCellType(rtl::RawText(typeCell));
         double value = 0;
         bool hasIn = false, hasOut = false;
         if (single) {
@@ -879,7 +861,7 @@ TFacts TReader::Read(const TReading &reading)
             x.balance = b;
         }
         x.kept = (date != 0 || x.amount != 0)
-            && !IsBalanceOrTotalLine(Borrowed(cell(row, k.memo)), date != 0 || x.amount != 0);
+            && !IsBalanceOrTotalLine(rtl::RawText(cell(row, k.memo)), date != 0 || x.amount != 0);
         if (x.kept) {
             if (type == 1 && debitMarker.isEmpty() && !typeCell.isEmpty())
                 debitMarker = typeCell.toString();

@@ -64,6 +64,18 @@ bool ContainsChar(QStringView s, char16_t c);
 // they stay unchanged.
 inline QString RawText(QStringView v) { return QString::fromRawData(v.data(), v.size()); }
 
+// Trim on a view: the part of `v` without the characters up to U+0020 at its ends.
+inline QStringView TrimmedView(QStringView v)
+{
+    qsizetype b = 0;
+    qsizetype e = v.size();
+    while (b < e && v[b].unicode() <= 0x20)
+        ++b;
+    while (e > b && v[e - 1].unicode() <= 0x20)
+        --e;
+    return v.sliced(b, e - b);
+}
+
 // Left to right, non-overlapping, no rescan of the result. An empty "from" changes nothing.
 QString ReplaceAll(const QString &s, const QString &from, const QString &to, bool ignoreCase = false);
 QString ReplaceFirst(const QString &s, const QString &from, const QString &to, bool ignoreCase = false);

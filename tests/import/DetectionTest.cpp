@@ -2,8 +2,7 @@
 #include "ImportTestSupport.h"
 
 #include "model/MatchHelper.h"
-
-#include <random>
+#include "support/GeneratedText.h"
 
 using namespace moxtest;
 
@@ -222,16 +221,14 @@ TEST_F(Detection, PlainLineSplitGivesTheFullSplitsFields)
     // empty fields, dates that turn dotted dates off, signed amounts, quotes, no-break
     // spaces), under each separator and each date setting: the quick split either declines
     // or gives the fields and the date setting that the full split gives.
-    const QString pieces[] = {",", ";", "\t", " ", "|", "a", "Bc", "01/02/2024", "03.04.2024", "-3.50", "2024-01-05",
+    const QStringList pieces = {",", ";", "\t", " ", "|", "a", "Bc", "01/02/2024", "03.04.2024", "-3.50", "2024-01-05",
                               "x-y", "\"", QString(QChar(0x00A0)), "ab  cd", "\r"};
     const QChar separators[] = {u',', u';', u'\t', u'|'};
-    std::mt19937 random(2024);
+    TTestRandom random(2024);
     int quick = 0;
     int total = 0;
     for (int k = 0; k < 4000; ++k) {
-        QString line;
-        for (int n = int(random() % 9); n > 0; --n)
-            line += pieces[random() % std::size(pieces)];
+        const QString line = JoinedPieces(random, pieces, 9);
         for (const QChar separator : separators) {
             for (const bool dots : {true, false}) {
                 TDateHelper::ConsiderDotAsSeparator(dots);
@@ -272,14 +269,12 @@ TEST_F(Detection, FieldCountIsTheFullSplitsCount)
     // is one quoted text, blanks and controls at the edges, no-break spaces, dates that the
     // split tries), under separators that are printable, blank or a no-break space: the count
     // is the number of fields the split makes, and the date setting stays as it was.
-    const QString pieces[] = {",", ";", "\t", " ", "|", "a", "01/02/2024", "-3.50", "\"", "\"\"",
+    const QStringList pieces = {",", ";", "\t", " ", "|", "a", "01/02/2024", "-3.50", "\"", "\"\"",
                               QString(QChar(0x00A0)), "\r", "x y"};
     const QChar separators[] = {u',', u';', u'\t', u'|', u' ', QChar(0x00A0)};
-    std::mt19937 random(2025);
+    TTestRandom random(2025);
     for (int k = 0; k < 4000; ++k) {
-        QString line;
-        for (int n = int(random() % 9); n > 0; --n)
-            line += pieces[random() % std::size(pieces)];
+        const QString line = JoinedPieces(random, pieces, 9);
         for (const QChar separator : separators) {
             for (const bool dots : {true, false}) {
                 TDateHelper::ConsiderDotAsSeparator(dots);
@@ -299,16 +294,14 @@ TEST_F(Detection, LineStartTestIsTheWordMatch)
     // Generated values of pieces of the words in both letter cases, with blanks, marks the
     // normalisation leaves out, other characters and letters beyond ASCII: the start test
     // answers as the word match on the value does.
-    const QString pieces[] = {"Opening", "OPEN", "ING", "Bal", "ance", "Total", "TOT", "al", " ", ":", "-", ".", "#",
+    const QStringList pieces = {"Opening", "OPEN", "ING", "Bal", "ance", "Total", "TOT", "al", " ", ":", "-", ".", "#",
                               "/", "\t", ",", "1", "_", QString(QChar(0x00DF)), QString(QChar(0x00E9)),
                               QString(QChar(0x00A0)), "PAYMENT S"};
     const QString words[] = {QStringLiteral("OPENINGBALANCE"), QStringLiteral("TOTAL")};
-    std::mt19937 random(7);
+    TTestRandom random(7);
     int starts = 0;
     for (int k = 0; k < 6000; ++k) {
-        QString value;
-        for (int n = int(random() % 7); n > 0; --n)
-            value += pieces[random() % std::size(pieces)];
+        const QString value = JoinedPieces(random, pieces, 7);
         for (const QString &word : words) {
             const bool expected = TMatchHelper::Match(value, u'"' + word + u'"', false, true);
             starts += expected;
