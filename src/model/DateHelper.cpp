@@ -859,6 +859,17 @@ bool CompleteYear(const DateHelperState &st, int &year)
     return true;
 }
 
+// What the calendar makes of a day, a month and a year read in one order: a date, no date
+// at all (29 February of a year without it: the text is then read in no other order rather
+// than reported without a value), or none in this order (the next order is tried).
+enum class TCalendarDay { Date, NoDate, NotInThisOrder };
+TCalendarDay EncodeDay(int year, int month, int day, rtl::TDate &value)
+{
+    if (rtl::TryEncodeDate(year, month, day, value))
+        return TCalendarDay::Date;
+    return day == 29 && month == 2 ? TCalendarDay::NoDate : TCalendarDay::NotInThisOrder;
+}
+
 // 33.-34. A date read in the order of index `orderIndex` from a text that holds a "/", "."
 // or "-" (`dateMarks`) or not. An unambiguous date (`mayProve`: its day 13 to 31, its parts
 // not one number, its month a number) proves its order, when the year written fits; the
@@ -945,8 +956,8 @@ bool ReadMarkedDate(DateHelperState &st, const QString &s, const TTextShape &sha
         if (monthPart.length == 0 || month <= 0)
             continue;
         rtl::TDate value = 0;
-        if (!rtl::TryEncodeDate(year, month, day, value)) {
-            if (day == 29 && month == 2)
+        if (const TCalendarDay read = EncodeDay(year, month, day, value); read != TCalendarDay::Date) {
+            if (read == TCalendarDay::NoDate)
                 return false;
             continue;
         }
@@ -1051,10 +1062,8 @@ bool ReadDateParts(const QString &s, QString t, rtl::TDate &aDate, const QString
         if (month <= 0)
             continue;
         rtl::TDate value = 0;
-        if (!rtl::TryEncodeDate(year, month, day, value)) {
-            // 29 February of a year without it is no date at all: stop here rather than
-            // report a date without a value or read the text in yet another order.
-            if (day == 29 && month == 2)
+        if (const TCalendarDay read = EncodeDay(year, month, day, value); read != TCalendarDay::Date) {
+            if (read == TCalendarDay::NoDate)
                 return false;
             continue;
         }
