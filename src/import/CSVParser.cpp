@@ -564,17 +564,16 @@ void CSVParserFinalize()
 
 // ---- line preparation -------------------------------------------------------------------
 
-int CountCSVFields(QStringView line, QChar separator)
+namespace {
+
+// The part of a line that the split reads, seen in place: the line without the characters
+// up to U+0020 at its ends, but never the separator itself (a TAB or blank separator at the
+// edge of a line stands for an empty first or last field); and of a line that is one quoted
+// text holding a separator and no other quote, the text inside the quotes.
+QStringView SplitText(QStringView line, QChar separator)
 {
-    // The split's own steps, counted: the line's edges trimmed (never the separator itself),
-    // a line that is one quoted text holding a separator and no other quote unwrapped, a
-    // no-break space read as a blank; then a field ends at each separator outside quotes, a
-    // quote inside quotes followed by another is one literal quote, and the line's end closes
-    // the last field unless a separator was its last character. A line whose last character
-    // is a separator (seen as the split sees it) adds one empty field more.
-    const qsizetype L = line.size();
     qsizetype first = 0;
-    qsizetype last = L;
+    qsizetype last = line.size();
     while (first < last && line[first].unicode() <= 32 && line[first] != separator)
         ++first;
     while (last > first && line[last - 1].unicode() <= 32 && line[last - 1] != separator)
@@ -585,6 +584,21 @@ int CountCSVFields(QStringView line, QChar separator)
         if (inner.contains(separator) && !inner.contains(kQuote))
             s = inner;
     }
+    return s;
+}
+
+} // namespace
+
+int CountCSVFields(QStringView line, QChar separator)
+{
+    // The split's own steps, counted: the line's edges trimmed (never the separator itself),
+    // a line that is one quoted text holding a separator and no other quote unwrapped, a
+    // no-break space read as a blank; then a field ends at each separator outside quotes, a
+    // quote inside quotes followed by another is one literal quote, and the line's end closes
+    // the last field unless a separator was its last character. A line whose last character
+    // is a separator (seen as the split sees it) adds one empty field more.
+    const qsizetype L = line.size();
+    const QStringView s = SplitText(line, separator);
     const char16_t sep = separator.unicode();
     auto seen = [](char16_t u) { return u == 0x00A0 ? char16_t(u' ') : u; };
     const qsizetype len = s.size();
@@ -889,21 +903,7 @@ bool ParseCSVLine(const QString &lineGiven, QStringList &fields, QChar separator
     // The line's text is held while the fields are written: the line may be one of them.
     const QString line = lineGiven;
     const int L = int(line.size());
-    // The line without the characters up to U+0020 at its ends, but never the separator
-    // itself: a TAB (or blank) separator at the edge of a line stands for an empty first or
-    // last field. Seen in place.
-    qsizetype first = 0;
-    qsizetype last = L;
-    while (first < last && line.at(first).unicode() <= 32 && line.at(first) != separator)
-        ++first;
-    while (last > first && line.at(last - 1).unicode() <= 32 && line.at(last - 1) != separator)
-        --last;
-    QStringView s = QStringView(line).mid(first, last - first);
-    if (s.size() >= 2 && s.front() == kQuote && s.back() == kQuote) {
-        const QStringView inner = s.mid(1, s.size() - 2);
-        if (inner.contains(separator) && !inner.contains(kQuote))
-            s = inner;
-    }
+    QStringView s = SplitText(line, separator);
     // The positions of the quotes and separators, found before any field is made. No-break
     // spaces are read as blanks: the text is copied only when it holds one.
     QVarLengthArray<int, 64> stops;
