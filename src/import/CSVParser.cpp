@@ -836,38 +836,45 @@ constexpr char16_t kNoBreakSpace = 0x00A0;
 
 // Appends to `stops` the positions of the quotes and separators of the text, in order;
 // false, at once, when the text holds a no-break space. Sixteen characters are compared at
-// a time where the processor allows it: this walk covers every character of every line split.
+// a time where the processor allows it, the last few of the text among them (copied out, so
+// that nothing past its end is read): this walk covers every character of every line split.
 bool FindStops(const QChar *text, qsizetype len, char16_t separator, QVarLengthArray<int, 64> &stops)
 {
     const char16_t *p = reinterpret_cast<const char16_t *>(text);
-    qsizetype i = 0;
 #ifdef __SSE2__
     const __m128i quote = _mm_set1_epi16(short(u'"'));
     const __m128i sep = _mm_set1_epi16(short(separator));
     const __m128i nbsp = _mm_set1_epi16(short(kNoBreakSpace));
-    for (; i + 16 <= len; i += 16) {
-        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
-        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i + 8));
+    // Sixteen characters from `q`, standing at `at` in the text, of which the first `count`
+    // are the text's.
+    auto block = [&](const char16_t *q, qsizetype at, qsizetype count) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(q));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(q + 8));
         if (_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi16(a, nbsp), _mm_cmpeq_epi16(b, nbsp))) != 0)
             return false;
         const __m128i sa = _mm_or_si128(_mm_cmpeq_epi16(a, quote), _mm_cmpeq_epi16(a, sep));
         const __m128i sb = _mm_or_si128(_mm_cmpeq_epi16(b, quote), _mm_cmpeq_epi16(b, sep));
         // One bit per character: the 16-bit results packed into bytes.
-        for (quint32 mask = quint32(_mm_movemask_epi8(_mm_packs_epi16(sa, sb))); mask != 0; mask &= mask - 1)
-            stops.append(int(i + qCountTrailingZeroBits(mask)));
-    }
-    if (i + 8 <= len) {
-        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
-        if (_mm_movemask_epi8(_mm_cmpeq_epi16(a, nbsp)) != 0)
+        quint32 mask = quint32(_mm_movemask_epi8(_mm_packs_epi16(sa, sb)));
+        if (count < 16)
+            mask &= (quint32(1) << count) - 1;
+        for (; mask != 0; mask &= mask - 1)
+            stops.append(int(at + qCountTrailingZeroBits(mask)));
+        return true;
+    };
+    qsizetype i = 0;
+    for (; i + 16 <= len; i += 16)
+        if (!block(p + i, i, 16))
             return false;
-        const __m128i sa = _mm_or_si128(_mm_cmpeq_epi16(a, quote), _mm_cmpeq_epi16(a, sep));
-        for (quint32 mask = quint32(_mm_movemask_epi8(_mm_packs_epi16(sa, _mm_setzero_si128()))); mask != 0;
-             mask &= mask - 1)
-            stops.append(int(i + qCountTrailingZeroBits(mask)));
-        i += 8;
-    }
-#endif
-    for (; i < len; ++i) {
+    if (i == len)
+        return true;
+    // The last few characters padded with NUL, which is no quote and no no-break space; a NUL
+    // separator found in the padding is not the text's.
+    char16_t rest[16] = {};
+    std::copy(p + i, p + len, rest);
+    return block(rest, i, len - i);
+#else
+    for (qsizetype i = 0; i < len; ++i) {
         const char16_t u = p[i];
         if (u == kNoBreakSpace)
             return false;
@@ -875,6 +882,7 @@ bool FindStops(const QChar *text, qsizetype len, char16_t separator, QVarLengthA
             stops.append(int(i));
     }
     return true;
+#endif
 }
 
 } // namespace
@@ -1348,60 +1356,6 @@ const QString &RoleWords(int role, int pass)
     return none;
 }
 
-
-} // namespace
-
-namespace {
-
-// The positions of the separators of a line, in order: false, at once, when the line holds a
-// quote or a no-break space. Sixteen characters are compared at a time where the processor
-// allows it, the last few of the line among them (copied out, so that nothing past its end is
-// read).
-bool FindPlainSeparators(QStringView line, char16_t separator, QVarLengthArray<int, 64> &stops)
-{
-    const char16_t *p = line.utf16();
-    const qsizetype len = line.size();
-    qsizetype i = 0;
-#ifdef __SSE2__
-    const __m128i quote = _mm_set1_epi16(short(u'"'));
-    const __m128i sep = _mm_set1_epi16(short(separator));
-    const __m128i nbsp = _mm_set1_epi16(short(0x00A0));
-    auto block = [&](const char16_t *q, qsizetype at) {
-        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(q));
-        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(q + 8));
-        const __m128i declined = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(a, quote), _mm_cmpeq_epi16(a, nbsp)),
-                                              _mm_or_si128(_mm_cmpeq_epi16(b, quote), _mm_cmpeq_epi16(b, nbsp)));
-        if (_mm_movemask_epi8(declined) != 0)
-            return false;
-        // One bit per character: the 16-bit results packed into bytes.
-        for (quint32 mask = quint32(_mm_movemask_epi8(_mm_packs_epi16(_mm_cmpeq_epi16(a, sep), _mm_cmpeq_epi16(b, sep))));
-             mask != 0; mask &= mask - 1)
-            stops.append(int(at + qCountTrailingZeroBits(mask)));
-        return true;
-    };
-    for (; i + 16 <= len; i += 16)
-        if (!block(p + i, i))
-            return false;
-    if (i < len) {
-        // The rest padded with NUL, which is neither a quote, a no-break space nor a separator
-        // here (a separator is printable).
-        char16_t rest[16] = {};
-        std::copy(p + i, p + len, rest);
-        return block(rest, i);
-    }
-    return true;
-#else
-    for (; i < len; ++i) {
-        const char16_t u = p[i];
-        if (u == u'"' || u == 0x00A0)
-            return false;
-        if (u == separator)
-            stops.append(int(i));
-    }
-    return true;
-#endif
-}
-
 } // namespace
 
 bool SplitPlainCSVLine(const QString &line, QChar separator, std::vector<QStringView> &cells, bool tryDates)
@@ -1412,14 +1366,19 @@ bool SplitPlainCSVLine(const QString &line, QChar separator, std::vector<QString
     const char16_t sep = separator.unicode();
     if (sep <= 32)
         return false;
-    // The line declined, or the ends of its fields (before blanks are trimmed from the line's
-    // edges, which hold no separator).
+    // One pass, the full split's own: the line declined, or the ends of its fields (before
+    // blanks are trimmed from the line's edges, which hold no separator).
     QVarLengthArray<int, 64> stops;
-    if (!FindPlainSeparators(line, sep, stops))
+    if (!FindStops(line.constData(), line.size(), sep, stops))
         return false;
     const char16_t *chars = reinterpret_cast<const char16_t *>(line.constData());
-    for (const int at : stops)
+    for (const int at : stops) {
+        if (chars[at] == u'"') {
+            cells.clear();
+            return false;
+        }
         cells.emplace_back(chars + at, qsizetype(0));
+    }
     if (line.isEmpty())
         return true;
     const QStringView text = rtl::TrimmedView(line);

@@ -472,9 +472,10 @@ TEST_F(LinePreparation, SplitsAsTheCharacterWalkDoes)
         }
     }
     // Longer lines of longer runs, whose quotes, separators and no-break spaces stand
-    // anywhere in and between blocks of eight characters.
+    // anywhere in and between blocks of eight characters; and no separator at all (NUL),
+    // which the text never holds, whatever the split's quick search pads its end with.
     const QString letters = QStringLiteral("abcdefgh") + alphabet;
-    for (QChar separator : {QChar(u','), QChar(u'\t')}) {
+    for (QChar separator : {QChar(u','), QChar(u'\t'), QChar(u'\0')}) {
         for (int n = 0; n < 3000; ++n) {
             const QString line = JoinedPieces(random, letters, 48);
             ASSERT_EQ(Split(line, separator), SplitByWalk(line, separator))
